@@ -1,0 +1,2 @@
+// Placeholder: replaced by the window viewer.
+int main() { return 1; }

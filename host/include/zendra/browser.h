@@ -1,0 +1,97 @@
+// The browser: owns the scene and its clock, and walks the scene once a
+// frame, calling the attached viewer.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zendra/basetypes.h"
+#include "zendra/node.h"
+
+namespace zendra {
+
+class viewer;
+class scene;
+
+// A Viewpoint node: its placement and the user's navigation on top of it.
+class viewpoint_node : public virtual node {
+public:
+    using node::node;
+
+    // The viewpoint's placement: its orientation and position, in world
+    // coordinates (including the transforms above it).
+    virtual const mat4f& viewpoint_matrix() const = 0;
+    virtual void set_navigation_matrix(const mat4f& m) = 0;
+    virtual const mat4f& navigation_matrix() const = 0;
+};
+
+class navigation_info_node : public virtual node {
+public:
+    using node::node;
+
+    virtual const std::vector<float>& avatar_size() const = 0;
+    virtual bool headlight() const = 0;
+    virtual float speed() const = 0;
+    virtual const std::vector<std::string>& type() const = 0;
+    virtual float visibility_limit() const = 0;
+};
+
+// What a pointing-device sensor reported, for programs that watch picking.
+struct sensor_event {
+    node* sensor = nullptr;
+    double timestamp = 0.0;
+    bool is_over = false;
+    bool is_active = false;
+    vec3f hit_point;
+};
+
+class browser {
+public:
+    browser();
+    virtual ~browser();
+
+    browser(const browser&) = delete;
+    browser& operator=(const browser&) = delete;
+
+    // Attaches the renderer that `render` calls (null detaches).
+    void attach(zendra::viewer* v);
+    zendra::viewer* viewer() const { return viewer_; }
+
+    // Replaces the scene; the old one's display lists and textures are
+    // given back to the attached viewer.
+    void set_scene(std::shared_ptr<zendra::scene> s);
+    const std::shared_ptr<zendra::scene>& scene() const { return scene_; }
+
+    // Walks the scene, calling the viewer's operations.
+    virtual void render();
+    // Advances the scene to `now`; true when anything changed.
+    virtual bool update(double now);
+    // Seconds until update is next needed.
+    virtual double delta() const;
+
+    static double current_time();
+
+    const viewpoint_node& active_viewpoint() const;
+    viewpoint_node& active_viewpoint();
+    const navigation_info_node& active_navigation_info() const;
+    navigation_info_node& active_navigation_info();
+    const std::list<viewpoint_node*>& viewpoints() const { return viewpoints_; }
+
+    // A pointing-device event for a sensitive node, from the renderer.
+    void sensitive_event(node* n, double timestamp, bool is_over, bool is_active,
+                         const double (&point)[3]);
+
+    // Called with every sensor event after the host has processed it.
+    void on_sensor_event(std::function<void(const sensor_event&)> observer);
+
+protected:
+    zendra::viewer* viewer_ = nullptr;
+    std::shared_ptr<zendra::scene> scene_;
+    std::list<viewpoint_node*> viewpoints_;
+    std::vector<std::function<void(const sensor_event&)>> sensor_observers_;
+};
+
+}  // namespace zendra

@@ -1,0 +1,112 @@
+// Scene nodes. A node is an instance of a node type (a VRML97 node such as
+// Transform or IndexedFaceSet), holding one value per declared field. The
+// node types and their fields are constant data (node_types.h); the file
+// reader and the C++ scene builders both fill nodes through `set`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "zendra/basetypes.h"
+#include "zendra/event.h"
+
+namespace zendra {
+
+class node;
+using node_ptr = std::shared_ptr<node>;
+
+// The VRML97 field types; the order matches the alternatives of field_data.
+enum class field_type : int {
+    sfbool, sfcolor, sffloat, sfimage, sfint32, sfnode, sfrotation, sfstring, sftime,
+    sfvec2f, sfvec3f,
+    mfcolor, mffloat, mfint32, mfnode, mfrotation, mfstring, mftime, mfvec2f, mfvec3f,
+};
+
+using field_data = std::variant<
+    bool, color, float, image, std::int32_t, node_ptr, rotation, std::string, double,
+    vec2f, vec3f,
+    std::vector<color>, std::vector<float>, std::vector<std::int32_t>,
+    std::vector<node_ptr>, std::vector<rotation>, std::vector<std::string>,
+    std::vector<double>, std::vector<vec2f>, std::vector<vec3f>>;
+
+inline field_type type_of(const field_data& d) { return static_cast<field_type>(d.index()); }
+
+enum class field_access { field, exposed_field, event_in, event_out };
+
+struct field_decl {
+    std::string name;
+    field_type type;
+    field_access access;
+    field_data default_value;  // unused for event_in / event_out
+};
+
+struct node_type {
+    std::string name;
+    std::vector<field_decl> fields;
+    // False for valid VRML97 nodes that no renderer operation draws
+    // (Text, Sound, Script, interpolators and the like).
+    bool rendered = true;
+
+    // Index into `fields`, or -1.
+    int field_index(std::string_view field) const;
+};
+
+class node {
+public:
+    explicit node(std::shared_ptr<const node_type> type);
+    virtual ~node();
+
+    node(const node&) = delete;
+    node& operator=(const node&) = delete;
+
+    const node_type& type() const { return *type_; }
+    const std::shared_ptr<const node_type>& type_ptr() const { return type_; }
+
+    // The DEF name; empty when the node has none.
+    const std::string& name() const { return name_; }
+    void name(std::string n) { name_ = std::move(n); }
+
+    // The value of a field (its default until set); null when the node type
+    // has no such field.
+    const field_data* find(std::string_view field) const;
+    const field_data& value(int index) const { return values_[index]; }
+
+    // The value as T. When the field is missing or holds another type the
+    // result is a default-constructed T, so callers never crash on bad data.
+    template <class T>
+    const T& get(std::string_view field) const {
+        static const T fallback{};
+        const field_data* d = find(field);
+        if (!d) return fallback;
+        const T* v = std::get_if<T>(d);
+        return v ? *v : fallback;
+    }
+
+    // Stores a value; false (and nothing changed) when the field does not
+    // exist or the value has another type. Every successful set advances
+    // the node's revision.
+    bool set(std::string_view field, field_data value);
+    bool set(int index, field_data value);
+
+    // Advances with every change, taken from one counter for all nodes, so
+    // a larger revision always means a later change.
+    std::uint64_t revision() const { return revision_; }
+    void touch();
+
+    // The event input `id` of this node. Unknown inputs give a listener of
+    // no particular value type, which takes no event.
+    virtual zendra::event_listener& event_listener(const std::string& id);
+
+private:
+    std::shared_ptr<const node_type> type_;
+    std::string name_;
+    std::vector<field_data> values_;
+    std::uint64_t revision_ = 0;
+    zendra::event_listener null_listener_{*this};
+};
+
+}  // namespace zendra

@@ -1,0 +1,241 @@
+// zendra::gl::viewer: the OpenGL 1.1 renderer of the zendra scene library.
+//
+// The class is abstract: a window-system layer derives from it, owns the
+// window and the OpenGL context, implements the four hooks (request_redraw,
+// change_cursor, present_frame, schedule_update) and drives the viewer with
+// resize, redraw, update and input. Every call but the constructor is made
+// with the viewer's OpenGL context current, on that one thread.
+//
+// Every geometry operation compiles into a new display list (compiled and
+// executed at once) and returns its name, which the host replays with
+// insert_reference and deletes with remove_object; in the selection pass
+// of picking it draws at once and returns 0. Display lists and texture
+// objects belong to the host: the viewer never deletes them by itself.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zendra/gl/modelview_stack.h"
+#include "zendra/viewer.h"
+
+struct GLUtesselator;
+
+namespace zendra::gl {
+
+// Bits of the mask given to insert_shell, insert_elevation_grid and
+// insert_extrusion; each operation reads only the bits it documents.
+enum geometry_flags : unsigned int {
+    flag_ccw = 1,                 // front faces counter-clockwise, else clockwise
+    flag_convex = 2,              // faces may be drawn as single polygons
+    flag_solid = 4,               // back faces culled, else culling off
+    flag_bottom = 8,              // extrusion begin cap
+    flag_top = 16,                // extrusion end cap
+    flag_color_per_vertex = 64,   // colours per vertex, else per face
+    flag_normal_per_vertex = 128, // normals per vertex, else per face
+};
+
+class viewer : public zendra::viewer {
+public:
+    enum event_type {
+        key_press = 0,       // `what` is the key code
+        mouse_move = 1,      // no button held
+        button_press = 2,    // `what` is the button, 0 to 2
+        mouse_drag = 3,      // a button held
+        button_release = 4,  // `what` is the button
+    };
+
+    // Key codes below the printable range; printable keys are their
+    // character codes.
+    enum key_code {
+        key_home = 0,
+        key_left = 1,
+        key_up = 2,
+        key_right = 3,
+        key_down = 4,
+        key_page_up = 5,
+        key_page_down = 6,
+    };
+
+    struct event_info {
+        event_type event;
+        int what;
+        int x;  // window pixels from the left edge
+        int y;  // window pixels from the top edge
+    };
+
+    enum cursor_style {
+        cursor_default = 0,
+        cursor_sensitive = 1,  // over a sensitive object
+        cursor_rotate = 2,     // button 0 pressed
+        cursor_zoom = 3,       // button 1 pressed
+        cursor_pan = 4,        // button 2 pressed
+    };
+
+    enum light_kind { light_free = 0, light_directional = 1, light_positional = 2 };
+
+    struct light_slot {
+        int kind = light_free;
+        int scope = 0;  // open begin_object calls since a directional light's insertion
+    };
+
+    static constexpr int max_lights = 8;
+    static constexpr int max_sensitive = 1000;
+
+    viewer();  // no OpenGL call: needs no context
+    ~viewer() override;
+
+    // zendra::viewer, in its order.
+    rendering_mode mode() override;
+    double frame_rate() override;
+    void reset_user_navigation() override;
+
+    long begin_object(const char* id, bool retain = false) override;
+    void end_object() override;
+
+    long insert_background(const std::vector<float>& groundAngle,
+                           const std::vector<color>& groundColor,
+                           const std::vector<float>& skyAngle,
+                           const std::vector<color>& skyColor, const image& front,
+                           const image& back, const image& left, const image& right,
+                           const image& top, const image& bottom) override;
+    long insert_box(const vec3f& size) override;
+    long insert_cone(float height, float radius, bool bottom, bool side) override;
+    long insert_cylinder(float height, float radius, bool bottom, bool side,
+                         bool top) override;
+    long insert_elevation_grid(unsigned int mask, const std::vector<float>& height,
+                               std::int32_t xDimension, std::int32_t zDimension,
+                               float xSpacing, float zSpacing,
+                               const std::vector<color>& color,
+                               const std::vector<vec3f>& normal,
+                               const std::vector<vec2f>& texCoord) override;
+    long insert_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
+                          const std::vector<vec2f>& crossSection,
+                          const std::vector<rotation>& orientation,
+                          const std::vector<vec2f>& scale) override;
+    long insert_line_set(const std::vector<vec3f>& coord,
+                         const std::vector<std::int32_t>& coordIndex, bool colorPerVertex,
+                         const std::vector<color>& color,
+                         const std::vector<std::int32_t>& colorIndex) override;
+    long insert_point_set(const std::vector<vec3f>& coord,
+                          const std::vector<color>& color) override;
+    long insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
+                      const std::vector<std::int32_t>& coordIndex,
+                      const std::vector<color>& color,
+                      const std::vector<std::int32_t>& colorIndex,
+                      const std::vector<vec3f>& normal,
+                      const std::vector<std::int32_t>& normalIndex,
+                      const std::vector<vec2f>& texCoord,
+                      const std::vector<std::int32_t>& texCoordIndex) override;
+    long insert_sphere(float radius) override;
+
+    long insert_dir_light(float ambientIntensity, float intensity, const color& color,
+                          const vec3f& direction) override;
+    long insert_point_light(float ambientIntensity, const vec3f& attenuation,
+                            const color& color, float intensity, const vec3f& location,
+                            float radius) override;
+    long insert_spot_light(float ambientIntensity, const vec3f& attenuation,
+                           float beamWidth, const color& color, float cutOffAngle,
+                           const vec3f& direction, float intensity, const vec3f& location,
+                           float radius) override;
+
+    long insert_reference(long existing_object) override;
+    void remove_object(long object) override;
+
+    void enable_lighting(bool on) override;
+    void set_fog(const color& color, float visibilityRange, const char* fogType) override;
+    void set_color(const color& rgb, float alpha = 1.0f) override;
+    void set_material(float ambientIntensity, const color& diffuseColor,
+                      const color& emissiveColor, float shininess,
+                      const color& specularColor, float transparency) override;
+    void set_material_mode(unsigned int textureComponents, bool geometryColor) override;
+    void set_sensitive(node* object) override;
+
+    long insert_texture(const image& img, bool repeatS, bool repeatT,
+                        bool retain = false) override;
+    void insert_texture_reference(long name, unsigned int components) override;
+    void remove_texture_object(long name) override;
+    void set_texture_transform(const vec2f& center, float rotation, const vec2f& scale,
+                               const vec2f& translation) override;
+
+    void set_viewpoint(const vec3f& position, const rotation& orientation,
+                       float fieldOfView, float avatarSize, float visibilityLimit) override;
+    void transform(const mat4f& m) override;
+    void transform_points(unsigned int n, vec3f* points) const override;
+
+    void draw_bounding_sphere(const bounding_sphere& sphere,
+                              bounding_volume::intersection result) override;
+
+    // The hooks of the window-system layer.
+    virtual void request_redraw() = 0;
+    virtual void change_cursor(cursor_style style) = 0;
+    virtual void present_frame() = 0;
+    virtual void schedule_update(double seconds) = 0;
+
+    // Draws one frame; the context must be current.
+    virtual void redraw();
+
+    // The layer's entry points.
+    void input(event_info* e);
+    void resize(unsigned int width, unsigned int height);
+    void update(double now);
+
+protected:
+    // One-time OpenGL set-up, run by the first redraw.
+    void initialize();
+    // The attribute bracket inside every geometry's display list.
+    void begin_geometry();
+    void end_geometry();
+
+    void handleKey(int key);
+    void handleButton(event_info* e);
+    void handleMouseDrag(int x, int y);
+    bool checkSensitive(int x, int y, event_type event);
+
+    void rotate(const rotation& r);
+    void step(float x, float y, float z);
+    void zoom(float z);
+
+    // The display-list half of the geometry bracket: open_geometry makes
+    // and opens a list (none in the selection pass, or when glGenLists
+    // fails) and calls begin_geometry; close_geometry calls end_geometry,
+    // closes the list and returns its name, 0 when none was made.
+    long open_geometry();
+    long close_geometry(long list);
+
+    // Members, with the values the constructor gives them.
+    modelview_stack modelview;
+    bool gl_initialized = false;
+    bool blend_enabled = true;
+    bool lighting_enabled = true;
+    bool texture_mapping_enabled = true;
+    bool wireframe = false;
+    std::uint32_t window_width = 1;
+    std::uint32_t window_height = 1;
+    color background_color;
+    int objects_begun = 0;
+    int object_depth = 0;
+    GLUtesselator* tessellator = nullptr;
+    int sensitive_count = 0;
+    int active_sensitive = 0;
+    int over_sensitive = 0;
+    node* sensitive_nodes[max_sensitive] = {};
+    bool select_mode = false;
+    double pick_depth = 0.0;
+    light_slot lights[max_lights];
+    int last_x = 0;
+    int last_y = 0;
+    bool rotating = false;
+    bool zooming = false;
+    bool panning = false;
+    bool draw_bounding_spheres = false;
+    double frame_time = 1.0;
+
+    // --- viewer core (frame cycle, objects, lights) ---
+
+    // --- appearance (textures, background) ---
+
+    // --- interaction (input, navigation, picking) ---
+};
+
+}  // namespace zendra::gl

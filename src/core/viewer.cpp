@@ -1,0 +1,92 @@
+// Construction, the frame cycle, the geometry bracket, display-list replay
+// and removal.
+#include "zendra/gl/viewer.h"
+
+#include "core/gl.h"
+#include "zendra/browser.h"
+
+namespace zendra::gl {
+
+viewer::viewer() : tessellator(gluNewTess()) {}
+
+viewer::~viewer() {
+    if (tessellator) gluDeleteTess(tessellator);
+}
+
+viewer::rendering_mode viewer::mode() { return select_mode ? pick_mode : draw_mode; }
+
+double viewer::frame_rate() { return 1.0 / frame_time; }
+
+long viewer::insert_reference(long existing_object) {
+    glCallList(static_cast<GLuint>(existing_object));
+    return 0;
+}
+
+void viewer::remove_object(long object) { glDeleteLists(static_cast<GLuint>(object), 1); }
+
+void viewer::resize(unsigned int width, unsigned int height) {
+    if (width < 2) width = 2;
+    if (height < 2) height = 2;
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    window_width = width;
+    window_height = height;
+}
+
+void viewer::initialize() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glEnable(GL_NORMALIZE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl_initialized = true;
+}
+
+void viewer::redraw() {
+    if (!gl_initialized) initialize();
+    const double t0 = zendra::browser::current_time();
+    // TODO(core): per-frame reset of Part 2.1
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (browser()) browser()->render();
+    present_frame();
+    frame_time = zendra::browser::current_time() - t0;
+}
+
+void viewer::update(double now) {
+    if (browser() && browser()->update(now)) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        request_redraw();
+    }
+    schedule_update(browser() ? browser()->delta() : 0.0);
+}
+
+void viewer::begin_geometry() { glPushAttrib(GL_ENABLE_BIT); }
+
+void viewer::end_geometry() {
+    glPopAttrib();
+    glCullFace(GL_BACK);
+    glShadeModel(GL_SMOOTH);
+    glFrontFace(GL_CCW);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+long viewer::open_geometry() {
+    GLuint list = 0;
+    if (!select_mode) {
+        list = glGenLists(1);
+        if (list != 0) glNewList(list, GL_COMPILE_AND_EXECUTE);
+    }
+    begin_geometry();
+    return static_cast<long>(list);
+}
+
+long viewer::close_geometry(long list) {
+    end_geometry();
+    if (list != 0) glEndList();
+    return list;
+}
+
+}  // namespace zendra::gl

@@ -1,0 +1,8 @@
+// Placeholder: implemented by its owner.
+#include "zendra/gl/viewer.h"
+
+namespace zendra::gl {
+
+long viewer::insert_sphere(float) { return close_geometry(open_geometry()); }
+
+}  // namespace zendra::gl

@@ -1,0 +1,1 @@
+// Placeholder: replaced by the GL call recorder and the offscreen fixture.
