@@ -1,0 +1,56 @@
+// A viewer with an offscreen OpenGL context (EGL, surfaceless platform,
+// a pbuffer of the window's size). Its hooks record what the viewer asked
+// for, so that tests, benchmarks and the command-line renderer can see it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zendra/gl/viewer.h"
+
+namespace zendra::headless {
+
+class offscreen_context;
+
+class offscreen_viewer : public zendra::gl::viewer {
+public:
+    // Creates the context, makes it current and calls resize(width, height).
+    // Throws std::runtime_error when no context can be made.
+    offscreen_viewer(unsigned int width, unsigned int height);
+    ~offscreen_viewer() override;
+
+    void make_current();
+    unsigned int width() const { return window_width; }
+    unsigned int height() const { return window_height; }
+
+    // Hooks: each call is recorded.
+    void request_redraw() override { ++redraw_requests; }
+    void change_cursor(cursor_style style) override { cursors.push_back(style); }
+    void present_frame() override;  // glFinish, counts the frame
+    void schedule_update(double seconds) override { scheduled_updates.push_back(seconds); }
+
+    int redraw_requests = 0;
+    int frames_presented = 0;
+    std::vector<cursor_style> cursors;
+    std::vector<double> scheduled_updates;
+
+    // The colour buffer as RGBA bytes, top row first.
+    std::vector<std::uint8_t> read_pixels() const;
+    // One pixel, (0, 0) at the top left.
+    std::array<std::uint8_t, 4> pixel(int x, int y) const;
+    // Writes the colour buffer as an RGB PNG; false with a message in
+    // `error` when the file cannot be written.
+    bool write_png(const std::string& path, std::string* error = nullptr) const;
+
+private:
+    std::unique_ptr<offscreen_context> context_;
+};
+
+// Writes RGBA bytes (top row first) as a PNG.
+bool write_png_file(const std::string& path, unsigned int width, unsigned int height,
+                    const std::vector<std::uint8_t>& rgba, std::string* error = nullptr);
+
+}  // namespace zendra::headless

@@ -1,1 +1,0 @@
-// Placeholder: replaced by the GL call recorder and the offscreen fixture.
