@@ -22,7 +22,10 @@ long viewer::insert_reference(long existing_object) {
     return 0;
 }
 
-void viewer::remove_object(long object) { glDeleteLists(static_cast<GLuint>(object), 1); }
+void viewer::remove_object(long object) {
+    glDeleteLists(static_cast<GLuint>(object), 1);
+    forget_list(object);
+}
 
 void viewer::resize(unsigned int width, unsigned int height) {
     if (width < 2) width = 2;

@@ -235,6 +235,10 @@ protected:
 
     // --- appearance (textures, background) ---
 
+    // Gives back what a display list made by this viewer holds besides its
+    // commands (the background's panorama textures); remove_object calls it.
+    void forget_list(long list);
+
     // --- interaction (input, navigation, picking) ---
 };
 
