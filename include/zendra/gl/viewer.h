@@ -234,6 +234,12 @@ protected:
 
     // --- viewer core (frame cycle, objects, lights) ---
 
+    // The state every pass starts from (redraw's and the selection pass's):
+    // fog, texturing, culling, lighting, colour material, blending and
+    // shade model reset, the object and sensitive counters at 0, and the
+    // eight lights free and off.
+    void reset_frame_state();
+
     // --- appearance (textures, background) ---
 
     // Gives back what a display list made by this viewer holds besides its
