@@ -58,9 +58,7 @@ void walker::frame(viewer& v, const frame_input& in) {
             if (k == node_kind::directional_light) root_lights_.push_back(r.get());
             else if (k == node_kind::touch_sensor) root_sensors_.push_back(r.get());
             else if (is_grouping(k) || k == node_kind::shape) root_drawn_.push_back(r.get());
-            else if (k == node_kind::unrendered)
-                report_once("type:" + r->type().name,
-                            "node type " + r->type().name + " is not rendered");
+            else if (k == node_kind::unrendered) note_if_unrendered(*r);
         }
     // Copies: a change of the scene during the walk must not move them.
     const std::vector<node*> lights = root_lights_, sensors = root_sensors_,

@@ -142,11 +142,14 @@ void walker::derive_group(node& n, group_data& g) {
         if (k == node_kind::directional_light) g.lights.push_back(c);
         else if (k == node_kind::touch_sensor) g.sensors.push_back(c);
         else if (is_grouping(k) || k == node_kind::shape) g.drawn.push_back(c);
-        else if (k == node_kind::unrendered)
-            report_once("type:" + c->type().name,
-                        "node type " + c->type().name + " is not rendered");
+        else if (k == node_kind::unrendered) note_if_unrendered(*c);
         else if (k != node_kind::other) g.placed.push_back(c);
     }
+}
+
+void walker::note_if_unrendered(node& n) {
+    if (record(n).kind != node_kind::unrendered) return;
+    report_once("type:" + n.type().name, "node type " + n.type().name + " is not rendered");
 }
 
 image walker::load_image(const std::vector<std::string>& urls) {
@@ -201,7 +204,10 @@ void walker::derive(node& n, node_data& d) {
         auto kind = [this](node& p) { return record(p).kind; };
         s.appearance = part(kind, n, "appearance", {node_kind::appearance});
         s.geometry = child_node(n, "geometry");
-        if (s.geometry && !is_geometry(record(*s.geometry).kind)) s.geometry = nullptr;
+        if (s.geometry && !is_geometry(record(*s.geometry).kind)) {
+            note_if_unrendered(*s.geometry);  // Text, for one
+            s.geometry = nullptr;
+        }
         return;
     }
     case node_kind::appearance: {
@@ -210,6 +216,8 @@ void walker::derive(node& n, node_data& d) {
         a.material = part(kind, n, "material", {node_kind::material});
         a.texture = part(kind, n, "texture", {node_kind::image_texture, node_kind::pixel_texture});
         a.texture_transform = part(kind, n, "textureTransform", {node_kind::texture_transform});
+        if (!a.texture)
+            if (node* t = child_node(n, "texture")) note_if_unrendered(*t);  // MovieTexture
         return;
     }
     case node_kind::material: {

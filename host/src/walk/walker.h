@@ -102,6 +102,7 @@ private:
     void derive_background(node& n, background_data& b);
     image load_image(const std::vector<std::string>& urls);
     void report_once(const std::string& key, const std::string& message);
+    void note_if_unrendered(node& n);
 
     // The frame.
     void emit_background(viewer& v, node* background, const rotation& orientation);
