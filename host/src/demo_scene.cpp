@@ -20,6 +20,7 @@ node_ptr plain(const color& diffuse) {
     m.diffuse = diffuse;
     m.specular = color(0.2f, 0.2f, 0.2f);
     m.shininess = 0.3f;
+    m.ambient_intensity = 0.6f;  // faces turned from both lights still show their colour
     return make_material(m);
 }
 
@@ -28,7 +29,7 @@ node_ptr gold() {
     m.diffuse = color(0.85f, 0.62f, 0.15f);
     m.specular = color(1.0f, 0.9f, 0.6f);
     m.shininess = 0.6f;
-    m.ambient_intensity = 0.4f;
+    m.ambient_intensity = 0.6f;
     return make_material(m);
 }
 
@@ -74,7 +75,7 @@ std::shared_ptr<scene> make_demo_scene() {
         make_navigation_info(false),
         make_background({color(0.18f, 0.28f, 0.5f), color(0.55f, 0.7f, 0.9f)}, {quarter_turn}),
         make_directional_light(vec3f(-0.4f, -1.0f, -0.6f), color(1, 1, 1), 0.85f, 0.35f),
-        make_point_light(vec3f(2.0f, 3.0f, 4.0f), color(1.0f, 0.95f, 0.85f), 0.55f),
+        make_point_light(vec3f(-3.5f, 2.5f, 4.0f), color(1.0f, 0.95f, 0.85f), 0.6f),
         floor, red, green, blue, outer, glass_box,
     };
     return make_scene(std::move(roots), "demo.wrl");
