@@ -1,0 +1,214 @@
+// zendra-render as a user runs it: arguments, exit statuses, messages and
+// the image it writes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string shell_quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The PNG's size, or 0x0 when it cannot be read as a PNG.
+std::pair<unsigned int, unsigned int> png_size(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {0, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::pair<unsigned int, unsigned int> size{0, 0};
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        size = {png_get_image_width(png, info), png_get_image_height(png, info)};
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return size;
+}
+
+// Each test runs the program in a directory of its own, so that the
+// default output file lands there.
+class RenderApp : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = testing::TempDir() + "render_app_" + std::to_string(getpid()) + "_" + info->name();
+        ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0) << dir_;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    run_result run(const std::vector<std::string>& args) const {
+        std::string command = "cd " + shell_quoted(dir_) + " && " + shell_quoted(ZENDRA_RENDER_PATH);
+        for (const auto& a : args) command += " " + shell_quoted(a);
+        const std::string out = dir_ + "/.stdout", err = dir_ + "/.stderr";
+        command += " >" + shell_quoted(out) + " 2>" + shell_quoted(err);
+        const int raw = std::system(command.c_str());
+        run_result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+        return r;
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+};
+
+TEST_F(RenderApp, NoArgumentsRendersTheDemoSceneToTheDefaultFile) {
+    const run_result r = run({});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote zendra.png (640x480)\n");
+    EXPECT_EQ(png_size(path("zendra.png")), (std::pair{640u, 480u}));
+}
+
+TEST_F(RenderApp, SizeAndOutputAreHonoured) {
+    struct size_case {
+        std::string size;
+        unsigned int w, h;
+    };
+    for (const auto& c : {size_case{"32x16", 32, 16}, {"1x1", 1, 1}, {"7x300", 7, 300}}) {
+        SCOPED_TRACE(c.size);
+        const std::string out = path("out_" + c.size + ".png");
+        const run_result r = run({"--size", c.size, "-o", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        // The viewer never goes below 2x2, and the file has what it drew.
+        const unsigned int w = std::max(c.w, 2u), h = std::max(c.h, 2u);
+        EXPECT_EQ(r.out, "wrote " + out + " (" + std::to_string(w) + "x" + std::to_string(h) +
+                             ")\n");
+        EXPECT_EQ(png_size(out), (std::pair{w, h}));
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(RenderApp, HelpPrintsUsageAndSucceeds) {
+    for (const char* flag : {"--help", "-h"}) {
+        const run_result r = run({"--size", "3x3", flag, "--no-such-option"});
+        EXPECT_EQ(r.status, 0) << flag;
+        EXPECT_EQ(r.out.rfind("usage: zendra-render", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--viewpoint"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(exists(path("zendra.png")));
+    }
+}
+
+struct bad_arguments {
+    const char* label;
+    std::vector<std::string> args;
+    const char* message_part;  // what the one-line message must name
+};
+
+TEST_F(RenderApp, BadArgumentsGiveOneLineAUsageHintAndStatusTwo) {
+    mkdir(path("a_directory").c_str(), 0755);
+    const bad_arguments cases[] = {
+        {"unknown option", {"--colour", "red"}, "--colour"},
+        {"unknown short option", {"-x"}, "-x"},
+        {"size 0x0", {"--size", "0x0"}, "0x0"},
+        {"size without a cross", {"--size", "12"}, "12"},
+        {"size without width", {"--size", "x5"}, "x5"},
+        {"size without height", {"--size", "5x"}, "5x"},
+        {"negative size", {"--size", "3x-4"}, "3x-4"},
+        {"size with junk", {"--size", "3x4px"}, "3x4px"},
+        {"huge size", {"--size", "99999x2"}, "99999x2"},
+        {"size missing", {"--size"}, "--size"},
+        {"output missing", {"-o"}, "-o"},
+        {"viewpoint missing", {"--viewpoint"}, "--viewpoint"},
+        {"frames missing", {"--frames"}, "--frames"},
+        {"zero frames", {"--frames", "0"}, "0"},
+        {"frames not a number", {"--frames", "many"}, "many"},
+        {"negative frames", {"--frames", "-3"}, "-3"},
+        {"output in a missing directory", {"-o", "no/such/dir/x.png"}, "no/such/dir"},
+        {"output is a directory", {"-o", "a_directory"}, "a_directory"},
+        {"two scene files", {"a.wrl", "b.wrl"}, "b.wrl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        const auto lines = lines_of(r.err);
+        ASSERT_EQ(lines.size(), 2u) << r.err;
+        EXPECT_EQ(lines[0].rfind("zendra-render: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.message_part), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1].rfind("usage: zendra-render", 0), 0u) << lines[1];
+        EXPECT_FALSE(exists(path("zendra.png")));
+    }
+}
+
+TEST_F(RenderApp, UnreadableSceneFailsWithItsDiagnostics) {
+    const run_result r = run({"missing.wrl", "-o", "out.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("missing.wrl:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(path("out.png")));
+}
+
+TEST_F(RenderApp, UnknownViewpointIsRefused) {
+    const run_result r = run({"--viewpoint", "NoSuchViewpoint", "-o", "out.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("'NoSuchViewpoint'"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(path("out.png")));
+}
+
+TEST_F(RenderApp, FramesReportTimings) {
+    const run_result r = run({"--frames", "3", "--size", "16x16", "-o", "timed.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[0], "wrote timed.png (16x16)");
+    const char* labels[] = {"load time: ", "first frame: ", "median frame: "};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(lines[i + 1]);
+        ASSERT_EQ(lines[i + 1].rfind(labels[i], 0), 0u);
+        const std::string rest = lines[i + 1].substr(std::string(labels[i]).size());
+        char* end = nullptr;
+        const double seconds = std::strtod(rest.c_str(), &end);
+        EXPECT_NE(end, rest.c_str());
+        EXPECT_GE(seconds, 0.0);
+        EXPECT_EQ(std::string(end).rfind(" s", 0), 0u);
+    }
+    EXPECT_NE(lines[3].find("(2 frames)"), std::string::npos);
+}
+
+}  // namespace
