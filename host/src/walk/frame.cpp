@@ -189,11 +189,8 @@ const bounding_sphere& walker::bounds(node& n) {
     bounding_sphere b;
     if (d.kind == node_kind::shape) {
         auto& s = fresh<shape_data>(n);
-        if (s.geometry) {
-            auto& g = fresh<geometry_data>(*s.geometry);
-            refresh_geometry_info(*s.geometry, g);
-            b = g.bounds;
-        }
+        if (s.checked_at != scene_revision_) gather(s);
+        if (s.geometry_record) b = s.geometry_record->bounds;
     } else if (is_grouping(d.kind)) {
         auto& g = fresh<group_data>(n);
         for (node* c : g.drawn) {

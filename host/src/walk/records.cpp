@@ -202,6 +202,7 @@ void walker::derive(node& n, node_data& d) {
     case node_kind::shape: {
         auto& s = static_cast<shape_data&>(d);
         auto kind = [this](node& p) { return record(p).kind; };
+        s.checked_at = 0;
         s.appearance = part(kind, n, "appearance", {node_kind::appearance});
         s.geometry = child_node(n, "geometry");
         if (s.geometry && !is_geometry(record(*s.geometry).kind)) {
@@ -221,8 +222,8 @@ void walker::derive(node& n, node_data& d) {
         return;
     }
     case node_kind::material: {
-        auto& m = static_cast<material_data&>(d);
-        const material_data defaults;
+        auto& m = static_cast<material_data&>(d).values;
+        const material_values defaults;
         m.ambient_intensity = field_or(n, "ambientIntensity", defaults.ambient_intensity);
         m.diffuse = field_or(n, "diffuseColor", defaults.diffuse);
         m.emissive = field_or(n, "emissiveColor", defaults.emissive);

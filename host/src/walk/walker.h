@@ -116,7 +116,8 @@ private:
     void visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
                      bool parent_inside);
     void emit_shape(viewer& v, shape_data& s);
-    void emit_appearance(viewer& v, node* appearance, bool geometry_color);
+    void gather(shape_data& s);
+    void emit_appearance(viewer& v, const shape_data& s);
     void emit_geometry(viewer& v, node& geometry, geometry_data& g);
     long compile(viewer& v, const node& geometry, const geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
