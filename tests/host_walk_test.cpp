@@ -296,6 +296,25 @@ TEST_F(host_walk, a_texture_is_loaded_once_and_then_bound_again) {
     EXPECT_EQ(v.named("insert_texture_reference").front().values, std::vector<float>{4});
 }
 
+TEST_F(host_walk, an_image_that_cannot_be_read_leaves_the_shape_untextured) {
+    node_ptr texture = make_image_texture("missing/none.png");
+    b.set_scene(make_scene({front_view(), make_shape(make_appearance(make_material(color(1, 1, 1)),
+                                                                     texture),
+                                                     make_box())},
+                           "/nowhere/world.wrl"));
+    frame();
+    frame();
+    EXPECT_EQ(v.count("insert_texture") + v.count("insert_texture_reference"), 0u);
+    EXPECT_EQ(v.named("set_material_mode").front().values, (std::vector<float>{0, 0}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("/nowhere/missing/none.png"), std::string::npos) << messages[0];
+    // Remote urls are never fetched.
+    texture->set("url", std::vector<std::string>{"http://example.org/t.png"});
+    frame();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("not fetched"), std::string::npos) << messages[1];
+}
+
 TEST_F(host_walk, geometry_colours_reach_the_material_mode) {
     node_ptr colours = make_color({color(1, 0, 0), color(0, 1, 0), color(0, 0, 1)});
     show({front_view(),

@@ -5,6 +5,7 @@
 #include "field_access.h"
 #include "walk/geometry_bounds.h"
 #include "walk/transform_math.h"
+#include "walk/url.h"
 #include "walk/walker.h"
 #include "zendra/image_io.h"
 
@@ -51,27 +52,6 @@ node* part(Walker& w, const node& n, std::string_view field,
 
 // Field names of the parts of geometry_data, by slot.
 constexpr const char* part_fields[4] = {"coord", "color", "normal", "texCoord"};
-
-bool is_remote(const std::string& url) {
-    const auto colon = url.find("://");
-    return colon != std::string::npos && url.compare(0, colon, "file") != 0;
-}
-
-std::string strip_file_scheme(const std::string& url) {
-    if (url.rfind("file://", 0) == 0) return url.substr(7);
-    if (url.rfind("file:", 0) == 0) return url.substr(5);
-    return url;
-}
-
-// A url of the scene as a local path, relative urls starting at the
-// directory of `base`.
-std::string local_path(const std::string& url, const std::string& base) {
-    const std::string path = strip_file_scheme(url);
-    if (path.empty() || path[0] == '/') return path;
-    const std::string base_path = strip_file_scheme(base);
-    const auto slash = base_path.rfind('/');
-    return slash == std::string::npos ? path : base_path.substr(0, slash + 1) + path;
-}
 
 bool usable(const image& img) {
     return !img.empty() && img.components >= 1 && img.components <= 4 &&
