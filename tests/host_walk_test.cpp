@@ -480,6 +480,26 @@ TEST_F(host_walk, a_new_scene_gives_back_lists_and_textures) {
     EXPECT_EQ(v.count("insert_box"), 1u);
 }
 
+TEST_F(host_walk, a_second_browser_never_replays_the_lists_of_another) {
+    auto world = make_scene({front_view(), red_box()});
+    b.set_scene(world);
+    frame();
+    ASSERT_EQ(v.count("insert_box"), 1u);
+    for (int round = 0; round < 2; ++round) {
+        // A later browser, perhaps where an old one stood, with its own context.
+        test::recording_viewer other;
+        other.next_list = 900;
+        browser second;
+        second.on_diagnostic({});
+        second.attach(&other);
+        second.set_scene(world);
+        second.render();
+        EXPECT_EQ(other.count("insert_reference"), 0u) << round;
+        ASSERT_EQ(other.count("insert_box"), 1u) << round;
+        EXPECT_EQ(other.named("insert_box").front().result, 900) << round;
+    }
+}
+
 TEST_F(host_walk, nothing_is_called_without_a_renderer) {
     browser lonely;
     lonely.set_scene(make_scene({red_box()}));

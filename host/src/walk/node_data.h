@@ -71,7 +71,6 @@ struct group_data : node_data {
     std::vector<node*> lights;   // DirectionalLights, which light all siblings
     std::vector<node*> sensors;  // TouchSensors among the children
     std::vector<node*> drawn;    // groups and shapes, in order
-    std::vector<node*> placed;   // point and spot lights, bindable nodes
 };
 
 struct material_values {

@@ -60,8 +60,16 @@ bool usable(const image& img) {
 
 }  // namespace
 
-walker::walker() = default;
+namespace {
+// Shared by all walks, so that a record names the one walk and scene it
+// was made for even when a later walk reuses the address of an old one.
+std::uint64_t last_generation = 0;
+}  // namespace
+
+walker::walker() : generation_(++last_generation) {}
 walker::~walker() = default;
+
+void walker::renew_generation() { generation_ = ++last_generation; }
 
 node_data& walker::record(node& n) {
     auto* d = static_cast<node_data*>(n.cache());
@@ -116,14 +124,12 @@ void walker::derive_group(node& n, group_data& g) {
     g.lights.clear();
     g.sensors.clear();
     g.drawn.clear();
-    g.placed.clear();
     for (node* c : children_of(n, g.kind)) {
         const node_kind k = record(*c).kind;
         if (k == node_kind::directional_light) g.lights.push_back(c);
         else if (k == node_kind::touch_sensor) g.sensors.push_back(c);
         else if (is_grouping(k) || k == node_kind::shape) g.drawn.push_back(c);
         else if (k == node_kind::unrendered) note_if_unrendered(*c);
-        else if (k != node_kind::other) g.placed.push_back(c);
     }
 }
 

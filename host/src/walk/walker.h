@@ -129,7 +129,8 @@ private:
 
     diagnostic_sink diagnostics_;
     std::string base_url_;
-    std::uint64_t generation_ = 1;
+    void renew_generation();
+    std::uint64_t generation_;
     std::uint64_t scene_revision_ = 0;  // node::latest_revision() when the frame began
     bool pick_ = false;
     int depth_ = 0;
