@@ -69,6 +69,7 @@ std::shared_ptr<const parsed_file> session::parse_text(std::string_view text, co
     if (start == std::string_view::npos) start = text.size();
     else start += (text.compare(start, 2, "\r\n") == 0) ? 2 : 1;
 
+    expansion_budget += expanded_nodes_per_byte * text.size();
     auto f = std::make_shared<parsed_file>();
     return parse_world(text, start, name, *this, *f) ? f : nullptr;
 }
