@@ -221,6 +221,17 @@ TEST(VrmlParser, MalformedInputsNeverPassSilently) {
     }
 }
 
+TEST(VrmlParser, WarningsStopAfterAThousand) {
+    std::string body = "Group { ";
+    for (int i = 0; i < 5000; ++i) body += "nofield" + std::to_string(i) + " 1 ";
+    body += "children Box {} }";
+    const read_result r = read_body(body);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.diagnostics.size(), 1001u);
+    EXPECT_EQ(r.diagnostics.back().message, "too many warnings; the rest are not shown");
+    EXPECT_EQ(r.scene->roots.at(0)->get<std::vector<node_ptr>>("children").size(), 1u);
+}
+
 TEST(VrmlParser, NestingIsLimitedNotRecursedWithoutEnd) {
     std::string ok_depth, too_deep;
     for (int i = 0; i < 500; ++i) ok_depth += "Group { children ";

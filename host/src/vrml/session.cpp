@@ -34,6 +34,12 @@ std::string canonical(const std::string& path) {
 }  // namespace
 
 void session::warn(const std::string& file, int line, int column, std::string message) {
+    // A long broken file could otherwise make one message per token.
+    if (++warnings_ > max_warnings) {
+        if (warnings_ == max_warnings + 1)
+            diagnostics.push_back({diagnostic::warning, file, line, column, "too many warnings; the rest are not shown"});
+        return;
+    }
     diagnostics.push_back({diagnostic::warning, file, line, column, std::move(message)});
 }
 

@@ -23,6 +23,7 @@ constexpr int max_file_depth = 16;                   // Inlines and EXTERNPROTOs
 constexpr std::size_t expanded_nodes_base = 200000;
 constexpr std::size_t expanded_nodes_per_byte = 64;
 constexpr std::size_t max_inflated_bytes = std::size_t(1) << 30;  // a gzip file's contents
+constexpr std::size_t max_warnings = 1000;  // then one note that more were dropped
 
 struct parsed_file {
     std::shared_ptr<zendra::scene> scene;
@@ -54,6 +55,7 @@ public:
     bool nested() const { return open_.size() > 1; }
 
 private:
+    std::size_t warnings_ = 0;
     std::vector<std::string> open_;  // files being read, outermost first
     std::map<std::string, std::shared_ptr<const parsed_file>> done_;
 };
