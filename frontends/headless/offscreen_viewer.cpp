@@ -1,20 +1,72 @@
-// Placeholder: replaced by the EGL implementation.
 #include "headless/offscreen_viewer.h"
 
-#include <stdexcept>
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "headless/offscreen_context.h"
 
 namespace zendra::headless {
 
-class offscreen_context {};
-
-offscreen_viewer::offscreen_viewer(unsigned int, unsigned int) {
-    throw std::runtime_error("offscreen context not implemented yet");
+namespace {
+constexpr std::size_t rgba_channels = 4;
 }
+
+offscreen_viewer::offscreen_viewer(unsigned int width, unsigned int height)
+    : context_(std::make_unique<offscreen_context>(width, height)) {
+    resize(width, height);
+}
+
+// The base destructor runs after this one and makes no OpenGL call, so the
+// context may go first.
 offscreen_viewer::~offscreen_viewer() = default;
-void offscreen_viewer::make_current() {}
-void offscreen_viewer::present_frame() { ++frames_presented; }
-std::vector<std::uint8_t> offscreen_viewer::read_pixels() const { return {}; }
-std::array<std::uint8_t, 4> offscreen_viewer::pixel(int, int) const { return {}; }
-bool offscreen_viewer::write_png(const std::string&, std::string*) const { return false; }
+
+void offscreen_viewer::make_current() { context_->make_current(); }
+
+void offscreen_viewer::redraw() {
+    if (!context_->is_current()) context_->make_current();
+    viewer::redraw();
+}
+
+void offscreen_viewer::present_frame() {
+    // A pbuffer has nothing to swap: finishing makes the frame readable.
+    glFinish();
+    ++frames_presented;
+}
+
+std::vector<std::uint8_t> offscreen_viewer::read_pixels() const {
+    // Reading is often done after another viewer was made current: read
+    // from our own buffer whatever happened in between.
+    if (!context_->is_current()) context_->make_current();
+    const std::size_t w = width(), h = height();
+    const std::size_t row_bytes = w * rgba_channels;
+    std::vector<std::uint8_t> bottom_up(row_bytes * h);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA,
+                 GL_UNSIGNED_BYTE, bottom_up.data());
+    // OpenGL's rows start at the bottom; images and window events start at
+    // the top.
+    std::vector<std::uint8_t> top_down(bottom_up.size());
+    for (std::size_t row = 0; row < h; ++row)
+        std::copy_n(bottom_up.begin() + (h - 1 - row) * row_bytes, row_bytes,
+                    top_down.begin() + row * row_bytes);
+    return top_down;
+}
+
+std::array<std::uint8_t, 4> offscreen_viewer::pixel(int x, int y) const {
+    std::array<std::uint8_t, 4> rgba = {0, 0, 0, 0};
+    if (x < 0 || y < 0 || static_cast<unsigned int>(x) >= width() ||
+        static_cast<unsigned int>(y) >= height())
+        return rgba;
+    if (!context_->is_current()) context_->make_current();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, static_cast<GLint>(height()) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+    return rgba;
+}
+
+bool offscreen_viewer::write_png(const std::string& path, std::string* error) const {
+    return write_png_file(path, width(), height(), read_pixels(), error);
+}
 
 }  // namespace zendra::headless

@@ -1,8 +1,33 @@
-// Placeholder: implemented by its owner.
+// VRML97 Fog as OpenGL fog, on for the rest of the frame that sets it.
+#include <string>
+
+#include "core/gl.h"
 #include "zendra/gl/viewer.h"
 
 namespace zendra::gl {
 
-void viewer::set_fog(const color&, float, const char*) {}
+namespace {
+
+// Linear fog starts this far from the eye; nearer objects stay clear.
+constexpr GLfloat fog_start = 1.5f;
+
+bool is_exponential(const char* fogType) {
+    static const std::string exponential_name = "EXPONENTIAL";
+    return fogType != nullptr && exponential_name == fogType;
+}
+
+}  // namespace
+
+// The density is left as the context has it, so exponential fog ignores
+// start and end; the frame reset switches fog off again.
+void viewer::set_fog(const color& color, float visibilityRange, const char* fogType) {
+    const GLfloat fog_color[4] = {color.r, color.g, color.b, 1.0f};
+    const bool exponential = is_exponential(fogType);
+    glEnable(GL_FOG);
+    glFogf(GL_FOG_START, fog_start);
+    glFogf(GL_FOG_END, visibilityRange);
+    glFogi(GL_FOG_MODE, exponential ? GL_EXP : GL_LINEAR);
+    glFogfv(GL_FOG_COLOR, fog_color);
+}
 
 }  // namespace zendra::gl

@@ -1,11 +1,92 @@
-// Placeholder: implemented by its owner.
+// Lighting switch, plain colours, VRML97 materials and the material mode.
+#include "appearance/material.h"
+
+#include "core/gl.h"
+#include "core/nearly_equal.h"
 #include "zendra/gl/viewer.h"
 
 namespace zendra::gl {
 
-void viewer::enable_lighting(bool) {}
-void viewer::set_color(const color&, float) {}
-void viewer::set_material(float, const color&, const color&, float, const color&, float) {}
-void viewer::set_material_mode(unsigned int, bool) {}
+namespace {
+
+// VRML97 shininess runs from 0 to 1; OpenGL's specular exponent to 128.
+constexpr float gl_shininess_scale = 128.0f;
+// From three components on, a texture carries colour of its own that
+// replaces the geometry's colours; with fewer it only modulates them.
+constexpr unsigned int first_colour_texture_components = 3;
+
+rgba with_alpha(const color& c, float alpha) { return {c.r, c.g, c.b, alpha}; }
+
+}  // namespace
+
+material_colors material_from(float ambientIntensity, const color& diffuseColor,
+                              const color& emissiveColor, float shininess,
+                              const color& specularColor, float transparency) {
+    const float alpha = 1.0f - transparency;
+    material_colors m;
+    m.ambient = {ambientIntensity * diffuseColor.r, ambientIntensity * diffuseColor.g,
+                 ambientIntensity * diffuseColor.b, alpha};
+    m.diffuse = with_alpha(diffuseColor, alpha);
+    m.emission = with_alpha(emissiveColor, alpha);
+    m.specular = with_alpha(specularColor, alpha);
+    m.shininess = shininess * gl_shininess_scale;
+    m.transparent = !nearly_equal(transparency, 0.0f);
+    return m;
+}
+
+material_mode_state material_mode_for(unsigned int textureComponents, bool geometryColor,
+                                      bool texturing_allowed) {
+    const bool colour_texture = textureComponents >= first_colour_texture_components;
+    material_mode_state s;
+    s.texture = textureComponents != 0 && texturing_allowed;
+    s.function = colour_texture && geometryColor ? texture_function::replace
+                                                 : texture_function::modulate;
+    s.color_material = geometryColor && !colour_texture;
+    return s;
+}
+
+void viewer::enable_lighting(bool on) {
+    if (!on) {
+        glDisable(GL_LIGHTING);
+    } else if (lighting_enabled) {
+        glEnable(GL_LIGHTING);
+    }
+}
+
+void viewer::set_color(const color& rgb, float alpha) { glColor4f(rgb.r, rgb.g, rgb.b, alpha); }
+
+void viewer::set_material(float ambientIntensity, const color& diffuseColor,
+                          const color& emissiveColor, float shininess,
+                          const color& specularColor, float transparency) {
+    const material_colors m = material_from(ambientIntensity, diffuseColor, emissiveColor,
+                                            shininess, specularColor, transparency);
+    // The blend function is the one initialize set; nothing in the frame
+    // switches blending off again.
+    if (blend_enabled && m.transparent) glEnable(GL_BLEND);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission.data());
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular.data());
+}
+
+void viewer::set_material_mode(unsigned int textureComponents, bool geometryColor) {
+    const material_mode_state s =
+        material_mode_for(textureComponents, geometryColor, texture_mapping_enabled && !wireframe);
+    if (s.texture) {
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE,
+                  s.function == texture_function::replace ? GL_REPLACE : GL_MODULATE);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    // The colour-material binding stays OpenGL's default: ambient and
+    // diffuse of both faces follow the current colour.
+    if (s.color_material) {
+        glEnable(GL_COLOR_MATERIAL);
+    } else {
+        glDisable(GL_COLOR_MATERIAL);
+    }
+}
 
 }  // namespace zendra::gl

@@ -1,10 +1,130 @@
-// Placeholder: implemented by its owner.
+// The eight light slots: which OpenGL light each VRML97 light takes, and
+// the parameters it is given.
+#include "core/lights.h"
+
+#include <algorithm>
+
+#include "core/gl.h"
 #include "zendra/gl/viewer.h"
 
 namespace zendra::gl {
 
-long viewer::insert_dir_light(float, float, const color&, const vec3f&) { return 0; }
-long viewer::insert_point_light(float, const vec3f&, const color&, float, const vec3f&, float) { return 0; }
-long viewer::insert_spot_light(float, const vec3f&, float, const color&, float, const vec3f&, float, const vec3f&, float) { return 0; }
+namespace {
+
+constexpr float pi = 3.14159265358979323846f;
+constexpr float degrees_per_radian = 180.0f / pi;
+// OpenGL accepts spot cutoffs from 0 to 90 degrees (or 180 for none) and
+// leaves the previous value in place for anything else.
+constexpr float widest_spot_cutoff = 90.0f;
+// A spot whose beam is narrower than its cone falls off towards the edge.
+constexpr float spot_falloff_exponent = 1.0f;
+constexpr float opaque = 1.0f;
+
+std::array<float, 4> scaled(const color& c, float intensity) {
+    return {intensity * c.r, intensity * c.g, intensity * c.b, opaque};
+}
+
+light_parameters coloured(float ambientIntensity, float intensity, const color& c) {
+    light_parameters p;
+    p.ambient = scaled(c, ambientIntensity);
+    p.diffuse = scaled(c, intensity);
+    return p;
+}
+
+void place_at(light_parameters& p, const vec3f& location, const vec3f& attenuation) {
+    p.position = {location.x, location.y, location.z, 1.0f};
+    p.constant_attenuation = attenuation.x;
+    p.linear_attenuation = attenuation.y;
+    p.quadratic_attenuation = attenuation.z;
+}
+
+// The lowest free slot, marked with `kind`; -1 when all are in use.
+int claim_slot(viewer::light_slot (&slots)[viewer::max_lights], int kind) {
+    for (int i = 0; i < viewer::max_lights; ++i) {
+        if (slots[i].kind == viewer::light_free) {
+            slots[i].kind = kind;
+            slots[i].scope = 0;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void apply(int slot, const light_parameters& p) {
+    const GLenum light = GL_LIGHT0 + static_cast<GLenum>(slot);
+    glEnable(light);
+    glLightfv(light, GL_AMBIENT, p.ambient.data());
+    glLightfv(light, GL_DIFFUSE, p.diffuse.data());
+    // Position and spot direction are taken through the current model-view
+    // matrix: the light sits in its object's coordinate system.
+    glLightfv(light, GL_POSITION, p.position.data());
+    glLightf(light, GL_CONSTANT_ATTENUATION, p.constant_attenuation);
+    glLightf(light, GL_LINEAR_ATTENUATION, p.linear_attenuation);
+    glLightf(light, GL_QUADRATIC_ATTENUATION, p.quadratic_attenuation);
+    if (p.spot) glLightfv(light, GL_SPOT_DIRECTION, p.spot_direction.data());
+    glLightf(light, GL_SPOT_CUTOFF, p.spot_cutoff);
+    glLightf(light, GL_SPOT_EXPONENT, p.spot_exponent);
+}
+
+}  // namespace
+
+light_parameters directional_light(float ambientIntensity, float intensity,
+                                   const color& color, const vec3f& direction) {
+    light_parameters p = coloured(ambientIntensity, intensity, color);
+    p.position = {-direction.x, -direction.y, -direction.z, 0.0f};
+    return p;
+}
+
+light_parameters point_light(float ambientIntensity, const vec3f& attenuation,
+                             const color& color, float intensity, const vec3f& location) {
+    light_parameters p = coloured(ambientIntensity, intensity, color);
+    place_at(p, location, attenuation);
+    return p;
+}
+
+light_parameters spot_light(float ambientIntensity, const vec3f& attenuation,
+                            float beamWidth, const color& color, float cutOffAngle,
+                            const vec3f& direction, float intensity,
+                            const vec3f& location) {
+    light_parameters p = coloured(ambientIntensity, intensity, color);
+    place_at(p, location, attenuation);
+    p.spot = true;
+    p.spot_direction = {direction.x, direction.y, direction.z};
+    // A cutoff of pi/2 rounded to float comes out a hair above 90 degrees,
+    // which OpenGL would refuse.
+    const float cutoff = cutOffAngle * degrees_per_radian;
+    p.spot_cutoff = cutoff >= 0.0f ? std::min(cutoff, widest_spot_cutoff) : 0.0f;
+    p.spot_exponent = cutOffAngle > beamWidth ? spot_falloff_exponent : 0.0f;
+    return p;
+}
+
+long viewer::insert_dir_light(float ambientIntensity, float intensity, const color& color,
+                              const vec3f& direction) {
+    const int slot = claim_slot(lights, light_directional);
+    if (slot >= 0) apply(slot, directional_light(ambientIntensity, intensity, color, direction));
+    return 0;
+}
+
+long viewer::insert_point_light(float ambientIntensity, const vec3f& attenuation,
+                                const color& color, float intensity, const vec3f& location,
+                                float /*radius*/) {
+    const int slot = claim_slot(lights, light_positional);
+    if (slot >= 0) {
+        apply(slot, point_light(ambientIntensity, attenuation, color, intensity, location));
+    }
+    return 0;
+}
+
+long viewer::insert_spot_light(float ambientIntensity, const vec3f& attenuation,
+                               float beamWidth, const color& color, float cutOffAngle,
+                               const vec3f& direction, float intensity,
+                               const vec3f& location, float /*radius*/) {
+    const int slot = claim_slot(lights, light_positional);
+    if (slot >= 0) {
+        apply(slot, spot_light(ambientIntensity, attenuation, beamWidth, color, cutOffAngle,
+                               direction, intensity, location));
+    }
+    return 0;
+}
 
 }  // namespace zendra::gl

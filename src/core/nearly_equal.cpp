@@ -1,26 +1,19 @@
 #include "core/nearly_equal.h"
 
-#include <algorithm>
+#include <cfloat>
 #include <cmath>
-#include <limits>
 
 namespace zendra::gl {
 
-namespace {
-
-template <class T>
-bool nearly_equal_impl(T a, T b) {
-    // A few units of rounding error at the larger of the two magnitudes;
-    // with one side 0 this is exact, as the callers' zero tests expect.
-    static const T tolerance = std::numeric_limits<T>::epsilon() * T(4);
-    if (a == b) return true;
-    const T scale = std::max(std::fabs(a), std::fabs(b));
-    return std::fabs(a - b) <= tolerance * scale;
+bool nearly_equal(float a, float b) {
+    // Half of ten machine epsilons: enough for the rounding of a few float
+    // operations, far below any difference a scene means.
+    static const float tolerance = FLT_EPSILON * 10.0f * 0.5f;
+    const float difference = std::fabs(a - b);
+    if (difference == 0.0f) return true;
+    // Relative to both sides, so a comparison against 0 (division by 0
+    // gives infinity) and any NaN fail.
+    return difference / std::fabs(a) <= tolerance && difference / std::fabs(b) <= tolerance;
 }
-
-}  // namespace
-
-bool nearly_equal(float a, float b) { return nearly_equal_impl(a, b); }
-bool nearly_equal(double a, double b) { return nearly_equal_impl(a, b); }
 
 }  // namespace zendra::gl

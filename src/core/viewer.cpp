@@ -44,10 +44,33 @@ void viewer::initialize() {
     gl_initialized = true;
 }
 
+void viewer::reset_frame_state() {
+    glDisable(GL_FOG);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    // With lighting vetoed it keeps its state here; the frame's first
+    // begin_object switches it off.
+    if (lighting_enabled) glEnable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+
+    objects_begun = 0;
+    object_depth = 0;
+    sensitive_count = 0;
+
+    for (int i = 0; i < max_lights; ++i) {
+        lights[i] = light_slot{};
+        glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
+    }
+}
+
 void viewer::redraw() {
     if (!gl_initialized) initialize();
     const double t0 = zendra::browser::current_time();
-    // TODO(core): per-frame reset of Part 2.1
+    reset_frame_state();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     if (browser()) browser()->render();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "zendra/gl/modelview_stack.h"
@@ -233,11 +234,21 @@ protected:
 
     // --- viewer core (frame cycle, objects, lights) ---
 
+    // The state every pass starts from (redraw's and the selection pass's):
+    // fog, texturing, culling, lighting, colour material, blending and
+    // shade model reset, the object and sensitive counters at 0, and the
+    // eight lights free and off.
+    void reset_frame_state();
+
     // --- appearance (textures, background) ---
 
     // Gives back what a display list made by this viewer holds besides its
     // commands (the background's panorama textures); remove_object calls it.
     void forget_list(long list);
+
+    // The texture objects each background list binds by name, made while it
+    // was compiled; forget_list deletes them with the list.
+    std::map<long, std::vector<unsigned int>> background_textures;
 
     // --- interaction (input, navigation, picking) ---
 };

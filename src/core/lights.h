@@ -1,0 +1,37 @@
+// The OpenGL parameters of the three VRML97 light kinds, computed as plain
+// values so they can be checked without a context; lights.cpp hands them
+// to glLight.
+#pragma once
+
+#include <array>
+
+#include "zendra/basetypes.h"
+
+namespace zendra::gl {
+
+struct light_parameters {
+    std::array<float, 4> ambient{};
+    std::array<float, 4> diffuse{};
+    std::array<float, 4> position{};  // w 0 for a light at infinity
+    float constant_attenuation = 1.0f;
+    float linear_attenuation = 0.0f;
+    float quadratic_attenuation = 0.0f;
+    bool spot = false;  // only a spot light sets GL_SPOT_DIRECTION
+    std::array<float, 3> spot_direction{};
+    float spot_cutoff = 180.0f;  // degrees; 180 is OpenGL's "no cone"
+    float spot_exponent = 0.0f;
+};
+
+// A light shining along `direction`: OpenGL wants the direction towards it.
+light_parameters directional_light(float ambientIntensity, float intensity,
+                                   const color& color, const vec3f& direction);
+light_parameters point_light(float ambientIntensity, const vec3f& attenuation,
+                             const color& color, float intensity, const vec3f& location);
+// Angles in radians. The cutoff is kept within OpenGL's cone range of 0 to
+// 90 degrees.
+light_parameters spot_light(float ambientIntensity, const vec3f& attenuation,
+                            float beamWidth, const color& color, float cutOffAngle,
+                            const vec3f& direction, float intensity,
+                            const vec3f& location);
+
+}  // namespace zendra::gl

@@ -1,0 +1,144 @@
+// Indexed face sets: the arithmetic that the convex and the tessellated
+// paths share (face numbering, attribute lookup, generated face normals,
+// the default texture mapping) as plain functions without OpenGL, and the
+// convex drawing path.
+//
+// Index rules, for both paths: every index array is parallel to coordIndex
+// for per-vertex data (position i) and indexed by face number for per-face
+// data; a missing index falls back to the point index (per vertex) or the
+// face number (per face); an index out of range of its data array gives
+// nothing, so the attribute last sent to OpenGL stays in effect. A
+// coordIndex entry below -1, or at or beyond the number of points, is no
+// vertex: it is skipped and never read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "zendra/basetypes.h"
+
+namespace zendra::gl {
+
+// The entry of coordIndex that ends a face.
+constexpr std::int32_t end_of_face = -1;
+
+// Fewer coordIndex entries than this cannot hold a face worth drawing
+// (three points and the closing -1); such a shell draws nothing.
+constexpr std::size_t min_shell_indices = 4;
+
+// The eight arrays of one insert_shell call, borrowed for its duration.
+struct shell_arrays {
+    const std::vector<vec3f>& coord;
+    const std::vector<std::int32_t>& coordIndex;
+    const std::vector<zendra::color>& color;
+    const std::vector<std::int32_t>& colorIndex;
+    const std::vector<vec3f>& normal;
+    const std::vector<std::int32_t>& normalIndex;
+    const std::vector<vec2f>& texCoord;
+    const std::vector<std::int32_t>& texCoordIndex;
+};
+
+// One face of coordIndex. Faces are numbered from 0; a -1 in position 0
+// is ignored, every later -1 ends a face, and an empty run between two -1
+// is a face without vertices that still takes a number.
+struct shell_face {
+    unsigned number = 0;
+    std::size_t begin = 0;         // first position of the run
+    std::size_t end = 0;           // one past the last (its -1, or the array end)
+    std::size_t normal_start = 0;  // first of the three positions giving its normal
+};
+
+// Calls visit(const shell_face&) for every face, in order.
+template <class Visit>
+void for_each_face(const std::vector<std::int32_t>& coordIndex, Visit&& visit) {
+    const std::size_t n = coordIndex.size();
+    if (n == 0 || (n == 1 && coordIndex[0] == end_of_face)) return;
+    shell_face face;
+    // The first face is taken from position 0 even when that holds a -1,
+    // so a leading -1 leaves that face without a generated normal.
+    face.begin = coordIndex[0] == end_of_face ? 1 : 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (coordIndex[i] != end_of_face) continue;
+        face.end = i;
+        visit(static_cast<const shell_face&>(face));
+        if (i + 1 == n) return;
+        ++face.number;
+        face.begin = face.normal_start = i + 1;
+    }
+    face.end = n;
+    visit(static_cast<const shell_face&>(face));
+}
+
+// values[index[position]] when index has that position, else
+// values[fallback]; null when the chosen index is out of range (negative
+// indices included).
+template <class T>
+const T* indexed_value(const std::vector<T>& values, const std::vector<std::int32_t>& index,
+                       std::size_t position, std::size_t fallback) {
+    const std::size_t k =
+        position < index.size() ? static_cast<std::size_t>(index[position]) : fallback;
+    return k < values.size() ? &values[k] : nullptr;
+}
+
+// The unit vector of (points[b] - points[a]) x (points[b] - points[c]).
+// Called with the first three vertex indices i0, i1, i2 of a face as
+// (i2, i1, i0) it is the normal seen from whose tip P0, P1, P2 run
+// counter-clockwise. The zero vector when an index is out of range or the
+// points are collinear.
+vec3f face_normal(const std::vector<vec3f>& points, unsigned a, unsigned b, unsigned c);
+
+// The point a coordIndex position refers to; null for a -1, an entry
+// below -1 or an index beyond the points.
+const vec3f* shell_point(const shell_arrays& arrays, std::size_t position);
+
+// The colour a face is given as a whole; null when colours are per vertex
+// or the face's colour index is out of range.
+const zendra::color* face_color(const shell_arrays& arrays, unsigned mask, unsigned face);
+
+// The normal a face is given as a whole, when normals are per face: the
+// indexed normal, or else the generated one (written to `generated`, and
+// negated when flag_ccw is clear) when the face's first three positions
+// hold valid points. Null when none applies.
+const vec3f* face_normal_for(const shell_arrays& arrays, unsigned mask, const shell_face& face,
+                             vec3f& generated);
+
+// What one coordIndex position sends to OpenGL before its vertex. `point`
+// null means the position is no vertex; `tex_coord` null with an empty
+// texCoord means the default mapping applies.
+struct shell_vertex_attributes {
+    const vec3f* point = nullptr;
+    const zendra::color* color = nullptr;  // per-vertex colours only
+    const vec3f* normal = nullptr;         // per-vertex normals only
+    const vec2f* tex_coord = nullptr;
+};
+
+shell_vertex_attributes vertex_attributes(const shell_arrays& arrays, unsigned mask,
+                                          std::size_t position);
+
+// The default texture mapping of a shell without texture coordinates: S
+// along the longest side of the points' bounding box, T along the second
+// longest, each from 0 to 1 over its own extent (ties keep the earlier
+// axis).
+struct shell_texgen {
+    int s_axis = 0;
+    int t_axis = 1;
+    float s_min = 0.0f;
+    float s_scale = 0.0f;
+    float t_min = 0.0f;
+    float t_scale = 0.0f;
+};
+
+// Fills `texgen` from the points. Returns false, leaving the two extents
+// in the scales, when either extent is zero: such a shell has no area to
+// map and is not drawn.
+bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texgen);
+
+// The generated (S, T) of a point.
+vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point);
+
+// Draws every face as one GL_POLYGON, attributes handed over by pointer
+// into the caller's arrays.
+void draw_convex_faces(unsigned mask, const shell_arrays& arrays, const shell_texgen& texgen);
+
+}  // namespace zendra::gl

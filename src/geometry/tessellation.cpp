@@ -1,0 +1,106 @@
+// Non-convex faces through the GLU tessellator: the five callbacks and the
+// per-face walk that feeds them.
+#include "geometry/tessellation.h"
+
+#include <new>
+
+namespace zendra::gl {
+
+namespace {
+
+// Every kind either user of the tessellator may register.
+constexpr GLenum tessellator_callback_kinds[] = {
+    GLU_TESS_BEGIN,     GLU_TESS_BEGIN_DATA,   GLU_TESS_VERTEX,    GLU_TESS_VERTEX_DATA,
+    GLU_TESS_END,       GLU_TESS_END_DATA,     GLU_TESS_COMBINE,   GLU_TESS_COMBINE_DATA,
+    GLU_TESS_ERROR,     GLU_TESS_ERROR_DATA,   GLU_TESS_EDGE_FLAG, GLU_TESS_EDGE_FLAG_DATA,
+};
+
+// GLU may call these only between gluTessBeginPolygon and
+// gluTessEndPolygon of draw_tessellated_faces.
+
+void GLAPIENTRY shell_begin(GLenum type, void* polygon) {
+    const auto* data = static_cast<const shell_tess_data*>(polygon);
+    glBegin(type);
+    if (data->face_color) glColor3fv(data->face_color->data());
+    if (data->face_normal) glNormal3fv(data->face_normal->data());
+}
+
+void GLAPIENTRY shell_vertex_callback(void* vertex) {
+    const auto* v = static_cast<const shell_vertex*>(vertex);
+    if (v->color) glColor3fv(v->color->data());
+    if (v->normal) glNormal3fv(v->normal->data());
+    if (v->tex_coord) glTexCoord2fv(v->tex_coord->data());
+    glVertex3dv(v->position);
+}
+
+void GLAPIENTRY shell_combine(GLdouble coords[3], void* /*neighbours*/[4], GLfloat /*weights*/[4],
+                              void** out, void* polygon) noexcept {
+    *out = nullptr;
+    try {
+        auto* data = static_cast<shell_tess_data*>(polygon);
+        shell_vertex& v = data->combined.emplace_back();
+        for (int k = 0; k < 3; ++k) v.position[k] = coords[k];
+        *out = &v;
+    } catch (...) {
+        // No exception may cross GLU; an unresolved crossing is GLU's
+        // error path, which is ignored.
+    }
+}
+
+void GLAPIENTRY shell_end(void* /*polygon*/) { glEnd(); }
+
+void GLAPIENTRY ignore_error(GLenum /*error*/) {}
+
+}  // namespace
+
+void clear_tessellator_callbacks(GLUtesselator* tessellator) {
+    for (GLenum kind : tessellator_callback_kinds) gluTessCallback(tessellator, kind, nullptr);
+}
+
+void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
+                            const shell_texgen& texgen, GLUtesselator* tessellator) {
+    if (!tessellator) return;
+    clear_tessellator_callbacks(tessellator);
+    set_tessellator_callback(tessellator, GLU_TESS_BEGIN_DATA, &shell_begin);
+    set_tessellator_callback(tessellator, GLU_TESS_VERTEX, &shell_vertex_callback);
+    set_tessellator_callback(tessellator, GLU_TESS_COMBINE_DATA, &shell_combine);
+    set_tessellator_callback(tessellator, GLU_TESS_END_DATA, &shell_end);
+    set_tessellator_callback(tessellator, GLU_TESS_ERROR, &ignore_error);
+
+    const bool default_mapping = arrays.texCoord.empty();
+    shell_tess_data data;
+    // Reused from face to face: its capacity grows to the largest face.
+    std::vector<shell_vertex> records;
+    for_each_face(arrays.coordIndex, [&](const shell_face& face) {
+        // Reserved up front, so that no record moves once GLU may hold
+        // a pointer to it (and tex_coord may point into its own record).
+        records.clear();
+        records.reserve(face.end - face.begin);
+        for (std::size_t i = face.begin; i < face.end; ++i) {
+            const shell_vertex_attributes a = vertex_attributes(arrays, mask, i);
+            if (!a.point) continue;
+            shell_vertex& v = records.emplace_back();
+            for (std::size_t k = 0; k < 3; ++k) v.position[k] = (*a.point)[k];
+            v.color = a.color;
+            v.normal = a.normal;
+            if (default_mapping) {
+                v.generated_tex_coord = texgen_coord(texgen, *a.point);
+                v.tex_coord = &v.generated_tex_coord;
+            } else {
+                v.tex_coord = a.tex_coord;
+            }
+        }
+
+        data.face = face.number;
+        data.face_color = face_color(arrays, mask, face.number);
+        data.face_normal = face_normal_for(arrays, mask, face, data.generated_normal);
+        gluTessBeginPolygon(tessellator, &data);
+        gluTessBeginContour(tessellator);
+        for (shell_vertex& v : records) gluTessVertex(tessellator, v.position, &v);
+        gluTessEndContour(tessellator);
+        gluTessEndPolygon(tessellator);
+        data.combined.clear();
+    });
+}
+
+}  // namespace zendra::gl
