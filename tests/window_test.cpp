@@ -186,13 +186,15 @@ protected:
         display_env_ = "DISPLAY=" + display_;
     }
 
-    // Runs a command on the private display; its standard output.
+    // Runs a command on the private display; its standard output, binary
+    // safe.
     std::string x(const std::string& command) {
         const std::string line = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
         std::string output;
         if (FILE* p = popen(line.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, p)) output += buffer;
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
             pclose(p);
         }
         return output;
