@@ -67,8 +67,10 @@ bool has_extension(const char* list, const char* name) {
     return false;
 }
 
-// One display for the whole process: EGL counts no initialisations, so a
-// display terminated by one context would be pulled from under the others.
+// One display for the whole process, never terminated: EGL counts no
+// initialisations, so a display terminated by one context would be pulled
+// from under the others; and terminating unloads the driver, after which
+// leak checking can no longer tell the driver's own blocks from ours.
 EGLDisplay surfaceless_display() {
     static EGLDisplay display = [] {
         const char* client_extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
