@@ -70,6 +70,72 @@ TEST_F(host_walk, a_frame_calls_the_renderer_in_scene_order) {
     EXPECT_EQ(v.count("insert_box") + v.count("insert_background"), 0u);
 }
 
+// Nodes besides a box, and how often a renderer call follows from them.
+struct environment_case {
+    const char* name;
+    std::function<std::vector<node_ptr>()> extras;
+    const char* op;
+    std::size_t calls;
+};
+
+class host_walk_environment : public host_walk,
+                              public ::testing::WithParamInterface<environment_case> {};
+
+TEST_P(host_walk_environment, bound_nodes_and_lights_reach_the_renderer_when_they_should) {
+    std::vector<node_ptr> roots{front_view(), red_box()};
+    for (node_ptr& n : GetParam().extras()) roots.push_back(std::move(n));
+    show(roots);
+    frame();
+    EXPECT_EQ(v.count(GetParam().op), GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, host_walk_environment,
+    ::testing::Values(
+        environment_case{"headlight_by_default", [] { return std::vector<node_ptr>{}; },
+                         "insert_dir_light", 1},
+        environment_case{"headlight_off",
+                         [] { return std::vector<node_ptr>{make_navigation_info(false)}; },
+                         "insert_dir_light", 0},
+        environment_case{"only_the_first_navigation_info_counts",
+                         [] {
+                             return std::vector<node_ptr>{make_navigation_info(false),
+                                                          make_navigation_info(true)};
+                         },
+                         "insert_dir_light", 0},
+        environment_case{"light_switched_off",
+                         [] {
+                             return std::vector<node_ptr>{make_navigation_info(false),
+                                                          with(make_point_light(vec3f()), {{"on", false}})};
+                         },
+                         "insert_point_light", 0},
+        environment_case{"fog_without_range",
+                         [] { return std::vector<node_ptr>{make_fog(color(1, 1, 1), 0.0f)}; },
+                         "set_fog", 0},
+        environment_case{"only_the_first_fog_is_bound",
+                         [] {
+                             return std::vector<node_ptr>{make_fog(color(1, 1, 1), 5.0f),
+                                                          make_fog(color(0, 0, 0), 9.0f)};
+                         },
+                         "set_fog", 1},
+        environment_case{"only_the_first_background_is_bound",
+                         [] {
+                             return std::vector<node_ptr>{
+                                 make_background({color(1, 0, 0)}), make_background({color(0, 1, 0)})};
+                         },
+                         "insert_background", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(host_walk, the_first_background_and_fog_in_file_order_are_bound) {
+    show({front_view(), make_group({make_background({color(1, 0, 0)}), make_fog(color(1, 1, 1), 5.0f)}),
+          make_background({color(0, 1, 0)}), make_fog(color(0, 0, 0), 9.0f, "EXPONENTIAL")});
+    frame();
+    ASSERT_EQ(v.count("insert_background"), 1u);
+    EXPECT_EQ(v.named("insert_background").front().values, (std::vector<float>{1, 0, 0}));
+    ASSERT_EQ(v.count("set_fog"), 1u);
+    EXPECT_EQ(v.named("set_fog").front().values, (std::vector<float>{1, 1, 1, 5}));
+}
+
 TEST_F(host_walk, without_a_background_the_frame_is_still_cleared_first) {
     show({front_view(), make_navigation_info(false), red_box()});
     frame();
