@@ -566,6 +566,27 @@ TEST_F(host_walk, a_second_browser_never_replays_the_lists_of_another) {
     }
 }
 
+TEST_F(host_walk, two_browsers_showing_one_scene_keep_their_own_lists) {
+    auto world = make_scene({front_view(), make_group({red_box(), make_group({red_box()})})});
+    test::recording_viewer other;
+    other.next_list = 900;
+    browser second;
+    second.on_diagnostic({});
+    second.attach(&other);
+    b.set_scene(world);
+    second.set_scene(world);
+    for (int round = 0; round < 3; ++round) {
+        frame();
+        other.calls.clear();
+        second.render();
+        for (const auto& c : v.named("insert_reference")) EXPECT_LT(c.result, 900) << round;
+        for (const auto& c : other.named("insert_reference")) EXPECT_GE(c.result, 900) << round;
+        EXPECT_EQ(v.count("insert_box") + v.count("insert_reference"), 2u) << round;
+        EXPECT_EQ(other.count("insert_box") + other.count("insert_reference"), 2u) << round;
+    }
+    EXPECT_EQ(v.count("insert_box") + other.count("insert_box"), 0u);
+}
+
 TEST_F(host_walk, nothing_is_called_without_a_renderer) {
     browser lonely;
     lonely.set_scene(make_scene({red_box()}));

@@ -100,7 +100,7 @@ void walker::refresh_geometry_info(node& geometry, geometry_data& g) {
 }
 
 void walker::gather(shape_data& s) {
-    s.checked_at = scene_revision_;
+    s.gathered_at = scene_revision_;
     s.geometry_record = nullptr;
     if (!s.geometry) return;
     auto& g = fresh<geometry_data>(*s.geometry);
@@ -115,7 +115,7 @@ void walker::gather(shape_data& s) {
 }
 
 void walker::emit_shape(viewer& v, shape_data& s) {
-    if (s.checked_at != scene_revision_) gather(s);
+    if (s.gathered_at != scene_revision_) gather(s);
     if (!s.geometry_record) return;  // a Shape without geometry draws nothing
     emit_appearance(v, s);
     emit_geometry(v, *s.geometry, *s.geometry_record);
