@@ -362,6 +362,34 @@ TEST_F(host_walk, a_texture_is_loaded_once_and_then_bound_again) {
     EXPECT_EQ(v.named("insert_texture_reference").front().values, std::vector<float>{4});
 }
 
+TEST_F(host_walk, an_image_texture_is_read_relative_to_the_scene_once) {
+    // The examples' checker image, found from this file's own place.
+    const std::string here = __FILE__;
+    const std::string world = here.substr(0, here.rfind("/tests/")) + "/examples/world.wrl";
+    node_ptr texture = make_image_texture("textures/checker.png");
+    node_ptr appearance = make_appearance(make_material(color(1, 1, 1)), texture);
+    b.set_scene(make_scene({front_view(), make_shape(appearance, make_box()),
+                            make_shape(appearance, make_sphere())},
+                           world));
+    frame();
+    ASSERT_EQ(v.count("insert_texture"), 1u) << (messages.empty() ? "" : messages[0]);
+    const auto loaded = v.named("insert_texture").front();
+    EXPECT_GT(loaded.values[0], 0.0f);  // width
+    EXPECT_GT(loaded.values[1], 0.0f);  // height
+    // The second shape binds the texture the first one loaded.
+    ASSERT_EQ(v.count("insert_texture_reference"), 1u);
+    EXPECT_EQ(v.named("insert_texture_reference").front().result, loaded.result);
+    EXPECT_TRUE(messages.empty());
+
+    // A new url: the old texture object is given back before the new one is made.
+    texture->set("url", std::vector<std::string>{"textures/checker.png"});
+    frame();
+    const std::size_t removed = v.index_of("remove_texture_object");
+    ASSERT_LT(removed, v.calls.size());
+    EXPECT_EQ(v.calls[removed].result, loaded.result);
+    EXPECT_LT(removed, v.index_of("insert_texture"));
+}
+
 TEST_F(host_walk, an_image_that_cannot_be_read_leaves_the_shape_untextured) {
     node_ptr texture = make_image_texture("missing/none.png");
     b.set_scene(make_scene({front_view(), make_shape(make_appearance(make_material(color(1, 1, 1)),
