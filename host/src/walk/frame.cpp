@@ -16,8 +16,6 @@ constexpr int max_walk_depth = 1024;
 const color white(1.0f, 1.0f, 1.0f);
 const image no_image;
 
-rotation inverse(const rotation& r) { return rotation(r.x, r.y, r.z, -r.angle); }
-
 }  // namespace
 
 void walker::release(viewer* v) {

@@ -139,9 +139,12 @@ struct texture_transform_data : node_data {
     vec2f translation;
 };
 
+// The nodes a geometry refers to, by slot of geometry_data::parts.
+enum part_slot { coord_slot, color_slot, normal_slot, tex_coord_slot, part_slots };
+
 struct geometry_data : node_data {
     // Coordinate, Color, Normal and TextureCoordinate, where the type has them.
-    node* parts[4] = {nullptr, nullptr, nullptr, nullptr};
+    node* parts[part_slots] = {nullptr, nullptr, nullptr, nullptr};
     std::uint64_t info_stamp = 0;  // the stamp `has_color` and the bounds were found at
     bool has_color = false;
     long list = 0;                 // the display list, 0 none

@@ -40,19 +40,19 @@ std::unique_ptr<node_data> make_record(node_kind kind) {
 }
 
 // The node of an SFNode field when it is of one of the wanted kinds.
-template <class Walker>
-node* part(Walker& w, const node& n, std::string_view field,
+template <class KindOf>
+node* part(KindOf& kind_of_node, const node& n, std::string_view field,
            std::initializer_list<node_kind> wanted) {
     node* p = child_node(n, field);
     if (!p) return nullptr;
-    const node_kind k = w(*p);
+    const node_kind k = kind_of_node(*p);
     for (node_kind ok : wanted)
         if (k == ok) return p;
     return nullptr;
 }
 
-// Field names of the parts of geometry_data, by slot.
-constexpr const char* part_fields[4] = {"coord", "color", "normal", "texCoord"};
+// The SFNode field of each slot of geometry_data::parts.
+constexpr const char* part_fields[part_slots] = {"coord", "color", "normal", "texCoord"};
 
 bool usable(const image& img) {
     return !img.empty() && img.components >= 1 && img.components <= 4 &&
@@ -302,7 +302,7 @@ void walker::derive(node& n, node_data& d) {
     }
     if (is_geometry(d.kind)) {
         auto& g = static_cast<geometry_data&>(d);
-        for (int i = 0; i < 4; ++i) g.parts[i] = child_node(n, part_fields[i]);
+        for (int i = 0; i < part_slots; ++i) g.parts[i] = child_node(n, part_fields[i]);
         g.info_stamp = 0;  // the parts may be other nodes now
     }
 }

@@ -11,8 +11,6 @@ namespace {
 
 const color white(1.0f, 1.0f, 1.0f);
 
-enum part_slot { coord_slot = 0, color_slot = 1, normal_slot = 2, tex_coord_slot = 3 };
-
 // The array field of a part node, empty when the part is missing.
 template <class T>
 const std::vector<T>& part_values(const geometry_data& g, part_slot slot, const char* field) {
