@@ -615,6 +615,24 @@ TEST_F(host_walk, two_browsers_showing_one_scene_keep_their_own_lists) {
     EXPECT_EQ(v.count("insert_box") + other.count("insert_box"), 0u);
 }
 
+TEST_F(host_walk, a_new_renderer_never_replays_the_lists_of_the_old_one) {
+    show({front_view(), red_box()});
+    frame();
+    ASSERT_EQ(v.count("insert_box"), 1u);
+    test::recording_viewer replacement;
+    replacement.next_list = 700;
+    b.attach(&replacement);
+    b.render();
+    EXPECT_EQ(replacement.count("insert_reference"), 0u);
+    ASSERT_EQ(replacement.count("insert_box"), 1u);
+    // Nor is the old renderer asked to delete anything in the new one's name.
+    v.calls.clear();
+    b.set_scene(make_scene({}));
+    EXPECT_TRUE(v.calls.empty());
+    ASSERT_EQ(replacement.count("remove_object"), 1u);
+    EXPECT_EQ(replacement.named("remove_object").front().result, 700);
+}
+
 TEST_F(host_walk, nothing_is_called_without_a_renderer) {
     browser lonely;
     lonely.set_scene(make_scene({red_box()}));
