@@ -551,6 +551,33 @@ TEST_F(host_walk, a_group_inside_itself_is_drawn_once) {
     loop->set("children", std::vector<node_ptr>{});  // let the cycle go
 }
 
+TEST_F(host_walk, deep_nesting_within_the_limit_is_walked_whole) {
+    node_ptr inner = red_box();
+    for (int i = 0; i < 40; ++i)
+        inner = make_transform(vec3f(0.01f, 0, 0), rotation(), vec3f(1, 1, 1), {inner});
+    show({front_view(), inner});
+    frame();
+    EXPECT_EQ(v.count("insert_box"), 1u);
+    EXPECT_EQ(v.count("begin_object"), 40u);
+    EXPECT_EQ(v.count("end_object"), 40u);
+    EXPECT_EQ(v.count("transform"), 40u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(host_walk, nesting_too_deep_to_walk_is_cut_off_and_reported) {
+    node_ptr inner = red_box();
+    for (int i = 0; i < 3000; ++i) inner = make_group({inner});
+    show({front_view(), inner});
+    frame();
+    frame();
+    // Nothing deep enough to hold the box is drawn, and nothing overflows.
+    EXPECT_EQ(v.count("insert_box"), 0u);
+    EXPECT_EQ(v.count("begin_object"), v.count("end_object"));
+    EXPECT_LE(v.count("begin_object"), 2048u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("deeper"), std::string::npos);
+}
+
 TEST_F(host_walk, a_new_scene_gives_back_lists_and_textures) {
     image texel(1, 1, 3, {1, 2, 3});
     show({front_view(), make_background({color(0, 0, 1), color(0, 1, 0)}, {1.0f}),

@@ -18,6 +18,11 @@ const image no_image;
 
 }  // namespace
 
+void walker::report_too_deep() {
+    report_once("depth", "groups nested deeper than " + std::to_string(max_walk_depth) +
+                             " levels are not drawn");
+}
+
 void walker::release(viewer* v) {
     if (v) {
         for (long list : lists_) v->remove_object(list);
@@ -167,8 +172,7 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
                          bool parent_inside) {
     if (g.on_path) return;  // a group inside itself
     if (depth_ >= max_walk_depth) {
-        report_once("depth", "groups nested deeper than " + std::to_string(max_walk_depth) +
-                                 " levels are not drawn");
+        report_too_deep();
         return;
     }
     bool inside = parent_inside;
@@ -196,8 +200,14 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
 
 const bounding_sphere& walker::bounds(node& n, node_data& d) {
     if (d.bounds_at == scene_revision_ || d.in_bounds) return d.bounds;
+    static const bounding_sphere nothing;
+    if (bounds_depth_ >= max_walk_depth) {
+        report_too_deep();
+        return nothing;  // not drawn either
+    }
     current(n, d);
     d.in_bounds = true;
+    ++bounds_depth_;
     bounding_sphere b;
     if (d.kind == node_kind::shape) {
         auto& s = static_cast<shape_data&>(d);
@@ -210,6 +220,7 @@ const bounding_sphere& walker::bounds(node& n, node_data& d) {
             else b.extend(bounds(*c.n, *c.d));
         }
     }
+    --bounds_depth_;
     d.bounds = b;
     d.bounds_at = scene_revision_;
     d.in_bounds = false;

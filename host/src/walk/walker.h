@@ -106,6 +106,7 @@ private:
     image load_image(const std::vector<std::string>& urls);
     void report_once(const std::string& key, const std::string& message);
     void note_if_unrendered(node& n);
+    void report_too_deep();
 
     // The frame.
     void emit_background(viewer& v, node* background, const rotation& orientation);
@@ -139,6 +140,7 @@ private:
     std::uint64_t scene_revision_ = 0;  // node::latest_revision() when the frame began
     bool pick_ = false;
     int depth_ = 0;
+    int bounds_depth_ = 0;
     std::unordered_set<long> lists_;
     std::unordered_set<long> textures_;
     std::vector<long> stale_textures_;
