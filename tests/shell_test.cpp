@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry_support.h"
+#include "support/gl_recorder.h"
+#include "support/test_viewer.h"
 #include "zendra/gl/viewer.h"
 
 using namespace zendra;
 using zendra::gl::shell_arrays;
 using zendra::gl::shell_face;
+using zendra::test::gl_recorder;
+using zendra::test::test_viewer;
 
 namespace {
 
@@ -22,22 +27,7 @@ void expect_near(const vec3f& actual, const vec3f& expected, float tol = 1e-5f) 
     EXPECT_NEAR(actual.z, expected.z, tol);
 }
 
-// The arrays of one shell, owned, with a view for the pure functions.
-struct shell_input {
-    std::vector<vec3f> coord;
-    std::vector<std::int32_t> coordIndex;
-    std::vector<color> colors;
-    std::vector<std::int32_t> colorIndex;
-    std::vector<vec3f> normals;
-    std::vector<std::int32_t> normalIndex;
-    std::vector<vec2f> texCoord;
-    std::vector<std::int32_t> texCoordIndex;
-
-    shell_arrays view() const {
-        return shell_arrays{coord,   coordIndex,  colors,   colorIndex,
-                            normals, normalIndex, texCoord, texCoordIndex};
-    }
-};
+using zendra::test::shell_input;
 
 const std::vector<vec3f> unit_triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
@@ -265,6 +255,286 @@ TEST(DefaultTextureMapping, CornersOfTheBoxMapToTheUnitSquare) {
     EXPECT_FLOAT_EQ(high.y, 1);
     EXPECT_FLOAT_EQ(middle.x, 0.5f);
     EXPECT_FLOAT_EQ(middle.y, 0.5f);
+}
+
+// --- the convex path through OpenGL ---
+
+long insert(test_viewer& v, unsigned mask, const shell_input& in) { return in.insert(v, mask); }
+
+constexpr unsigned convex = gl::flag_convex;
+const color red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1);
+
+std::vector<double> xyz(const vec3f& p) { return {p.x, p.y, p.z}; }
+std::vector<double> rgb(const color& c) { return {c.r, c.g, c.b}; }
+
+TEST(ConvexShell, NothingIsIssuedForTooFewIndicesOrADegenerateBox) {
+    struct nothing_case {
+        const char* name;
+        std::vector<vec3f> coord;
+        std::vector<std::int32_t> coordIndex;
+    } cases[] = {
+        {"three_entries", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}},
+        {"points_on_an_axis", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2, -1}},
+        {"one_point", {{1, 1, 1}}, {0, 0, 0, -1}},
+        {"no_points", {}, {0, 1, 2, -1}},
+    };
+    test_viewer v(64, 64);
+    for (const nothing_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell_input in;
+        in.coord = c.coord;
+        in.coordIndex = c.coordIndex;
+        gl_recorder rec;
+        EXPECT_EQ(insert(v, convex | gl::flag_ccw, in), 0);
+        EXPECT_TRUE(rec.calls().empty());
+    }
+}
+
+TEST(ConvexShell, GivenTextureCoordinatesDrawAFlatShell) {
+    test_viewer v(64, 64);
+    shell_input in;
+    in.coord = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    in.coordIndex = {0, 1, 2, -1};
+    in.texCoord = {{0.5f, 0.5f}};
+    gl_recorder rec;
+    EXPECT_NE(insert(v, convex, in), 0);
+    const auto prims = rec.primitives();
+    ASSERT_EQ(prims.size(), 1u);
+    EXPECT_EQ(prims[0].vertices.size(), 3u);
+}
+
+TEST(ConvexShell, TriangleGetsGeneratedNormalAndFrontFaceFromWinding) {
+    struct winding_case {
+        unsigned mask;
+        GLenum front_face;
+        float normal_z;
+    } cases[] = {{gl::flag_ccw, GL_CCW, 1}, {0, GL_CW, -1}};
+    test_viewer v(64, 64);
+    shell_input in;
+    in.coord = unit_triangle;
+    in.coordIndex = {0, 1, 2, -1};
+    for (const winding_case& c : cases) {
+        SCOPED_TRACE(c.front_face);
+        gl_recorder rec;
+        ASSERT_NE(insert(v, convex | c.mask, in), 0);
+        const auto front = rec.named("glFrontFace");
+        ASSERT_FALSE(front.empty());
+        EXPECT_EQ(front.front().arg(0), c.front_face);
+        const auto normals = rec.named("glNormal3fv");
+        ASSERT_EQ(normals.size(), 1u);
+        EXPECT_EQ(normals[0].args, (std::vector<double>{0, 0, c.normal_z}));
+        const auto prims = rec.primitives();
+        ASSERT_EQ(prims.size(), 1u);
+        EXPECT_EQ(prims[0].mode, GL_POLYGON);
+        ASSERT_EQ(prims[0].vertices.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(prims[0].vertices[k], xyz(unit_triangle[k]));
+    }
+}
+
+TEST(ConvexShell, PerFaceColoursFollowTheFaceNumbering) {
+    struct colour_case {
+        const char* name;
+        std::vector<std::int32_t> colorIndex;
+        std::vector<color> expected;  // per face
+    } cases[] = {
+        // The empty run is face 1, so the second triangle is face 2.
+        {"face_number", {}, {red, green, blue}},
+        {"through_index", {2, 0, 1}, {blue, red, green}},
+        {"short_index_falls_back", {1}, {green, green, blue}},
+    };
+    test_viewer v(64, 64);
+    shell_input in;
+    in.coord = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    in.coordIndex = {0, 1, 2, -1, -1, 1, 3, 2};
+    in.colors = {red, green, blue};
+    for (const colour_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in.colorIndex = c.colorIndex;
+        gl_recorder rec;
+        ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
+        const auto shade = rec.named("glShadeModel");
+        ASSERT_FALSE(shade.empty());
+        EXPECT_EQ(shade.front().arg(0), GL_FLAT);
+        // One colour per face, the empty face's included, each right
+        // after its glBegin.
+        std::vector<std::vector<double>> colours_after_begin;
+        const auto& calls = rec.calls();
+        for (std::size_t k = 0; k + 1 < calls.size(); ++k)
+            if (calls[k].name == "glBegin" && calls[k + 1].name == "glColor3fv")
+                colours_after_begin.push_back(calls[k + 1].args);
+        ASSERT_EQ(colours_after_begin.size(), 3u);
+        for (std::size_t f = 0; f < 3; ++f) EXPECT_EQ(colours_after_begin[f], rgb(c.expected[f]));
+        EXPECT_EQ(rec.count("glColor3fv"), 3u);
+    }
+}
+
+TEST(ConvexShell, InvalidEntriesAreSkippedAndEveryFaceIsClosed) {
+    struct skip_case {
+        const char* name;
+        std::vector<std::int32_t> coordIndex;
+        std::vector<std::vector<int>> faces;  // point indices drawn per primitive
+    } cases[] = {
+        {"out_of_range_and_below_minus_one", {0, 7, 1, -5, 2, -1, 3, 2, 1}, {{0, 1, 2}, {3, 2, 1}}},
+        {"last_entry_below_minus_one", {0, 1, 2, -3}, {{0, 1, 2}}},
+        {"huge_and_very_negative", {0, 1, 2147483647, 2, -2147483647 - 1, -1}, {{0, 1, 2}}},
+        {"closing_minus_one_begins_nothing", {0, 1, 2, -1, 1, 3, 2, -1}, {{0, 1, 2}, {1, 3, 2}}},
+    };
+    test_viewer v(64, 64);
+    shell_input in;
+    in.coord = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (const skip_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in.coordIndex = c.coordIndex;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        gl_recorder rec;
+        ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
+        EXPECT_EQ(rec.count("glBegin"), rec.count("glEnd"));
+        const auto prims = rec.primitives();
+        ASSERT_EQ(prims.size(), c.faces.size());
+        for (std::size_t f = 0; f < prims.size(); ++f) {
+            ASSERT_EQ(prims[f].vertices.size(), c.faces[f].size());
+            for (std::size_t k = 0; k < c.faces[f].size(); ++k)
+                EXPECT_EQ(prims[f].vertices[k], xyz(in.coord[c.faces[f][k]]));
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+TEST(ConvexShell, FacesWithoutThreeLeadingPointsGetNoGeneratedNormal) {
+    test_viewer v(64, 64);
+    shell_input in;
+    in.coord = unit_triangle;
+    // Face 0 is numbered from the leading -1; face 1 has two points.
+    in.coordIndex = {-1, 0, 1, 2, -1, 0, 1, -1, 0, 1, 2};
+    gl_recorder rec;
+    ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
+    const auto& calls = rec.calls();
+    std::vector<bool> normal_after_begin;
+    for (std::size_t k = 0; k + 1 < calls.size(); ++k)
+        if (calls[k].name == "glBegin") normal_after_begin.push_back(calls[k + 1].name == "glNormal3fv");
+    EXPECT_EQ(normal_after_begin, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(rec.count("glNormal3fv"), 1u);
+}
+
+TEST(ConvexShell, PerVertexAttributesReachEachVertex) {
+    test_viewer v(64, 64);
+    shell_input in;
+    in.coord = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    in.coordIndex = {0, 1, 2, -1, 2, 1, 3};
+    in.colors = {red, green, blue};
+    in.colorIndex = {0, 1, 2, -1, 1, 2, 0};  // point 2 and point 1 change colour
+    in.normals = {{0, 0, 1}, {0, 1, 0}};
+    in.normalIndex = {};                     // by point: point 3 has none
+    in.texCoord = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    in.texCoordIndex = {3, 2, 1, -1, 0, 0, 9};
+    gl_recorder rec;
+    ASSERT_NE(insert(v, convex | gl::flag_ccw | gl::flag_color_per_vertex |
+                            gl::flag_normal_per_vertex, in), 0);
+    const auto states = test::vertex_states(rec.calls());
+    struct expected_vertex {
+        color c;
+        std::array<double, 3> n;
+        std::array<double, 2> t;
+    } expected[] = {
+        {red, {0, 0, 1}, {1, 1}},   {green, {0, 1, 0}, {0, 1}}, {blue, {0, 1, 0}, {1, 0}},
+        {green, {0, 1, 0}, {0, 0}}, {blue, {0, 1, 0}, {0, 0}},
+        {red, {0, 1, 0}, {0, 0}},  // point 3: no normal of its own, texCoord index 9: none
+    };
+    ASSERT_EQ(states.size(), 6u);
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(states[k].color, (std::array<double, 3>{expected[k].c.r, expected[k].c.g,
+                                                           expected[k].c.b}));
+        EXPECT_EQ(states[k].normal, expected[k].n);
+        EXPECT_EQ(states[k].tex, expected[k].t);
+    }
+    for (const auto& shade : rec.named("glShadeModel")) EXPECT_NE(shade.arg(0), GL_FLAT);
+}
+
+TEST(ConvexShell, UnitCubeFaceTakesSFromXAndTFromY) {
+    test_viewer v(64, 64);
+    shell_input in;
+    in.coord = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    in.coordIndex = {4, 5, 6, 7, -1, 0, 3, 2, 1, -1};
+    gl_recorder rec;
+    ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
+    const auto states = test::vertex_states(rec.calls());
+    ASSERT_EQ(states.size(), 8u);
+    for (const auto& s : states) {
+        EXPECT_DOUBLE_EQ(s.tex[0], s.position[0]);
+        EXPECT_DOUBLE_EQ(s.tex[1], s.position[1]);
+    }
+    EXPECT_EQ(rec.count("glTexCoord2f"), 8u);
+}
+
+TEST(ConvexShell, PickModeDrawsAtOnceAndMakesNoList) {
+    test_viewer v(64, 64);
+    shell_input in;
+    in.coord = unit_triangle;
+    in.coordIndex = {0, 1, 2, -1};
+    v.select_mode = true;
+    gl_recorder rec;
+    EXPECT_EQ(insert(v, convex | gl::flag_ccw, in), 0);
+    EXPECT_EQ(rec.count("glNewList"), 0u);
+    EXPECT_EQ(rec.primitives().size(), 1u);
+    v.select_mode = false;
+}
+
+// --- pixels ---
+
+TEST(ConvexShellPixels, SolidShellsCullTheirBackFaces) {
+    // A square over the left half, wound counter-clockwise on screen.
+    shell_input in;
+    in.coord = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}};
+    in.coordIndex = {0, 1, 2, 3, -1};
+    struct cull_case {
+        const char* name;
+        unsigned mask;
+        bool visible;
+    } cases[] = {
+        {"front_solid", gl::flag_ccw | gl::flag_solid, true},
+        {"back_solid", gl::flag_solid, false},  // clockwise front: we see its back
+        {"back_not_solid", 0, true},
+    };
+    const test::flat_view view{0, 2, 0, 2};
+    test_viewer v(64, 64);
+    for (const cull_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.apply(v);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        const long list = insert(v, convex | c.mask, in);
+        ASSERT_NE(list, 0);
+        EXPECT_EQ(view.red_at(v, 0.5, 1.0), c.visible ? 255 : 0);
+        EXPECT_EQ(view.red_at(v, 1.5, 1.0), 0);
+        // The bracket gives culling back to the frame.
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+        // The list replays the same picture.
+        glClear(GL_COLOR_BUFFER_BIT);
+        glCallList(static_cast<GLuint>(list));
+        EXPECT_EQ(view.red_at(v, 0.5, 1.0), c.visible ? 255 : 0);
+        glDeleteLists(static_cast<GLuint>(list), 1);
+    }
+}
+
+TEST(ConvexShellPixels, PerFaceColoursFillTheirFaces) {
+    shell_input in;
+    in.coord = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}, {2, 0, 0}, {2, 2, 0}};
+    in.coordIndex = {0, 1, 2, 3, -1, 1, 4, 5, 2, -1};
+    in.colors = {red, green};
+    const test::flat_view view{0, 2, 0, 2};
+    test_viewer v(64, 64);
+    view.apply(v);
+    ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
+    glFinish();
+    const auto left = v.pixel(16, 32);
+    const auto right = v.pixel(48, 32);
+    EXPECT_EQ(left[0], 255);
+    EXPECT_EQ(left[1], 0);
+    EXPECT_EQ(right[0], 0);
+    EXPECT_EQ(right[1], 255);
 }
 
 }  // namespace
