@@ -168,8 +168,8 @@ TEST(BoxOnContext, LitRedBoxIsRedInTheMiddle) {
     lambda_browser b;
     b.attach(&v);
     b.walk = [&](zendra::viewer& vw) {
-        glClearColor(0, 0, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const zendra::image none;
+        vw.insert_background({}, {}, {}, {color(0, 0, 1)}, none, none, none, none, none, none);
         vw.set_viewpoint(vec3f(0, 0, 5), rotation(), 0.785398f, 0.25f, 0);
         vw.insert_dir_light(0, 1, color(1, 1, 1), vec3f(0, 0, -1));
         vw.begin_object("box", false);

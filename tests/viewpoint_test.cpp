@@ -238,6 +238,15 @@ TEST(ViewpointOnContext, ResetDropsTheNavigation) {
     test_viewer v(16, 16);
     v.reset_user_navigation();
     EXPECT_EQ(v.redraw_requests, 0) << "no browser: nothing to reset";
+
+    zendra::test::lambda_browser b;
+    b.attach(&v);
+    const mat4f moved = mat4f::translation(vec3f(1, 2, 3)) * mat4f::rotation(rotation(0, 1, 0, 1));
+    b.active_viewpoint().set_navigation_matrix(moved);
+    ASSERT_EQ(b.active_viewpoint().navigation_matrix(), moved);
+    v.reset_user_navigation();
+    EXPECT_EQ(b.active_viewpoint().navigation_matrix(), mat4f());
+    EXPECT_EQ(v.redraw_requests, 1);
 }
 
 struct sphere_case {
