@@ -158,6 +158,75 @@ INSTANTIATE_TEST_SUITE_P(
         change_case{"shape_touched", false, [](node& s) { s.touch(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A geometry node, the renderer call it must become and the call's
+// leading numbers (for the masks: ccw 1, convex 2, solid 4, beginCap 8,
+// endCap 16, colorPerVertex 64, normalPerVertex 128).
+struct geometry_case {
+    const char* name;
+    std::function<node_ptr()> geometry;
+    const char* op;
+    std::vector<float> leading;
+};
+
+class host_walk_geometry : public host_walk, public ::testing::WithParamInterface<geometry_case> {};
+
+TEST_P(host_walk_geometry, each_geometry_reaches_its_operation_with_its_fields) {
+    show({front_view(), make_shape(nullptr, GetParam().geometry())});
+    frame();
+    const auto calls = v.named(GetParam().op);
+    ASSERT_EQ(calls.size(), 1u);
+    const auto& values = calls.front().values;
+    ASSERT_GE(values.size(), GetParam().leading.size());
+    EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + long(GetParam().leading.size())),
+              GetParam().leading);
+}
+
+node_ptr triangle_coords() { return make_coordinate({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, host_walk_geometry,
+    ::testing::Values(
+        geometry_case{"box_default", [] { return make("Box"); }, "insert_box", {2, 2, 2}},
+        geometry_case{"cylinder_without_top",
+                      [] { return make("Cylinder", {{"top", false}, {"radius", 0.5f}}); },
+                      "insert_cylinder", {2, 0.5f, 1, 1, 0}},
+        geometry_case{"cone_without_bottom", [] { return make("Cone", {{"bottom", false}}); },
+                      "insert_cone", {2, 1, 0, 1}},
+        geometry_case{"face_set_defaults",
+                      [] { return make_indexed_face_set(triangle_coords(), {0, 1, 2}); },
+                      "insert_shell", {1 + 2 + 4 + 64 + 128, 0, 0, 0, 1, 0, 0}},
+        geometry_case{"face_set_clockwise_two_sided",
+                      [] {
+                          return with(make_indexed_face_set(triangle_coords(), {0, 1, 2}),
+                                      {{"ccw", false}, {"solid", false}, {"normalPerVertex", false}});
+                      },
+                      "insert_shell", {2 + 64}},
+        geometry_case{"face_set_without_coordinates",
+                      [] { return make("IndexedFaceSet", {{"coordIndex", std::vector<std::int32_t>{0, 1, 2}}}); },
+                      "insert_shell", {1 + 2 + 4 + 64 + 128}},
+        geometry_case{"elevation_grid",
+                      [] {
+                          return make("ElevationGrid", {{"xDimension", 2},
+                                                        {"zDimension", 2},
+                                                        {"xSpacing", 0.5f},
+                                                        {"height", std::vector<float>{0, 1, 2, 3}},
+                                                        {"colorPerVertex", false}});
+                      },
+                      "insert_elevation_grid", {1 + 4 + 128, 2, 2, 0.5f, 1}},
+        geometry_case{"extrusion_without_begin_cap",
+                      [] { return make("Extrusion", {{"beginCap", false}, {"convex", false}}); },
+                      "insert_extrusion", {1 + 4 + 16}},
+        geometry_case{"line_set_colours_per_polyline",
+                      [] {
+                          return with(make_indexed_line_set(triangle_coords(), {0, 1, 2}),
+                                      {{"colorPerVertex", false}});
+                      },
+                      "insert_line_set", {0}},
+        geometry_case{"point_set", [] { return make_point_set(triangle_coords()); },
+                      "insert_point_set", {}},
+        geometry_case{"sphere", [] { return make_sphere(0.25f); }, "insert_sphere", {0.25f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(host_walk, a_material_change_reaches_the_next_frame) {
     node_ptr material = make_material(color(1, 0, 0));
     show({front_view(), make_shape(make_appearance(material), make_box())});
@@ -225,6 +294,25 @@ TEST_F(host_walk, a_texture_is_loaded_once_and_then_bound_again) {
     ASSERT_EQ(v.count("insert_texture_reference"), 1u);
     EXPECT_EQ(v.named("insert_texture_reference").front().result, name);
     EXPECT_EQ(v.named("insert_texture_reference").front().values, std::vector<float>{4});
+}
+
+TEST_F(host_walk, an_image_that_cannot_be_read_leaves_the_shape_untextured) {
+    node_ptr texture = make_image_texture("missing/none.png");
+    b.set_scene(make_scene({front_view(), make_shape(make_appearance(make_material(color(1, 1, 1)),
+                                                                     texture),
+                                                     make_box())},
+                           "/nowhere/world.wrl"));
+    frame();
+    frame();
+    EXPECT_EQ(v.count("insert_texture") + v.count("insert_texture_reference"), 0u);
+    EXPECT_EQ(v.named("set_material_mode").front().values, (std::vector<float>{0, 0}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("/nowhere/missing/none.png"), std::string::npos) << messages[0];
+    // Remote urls are never fetched.
+    texture->set("url", std::vector<std::string>{"http://example.org/t.png"});
+    frame();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("not fetched"), std::string::npos) << messages[1];
 }
 
 TEST_F(host_walk, geometry_colours_reach_the_material_mode) {
@@ -390,6 +478,26 @@ TEST_F(host_walk, a_new_scene_gives_back_lists_and_textures) {
     // The new scene compiles its own list.
     frame();
     EXPECT_EQ(v.count("insert_box"), 1u);
+}
+
+TEST_F(host_walk, a_second_browser_never_replays_the_lists_of_another) {
+    auto world = make_scene({front_view(), red_box()});
+    b.set_scene(world);
+    frame();
+    ASSERT_EQ(v.count("insert_box"), 1u);
+    for (int round = 0; round < 2; ++round) {
+        // A later browser, perhaps where an old one stood, with its own context.
+        test::recording_viewer other;
+        other.next_list = 900;
+        browser second;
+        second.on_diagnostic({});
+        second.attach(&other);
+        second.set_scene(world);
+        second.render();
+        EXPECT_EQ(other.count("insert_reference"), 0u) << round;
+        ASSERT_EQ(other.count("insert_box"), 1u) << round;
+        EXPECT_EQ(other.named("insert_box").front().result, 900) << round;
+    }
 }
 
 TEST_F(host_walk, nothing_is_called_without_a_renderer) {

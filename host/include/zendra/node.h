@@ -117,11 +117,13 @@ public:
     virtual zendra::event_listener& event_listener(const std::string& id);
 
 private:
-    std::shared_ptr<const node_type> type_;
-    std::string name_;
-    std::vector<field_data> values_;
+    // What every frame reads (revision, cache, name) comes first, to share
+    // a cache line.
     std::uint64_t revision_ = 0;
     mutable std::unique_ptr<node_cache> cache_;
+    std::string name_;
+    std::shared_ptr<const node_type> type_;
+    std::vector<field_data> values_;
     zendra::event_listener null_listener_{*this};
 };
 

@@ -73,6 +73,11 @@ bool starts_plain_value(std::string_view w) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || w == "TRUE" || w == "FALSE";
 }
 
+// Node, DEF and field names: no digit or sign first, no dot anywhere.
+bool is_identifier(std::string_view w) {
+    return !w.empty() && !starts_plain_value(w) && w.find('.') == std::string_view::npos;
+}
+
 class parser {
 public:
     parser(std::string_view text, std::size_t start, const std::string& name, session& s,
@@ -118,7 +123,8 @@ private:
 
     void statement(std::vector<node_ptr>& nodes, int depth) {
         const token& t = lex_.peek();
-        if (t.kind != token_kind::word) expected("a node, PROTO, EXTERNPROTO or ROUTE");
+        if (t.kind != token_kind::word || !is_identifier(t.text))
+            expected("a node, PROTO, EXTERNPROTO or ROUTE");
         if (t.text == "ROUTE") return route_statement();
         if (t.text == "PROTO") return proto_statement(depth);
         if (t.text == "EXTERNPROTO") return externproto_statement(depth);
@@ -141,6 +147,8 @@ private:
         }
         if (first.text != "DEF") return node_body(first, depth);
         const token name = expect_word("a name after DEF");
+        if (!is_identifier(lex_.peek().text))
+            expected("a node type after 'DEF " + std::string(name.text) + "'");
         const token type = expect_word("a node type after 'DEF " + std::string(name.text) + "'");
         node_ptr n = node_body(type, depth);
         // Named only now, after its body: a node cannot USE itself, so
@@ -340,6 +348,11 @@ private:
             if (t.text == "NULL") {
                 lex_.take();
                 out = node_ptr{};
+            } else if (!is_identifier(t.text)) {
+                warn(t, "expected a node or NULL in SFNode '" + decl.name + "', found " + describe(t));
+                while (lex_.peek().kind == token_kind::word && starts_plain_value(lex_.peek().text))
+                    lex_.take();
+                return false;
             } else {
                 out = node_statement(depth + 1);
             }
@@ -356,7 +369,7 @@ private:
     bool mf_node(const field_decl& decl, field_data& out, int depth) {
         std::vector<node_ptr> nodes;
         const token& t = lex_.peek();
-        if (t.kind == token_kind::word) {
+        if (t.kind == token_kind::word && is_identifier(t.text)) {
             if (t.text == "NULL") lex_.take();
             else if (node_ptr n = node_statement(depth + 1)) nodes.push_back(std::move(n));
             out = std::move(nodes);
@@ -374,7 +387,7 @@ private:
             if (e.kind == token_kind::close_bracket) break;
             if (e.kind == token_kind::end || e.kind == token_kind::invalid)
                 expected("a node or ']' in '" + decl.name + "'");
-            if (e.kind == token_kind::word) {
+            if (e.kind == token_kind::word && is_identifier(e.text)) {
                 if (e.text == "NULL") {
                     lex_.take();
                 } else if (node_ptr n = node_statement(depth + 1)) {

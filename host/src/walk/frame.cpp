@@ -29,7 +29,7 @@ void walker::release(viewer* v) {
     textures_.clear();
     stale_textures_.clear();
     // Records of the old generation are ignored, and their names with them.
-    ++generation_;
+    renew_generation();
 }
 
 void walker::frame(viewer& v, const frame_input& in) {
@@ -60,11 +60,8 @@ void walker::frame(viewer& v, const frame_input& in) {
             else if (is_grouping(k) || k == node_kind::shape) root_drawn_.push_back(r.get());
             else if (k == node_kind::unrendered) note_if_unrendered(*r);
         }
-    // Copies: a change of the scene during the walk must not move them.
-    const std::vector<node*> lights = root_lights_, sensors = root_sensors_,
-                             drawn = root_drawn_;
-    visit_children(v, lights, sensors, drawn, view_matrix(view.position, view.orientation),
-                   false);
+    visit_children(v, root_lights_, root_sensors_, root_drawn_,
+                   view_matrix(view.position, view.orientation), false);
 }
 
 void walker::emit_background(viewer& v, node* background, const rotation& orientation) {
@@ -189,11 +186,8 @@ const bounding_sphere& walker::bounds(node& n) {
     bounding_sphere b;
     if (d.kind == node_kind::shape) {
         auto& s = fresh<shape_data>(n);
-        if (s.geometry) {
-            auto& g = fresh<geometry_data>(*s.geometry);
-            refresh_geometry_info(*s.geometry, g);
-            b = g.bounds;
-        }
+        if (s.checked_at != scene_revision_) gather(s);
+        if (s.geometry_record) b = s.geometry_record->bounds;
     } else if (is_grouping(d.kind)) {
         auto& g = fresh<group_data>(n);
         for (node* c : g.drawn) {

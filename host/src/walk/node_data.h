@@ -71,12 +71,34 @@ struct group_data : node_data {
     std::vector<node*> lights;   // DirectionalLights, which light all siblings
     std::vector<node*> sensors;  // TouchSensors among the children
     std::vector<node*> drawn;    // groups and shapes, in order
-    std::vector<node*> placed;   // point and spot lights, bindable nodes
 };
+
+struct material_values {
+    float ambient_intensity = 0.2f;
+    color diffuse{0.8f, 0.8f, 0.8f};
+    color emissive;
+    float shininess = 0.2f;
+    color specular;
+    float transparency = 0.0f;
+};
+
+struct texture_data;
+struct texture_transform_data;
+struct geometry_data;
 
 struct shape_data : node_data {
     node* appearance = nullptr;
     node* geometry = nullptr;
+
+    // What the shape draws with, gathered from the nodes below it at scene
+    // revision `checked_at`: while nothing in the scene changes, a frame
+    // reads only this.
+    std::uint64_t checked_at = 0;
+    geometry_data* geometry_record = nullptr;
+    bool lit = false;  // has a Material
+    material_values material;
+    texture_data* texture = nullptr;
+    texture_transform_data* texture_transform = nullptr;
 };
 
 struct appearance_data : node_data {
@@ -86,12 +108,7 @@ struct appearance_data : node_data {
 };
 
 struct material_data : node_data {
-    float ambient_intensity = 0.2f;
-    color diffuse{0.8f, 0.8f, 0.8f};
-    color emissive;
-    float shininess = 0.2f;
-    color specular;
-    float transparency = 0.0f;
+    material_values values;
 };
 
 struct texture_data : node_data {

@@ -5,6 +5,7 @@
 #include "field_access.h"
 #include "walk/geometry_bounds.h"
 #include "walk/transform_math.h"
+#include "walk/url.h"
 #include "walk/walker.h"
 #include "zendra/image_io.h"
 
@@ -52,27 +53,6 @@ node* part(Walker& w, const node& n, std::string_view field,
 // Field names of the parts of geometry_data, by slot.
 constexpr const char* part_fields[4] = {"coord", "color", "normal", "texCoord"};
 
-bool is_remote(const std::string& url) {
-    const auto colon = url.find("://");
-    return colon != std::string::npos && url.compare(0, colon, "file") != 0;
-}
-
-std::string strip_file_scheme(const std::string& url) {
-    if (url.rfind("file://", 0) == 0) return url.substr(7);
-    if (url.rfind("file:", 0) == 0) return url.substr(5);
-    return url;
-}
-
-// A url of the scene as a local path, relative urls starting at the
-// directory of `base`.
-std::string local_path(const std::string& url, const std::string& base) {
-    const std::string path = strip_file_scheme(url);
-    if (path.empty() || path[0] == '/') return path;
-    const std::string base_path = strip_file_scheme(base);
-    const auto slash = base_path.rfind('/');
-    return slash == std::string::npos ? path : base_path.substr(0, slash + 1) + path;
-}
-
 bool usable(const image& img) {
     return !img.empty() && img.components >= 1 && img.components <= 4 &&
            img.pixels.size() >= img.width * img.height * img.components;
@@ -80,8 +60,16 @@ bool usable(const image& img) {
 
 }  // namespace
 
-walker::walker() = default;
+namespace {
+// Shared by all walks, so that a record names the one walk and scene it
+// was made for even when a later walk reuses the address of an old one.
+std::uint64_t last_generation = 0;
+}  // namespace
+
+walker::walker() : generation_(++last_generation) {}
 walker::~walker() = default;
+
+void walker::renew_generation() { generation_ = ++last_generation; }
 
 node_data& walker::record(node& n) {
     auto* d = static_cast<node_data*>(n.cache());
@@ -136,14 +124,12 @@ void walker::derive_group(node& n, group_data& g) {
     g.lights.clear();
     g.sensors.clear();
     g.drawn.clear();
-    g.placed.clear();
     for (node* c : children_of(n, g.kind)) {
         const node_kind k = record(*c).kind;
         if (k == node_kind::directional_light) g.lights.push_back(c);
         else if (k == node_kind::touch_sensor) g.sensors.push_back(c);
         else if (is_grouping(k) || k == node_kind::shape) g.drawn.push_back(c);
         else if (k == node_kind::unrendered) note_if_unrendered(*c);
-        else if (k != node_kind::other) g.placed.push_back(c);
     }
 }
 
@@ -202,6 +188,7 @@ void walker::derive(node& n, node_data& d) {
     case node_kind::shape: {
         auto& s = static_cast<shape_data&>(d);
         auto kind = [this](node& p) { return record(p).kind; };
+        s.checked_at = 0;
         s.appearance = part(kind, n, "appearance", {node_kind::appearance});
         s.geometry = child_node(n, "geometry");
         if (s.geometry && !is_geometry(record(*s.geometry).kind)) {
@@ -221,8 +208,8 @@ void walker::derive(node& n, node_data& d) {
         return;
     }
     case node_kind::material: {
-        auto& m = static_cast<material_data&>(d);
-        const material_data defaults;
+        auto& m = static_cast<material_data&>(d).values;
+        const material_values defaults;
         m.ambient_intensity = field_or(n, "ambientIntensity", defaults.ambient_intensity);
         m.diffuse = field_or(n, "diffuseColor", defaults.diffuse);
         m.emissive = field_or(n, "emissiveColor", defaults.emissive);

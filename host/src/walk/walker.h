@@ -116,7 +116,8 @@ private:
     void visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
                      bool parent_inside);
     void emit_shape(viewer& v, shape_data& s);
-    void emit_appearance(viewer& v, node* appearance, bool geometry_color);
+    void gather(shape_data& s);
+    void emit_appearance(viewer& v, const shape_data& s);
     void emit_geometry(viewer& v, node& geometry, geometry_data& g);
     long compile(viewer& v, const node& geometry, const geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
@@ -128,7 +129,8 @@ private:
 
     diagnostic_sink diagnostics_;
     std::string base_url_;
-    std::uint64_t generation_ = 1;
+    void renew_generation();
+    std::uint64_t generation_;
     std::uint64_t scene_revision_ = 0;  // node::latest_revision() when the frame began
     bool pick_ = false;
     int depth_ = 0;
