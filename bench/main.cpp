@@ -36,6 +36,12 @@ public:
             out.seconds = r.real_accumulated_time / double(r.iterations);
             const auto rate = r.counters.find("rate");
             if (rate != r.counters.end()) out.rate = rate->second.value;
+            // Paired measures report each side's median as a counter.
+            const std::string prefix = "seconds:";
+            for (const auto& c : r.counters)
+                if (c.first.rfind(prefix, 0) == 0)
+                    results[r.run_name.function_name + "/" + c.first.substr(prefix.size())]
+                        .seconds = c.second.value;
         }
     }
 
@@ -73,13 +79,14 @@ int main(int argc, char** argv) {
         const auto o = reporter.results.find(m.ours);
         const auto b = reporter.results.find(m.baseline);
         char target[64];
-        const char* format = m.kind == measure::rate_at_least ? "ours>=%g %s"
+        const char* format = m.kind == measure::informative ? "none (explains)"
+                             : m.kind == measure::rate_at_least ? "ours>=%g %s"
                              : m.kind == measure::time_at_most ? "ours<=%g %s"
                                                                : "ratio<=%g";
         std::snprintf(target, sizeof target, format, m.target, m.unit.c_str());
         if (o == reporter.results.end() || b == reporter.results.end()) {
             std::printf("%s ratio=n/a (not run)\n", m.name.c_str());
-            verdicts.push_back({m.name, target, false, false});
+            if (m.kind != measure::informative) verdicts.push_back({m.name, target, false, false});
             continue;
         }
         double ours, base;
@@ -93,6 +100,7 @@ int main(int argc, char** argv) {
         const double ratio = base > 0.0 ? ours / base : 0.0;
         std::printf("%s ratio=%.3f ours=%.6g baseline=%.6g unit=%s\n", m.name.c_str(), ratio, ours,
                     base, m.unit.c_str());
+        if (m.kind == measure::informative) continue;
         const bool met = m.kind == measure::rate_at_least ? ours >= m.target
                          : m.kind == measure::time_at_most ? ours <= m.target
                                                            : ratio <= m.target;

@@ -18,6 +18,7 @@ struct measure {
         ratio_at_most,  // times; met when ratio <= target
         rate_at_least,  // rates (counter "rate"); met when ours >= target
         time_at_most,   // times; met when ours <= target, in `unit`
+        informative,    // times; no target: explains another measure
     };
     kind_of_target kind = ratio_at_most;
     double ours_per = 1.0;      // the figures are divided by these (per shape)

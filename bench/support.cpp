@@ -3,6 +3,8 @@
 #include <EGL/egl.h>
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "zendra/scene_builder.h"
@@ -49,14 +51,20 @@ void bench_viewer::move_pointer(int x, int y) {
 loaded_scene::loaded_scene(bench_viewer& v, std::shared_ptr<scene> s)
     : host(std::make_unique<browser>()), world(std::move(s)), viewer(&v) {
     host->on_diagnostic({});
-    host->attach(&v);
+    use();
     host->set_scene(world);
 }
 
 loaded_scene::~loaded_scene() {
-    viewer->make_current();
+    use();
     host->set_scene(nullptr);
     host->attach(nullptr);
+}
+
+bench_viewer& loaded_scene::use() {
+    if (viewer->browser() != host.get()) host->attach(viewer);
+    viewer->make_current();
+    return *viewer;
 }
 
 triangle_mesh wavy_mesh(int columns, int rows, float size) {
@@ -137,20 +145,22 @@ std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outsi
     return build::make_scene(std::move(roots));
 }
 
-void warm_and_note(bench_viewer& v) {
-    v.make_current();
-    v.redraw();  // compiles
-    v.redraw();  // replays
+void warm_and_note(loaded_scene& s) {
+    s.frame();  // compiles
+    s.frame();  // replays
+    bench_viewer& v = s.use();
     v.start_noting();
     v.redraw();
     v.stop_noting();
+    s.noted = std::move(v.noted);
+    s.view = v.view;
 }
 
-void replay_noted(const bench_viewer& v) {
+void replay_noted(const loaded_scene& s) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(v.view.data());
-    for (const bench_viewer::replayed& r : v.noted) {
+    glLoadMatrixf(s.view.data());
+    for (const bench_viewer::replayed& r : s.noted) {
         glPushMatrix();
         glMultMatrixf(r.matrix.data());
         glCallList(GLuint(r.list));
@@ -158,6 +168,21 @@ void replay_noted(const bench_viewer& v) {
     }
     glFinish();
 }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double seconds_since(std::int64_t start_ns) { return double(now_ns() - start_ns) * 1e-9; }
 
 const buffer_functions& buffers() {
     static const buffer_functions f = [] {

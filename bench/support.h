@@ -57,14 +57,25 @@ private:
     mat4f last_transform_;
 };
 
-// A browser on its own scene attached to a viewer. Destroying it gives the
-// scene's display lists back.
+// A browser on its own scene attached to the shared viewer, with what a
+// noted frame of it replayed. Destroying it gives the scene's display
+// lists back. Several may be loaded at once; `use` attaches this one.
 struct loaded_scene {
-    std::unique_ptr<browser> host;
-    std::shared_ptr<scene> world;
     loaded_scene(bench_viewer& v, std::shared_ptr<scene> s);
     ~loaded_scene();
+    loaded_scene(const loaded_scene&) = delete;
+    loaded_scene& operator=(const loaded_scene&) = delete;
+
+    // Attaches this scene's browser and makes the context current.
+    bench_viewer& use();
+    // One library frame of this scene (present_frame ends with glFinish).
+    void frame() { use().redraw(); }
+
+    std::unique_ptr<browser> host;
+    std::shared_ptr<scene> world;
     bench_viewer* viewer;
+    std::vector<bench_viewer::replayed> noted;
+    mat4f view;
 };
 
 // The mix of the replay scenes, per thousand shapes; the rest are boxes.
@@ -91,13 +102,23 @@ struct triangle_mesh {
 };
 triangle_mesh wavy_mesh(int columns, int rows, float size);
 
-// Runs one frame of the viewer with its context current, and then one
-// noted frame: the display lists and matrices the baselines replay.
-void warm_and_note(bench_viewer& v);
+// Runs two frames of the scene (the first compiles), then one noted frame:
+// the display lists and matrices the baselines replay.
+void warm_and_note(loaded_scene& s);
 
 // The plain OpenGL replay of what was noted: clear, load the view, and
 // for each list push, multiply, call, pop; glFinish.
-void replay_noted(const bench_viewer& v);
+void replay_noted(const loaded_scene& s);
+
+// Runs `ours` and `baseline` in turn, each iteration (alternating which
+// goes first), and reports the median time per call of each as the
+// counters "seconds:ours" and "seconds:baseline": drifting load on a
+// shared machine then weighs on both sides alike.
+template <class Ours, class Baseline>
+void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline);
+double median(std::vector<double> v);
+double seconds_since(std::int64_t start_ns);
+std::int64_t now_ns();
 
 // OpenGL 1.5 buffer objects through the driver's entry points.
 struct buffer_functions {
@@ -112,7 +133,21 @@ const buffer_functions& buffers();
 // The viewer every GL benchmark uses: one context for the whole run.
 bench_viewer& shared_viewer();
 
-// Reports time per iteration in the unit the summary prints.
-inline void per_frame(benchmark::State& state) { state.SetLabel("frame"); }
+template <class Ours, class Baseline>
+void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline) {
+    std::vector<double> a, b;
+    bool ours_first = true;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool run_ours = (side == 0) == ours_first;
+            const std::int64_t start = now_ns();
+            if (run_ours) ours(); else baseline();
+            (run_ours ? a : b).push_back(seconds_since(start));
+        }
+        ours_first = !ours_first;
+    }
+    state.counters["seconds:ours"] = median(a);
+    state.counters["seconds:baseline"] = median(b);
+}
 
 }  // namespace zendra::bench
