@@ -6,6 +6,7 @@
 
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
+#include "vrml/routes.h"
 
 namespace zendra::vrml {
 
@@ -73,6 +74,11 @@ bool starts_plain_value(std::string_view w) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || w == "TRUE" || w == "FALSE";
 }
 
+// Node, DEF and field names: no digit or sign first, no dot anywhere.
+bool is_identifier(std::string_view w) {
+    return !w.empty() && !starts_plain_value(w) && w.find('.') == std::string_view::npos;
+}
+
 class parser {
 public:
     parser(std::string_view text, std::size_t start, const std::string& name, session& s,
@@ -118,7 +124,8 @@ private:
 
     void statement(std::vector<node_ptr>& nodes, int depth) {
         const token& t = lex_.peek();
-        if (t.kind != token_kind::word) expected("a node, PROTO, EXTERNPROTO or ROUTE");
+        if (t.kind != token_kind::word || !is_identifier(t.text))
+            expected("a node, PROTO, EXTERNPROTO or ROUTE");
         if (t.text == "ROUTE") return route_statement();
         if (t.text == "PROTO") return proto_statement(depth);
         if (t.text == "EXTERNPROTO") return externproto_statement(depth);
@@ -141,6 +148,8 @@ private:
         }
         if (first.text != "DEF") return node_body(first, depth);
         const token name = expect_word("a name after DEF");
+        if (!is_identifier(lex_.peek().text))
+            expected("a node type after 'DEF " + std::string(name.text) + "'");
         const token type = expect_word("a node type after 'DEF " + std::string(name.text) + "'");
         node_ptr n = node_body(type, depth);
         // Named only now, after its body: a node cannot USE itself, so
@@ -340,6 +349,11 @@ private:
             if (t.text == "NULL") {
                 lex_.take();
                 out = node_ptr{};
+            } else if (!is_identifier(t.text)) {
+                warn(t, "expected a node or NULL in SFNode '" + decl.name + "', found " + describe(t));
+                while (lex_.peek().kind == token_kind::word && starts_plain_value(lex_.peek().text))
+                    lex_.take();
+                return false;
             } else {
                 out = node_statement(depth + 1);
             }
@@ -356,7 +370,7 @@ private:
     bool mf_node(const field_decl& decl, field_data& out, int depth) {
         std::vector<node_ptr> nodes;
         const token& t = lex_.peek();
-        if (t.kind == token_kind::word) {
+        if (t.kind == token_kind::word && is_identifier(t.text)) {
             if (t.text == "NULL") lex_.take();
             else if (node_ptr n = node_statement(depth + 1)) nodes.push_back(std::move(n));
             out = std::move(nodes);
@@ -374,7 +388,7 @@ private:
             if (e.kind == token_kind::close_bracket) break;
             if (e.kind == token_kind::end || e.kind == token_kind::invalid)
                 expected("a node or ']' in '" + decl.name + "'");
-            if (e.kind == token_kind::word) {
+            if (e.kind == token_kind::word && is_identifier(e.text)) {
                 if (e.text == "NULL") {
                     lex_.take();
                 } else if (node_ptr n = node_statement(depth + 1)) {
@@ -447,65 +461,21 @@ private:
         return {first, text.substr(0, dot), text.substr(dot + 1)};
     }
 
-    struct route_target {
-        node_ptr n;
-        std::string field;
-        field_type type;
-    };
-
-    // The fields an endpoint names: the field itself, or for a PROTO
-    // instance the body fields its interface field stands for. Outputs
-    // take "x" or "x_changed" of an exposedField x, inputs "x" or "set_x".
-    std::vector<route_target> resolve(const endpoint& e, bool output) {
+    // The fields an endpoint names, with a warning when there are none.
+    std::vector<route_end> resolve(const endpoint& e, bool output) {
         auto found = current().defs.find(e.node_name);
         if (found == current().defs.end()) {
             warn(e.at, "ROUTE names undefined node '" + e.node_name + "', ignored");
             return {};
         }
         const node_ptr& n = found->second;
-        const std::string base = exposed_base(e.field, output);
-        std::vector<route_target> out;
         auto alias = aliases_.find(n.get());
-        if (alias != aliases_.end()) {
-            const alias_map& map = alias->second.second;
-            auto hit = map.find(e.field);
-            if (hit == map.end()) hit = map.find(base);
-            if (hit != map.end())
-                for (const auto& [target, index] : hit->second) {
-                    const field_decl& d = target->type().fields[static_cast<std::size_t>(index)];
-                    out.push_back({target, d.name, d.type});
-                }
-        } else {
-            const node_type& t = n->type();
-            const field_access wanted = output ? field_access::event_out : field_access::event_in;
-            int i = t.field_index(e.field);
-            if (i >= 0) {
-                const field_access a = t.fields[static_cast<std::size_t>(i)].access;
-                if (a != wanted && a != field_access::exposed_field) i = -1;
-            }
-            if (i < 0 && !base.empty()) {
-                i = t.field_index(base);
-                if (i >= 0 && t.fields[static_cast<std::size_t>(i)].access != field_access::exposed_field) i = -1;
-            }
-            if (i >= 0) {
-                const field_decl& d = t.fields[static_cast<std::size_t>(i)];
-                out.push_back({n, d.name, d.type});
-            }
-        }
+        std::vector<route_end> out =
+            route_ends(n, alias == aliases_.end() ? nullptr : &alias->second.second, e.field, output);
         if (out.empty())
             warn(e.at, std::string("ROUTE: ") + e.node_name + " has no " +
                            (output ? "eventOut" : "eventIn") + " '" + e.field + "', ignored");
         return out;
-    }
-
-    static std::string exposed_base(const std::string& field, bool output) {
-        const std::string changed = "_changed", set = "set_";
-        if (output && field.size() > changed.size() &&
-            field.compare(field.size() - changed.size(), changed.size(), changed) == 0)
-            return field.substr(0, field.size() - changed.size());
-        if (!output && field.size() > set.size() && field.compare(0, set.size(), set) == 0)
-            return field.substr(set.size());
-        return {};
     }
 
     void route_statement() {
@@ -516,8 +486,8 @@ private:
         const endpoint to = read_endpoint("node.eventIn after TO");
         const auto sources = resolve(from, true);
         const auto targets = resolve(to, false);
-        for (const route_target& a : sources)
-            for (const route_target& b : targets) {
+        for (const route_end& a : sources)
+            for (const route_end& b : targets) {
                 if (a.type != b.type) {
                     warn(to.at, "ROUTE from " + std::string(field_type_name(a.type)) + " to " +
                                     field_type_name(b.type) + ", ignored");

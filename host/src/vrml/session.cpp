@@ -34,6 +34,12 @@ std::string canonical(const std::string& path) {
 }  // namespace
 
 void session::warn(const std::string& file, int line, int column, std::string message) {
+    // A long broken file could otherwise make one message per token.
+    if (++warnings_ > max_warnings) {
+        if (warnings_ == max_warnings + 1)
+            diagnostics.push_back({diagnostic::warning, file, line, column, "too many warnings; the rest are not shown"});
+        return;
+    }
     diagnostics.push_back({diagnostic::warning, file, line, column, std::move(message)});
 }
 
@@ -69,6 +75,7 @@ std::shared_ptr<const parsed_file> session::parse_text(std::string_view text, co
     if (start == std::string_view::npos) start = text.size();
     else start += (text.compare(start, 2, "\r\n") == 0) ? 2 : 1;
 
+    expansion_budget += expanded_nodes_per_byte * text.size();
     auto f = std::make_shared<parsed_file>();
     return parse_world(text, start, name, *this, *f) ? f : nullptr;
 }

@@ -17,8 +17,13 @@ namespace zendra::vrml {
 // The limits that keep hostile files from exhausting the stack or memory.
 constexpr int max_nesting_depth = 1000;              // nodes and PROTO bodies inside each other
 constexpr int max_file_depth = 16;                   // Inlines and EXTERNPROTOs inside each other
-constexpr std::size_t max_expanded_nodes = 2000000;  // nodes made by PROTO instances, per read
+// Nodes PROTO instances may make in one read: a base plus an allowance
+// per byte read, since a real world's expansions grow with its text while
+// a hostile one's grow exponentially.
+constexpr std::size_t expanded_nodes_base = 200000;
+constexpr std::size_t expanded_nodes_per_byte = 64;
 constexpr std::size_t max_inflated_bytes = std::size_t(1) << 30;  // a gzip file's contents
+constexpr std::size_t max_warnings = 1000;  // then one note that more were dropped
 
 struct parsed_file {
     std::shared_ptr<zendra::scene> scene;
@@ -29,7 +34,7 @@ struct parsed_file {
 class session {
 public:
     std::vector<diagnostic> diagnostics;
-    std::size_t expansion_budget = max_expanded_nodes;
+    std::size_t expansion_budget = expanded_nodes_base;
 
     void warn(const std::string& file, int line, int column, std::string message);
     void fail(const std::string& file, int line, int column, std::string message);
@@ -50,6 +55,7 @@ public:
     bool nested() const { return open_.size() > 1; }
 
 private:
+    std::size_t warnings_ = 0;
     std::vector<std::string> open_;  // files being read, outermost first
     std::map<std::string, std::shared_ptr<const parsed_file>> done_;
 };

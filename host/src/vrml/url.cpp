@@ -77,6 +77,8 @@ std::string resolve_url(const std::string& base_url, const std::string& url) {
     }
     u = percent_decode(u);
     if (u[0] == '/') return u;
+    // Relative to a world that came from elsewhere is elsewhere too.
+    if (scheme_length(base_url) > 0 && base_url.compare(0, 5, "file:") != 0) return {};
     const std::string base = local_base(base_url);
     const auto slash = base.rfind('/');
     if (slash == std::string::npos) return u;

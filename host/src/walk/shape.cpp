@@ -11,8 +11,6 @@ namespace {
 
 const color white(1.0f, 1.0f, 1.0f);
 
-enum part_slot { coord_slot = 0, color_slot = 1, normal_slot = 2, tex_coord_slot = 3 };
-
 // The array field of a part node, empty when the part is missing.
 template <class T>
 const std::vector<T>& part_values(const geometry_data& g, part_slot slot, const char* field) {
@@ -99,18 +97,31 @@ void walker::refresh_geometry_info(node& geometry, geometry_data& g) {
     }
 }
 
-void walker::emit_shape(viewer& v, shape_data& s) {
-    if (!s.geometry) return;  // a Shape without geometry draws nothing
+void walker::gather(shape_data& s) {
+    s.gathered_at = scene_revision_;
+    s.geometry_record = nullptr;
+    if (!s.geometry) return;
     auto& g = fresh<geometry_data>(*s.geometry);
     refresh_geometry_info(*s.geometry, g);
-    emit_appearance(v, s.appearance, g.has_color);
-    emit_geometry(v, *s.geometry, g);
+    s.geometry_record = &g;
+    appearance_data* a = s.appearance ? &fresh<appearance_data>(*s.appearance) : nullptr;
+    s.lit = a && a->material;
+    if (s.lit) s.material = fresh<material_data>(*a->material).values;
+    s.texture = a && a->texture ? &fresh<texture_data>(*a->texture) : nullptr;
+    s.texture_transform =
+        a && a->texture_transform ? &fresh<texture_transform_data>(*a->texture_transform) : nullptr;
 }
 
-void walker::emit_appearance(viewer& v, node* appearance, bool geometry_color) {
-    appearance_data* a = appearance ? &fresh<appearance_data>(*appearance) : nullptr;
-    if (a && a->material) {
-        const auto& m = fresh<material_data>(*a->material);
+void walker::emit_shape(viewer& v, shape_data& s) {
+    if (s.gathered_at != scene_revision_) gather(s);
+    if (!s.geometry_record) return;  // a Shape without geometry draws nothing
+    emit_appearance(v, s);
+    emit_geometry(v, *s.geometry, *s.geometry_record);
+}
+
+void walker::emit_appearance(viewer& v, const shape_data& s) {
+    if (s.lit) {
+        const material_values& m = s.material;
         v.enable_lighting(true);
         v.set_material(m.ambient_intensity, m.diffuse, m.emissive, m.shininess, m.specular,
                        m.transparency);
@@ -119,9 +130,9 @@ void walker::emit_appearance(viewer& v, node* appearance, bool geometry_color) {
         v.enable_lighting(false);
         v.set_color(white);
     }
-    texture_data* t = a && a->texture ? &fresh<texture_data>(*a->texture) : nullptr;
+    texture_data* t = s.texture;
     const unsigned int components = t ? unsigned(t->pixels.components) : 0u;
-    v.set_material_mode(components, geometry_color);
+    v.set_material_mode(components, s.geometry_record->has_color);
     if (components) {
         if (t->name) {
             v.insert_texture_reference(t->name, components);
@@ -134,10 +145,8 @@ void walker::emit_appearance(viewer& v, node* appearance, bool geometry_color) {
             }
         }
     }
-    if (a && a->texture_transform) {
-        const auto& tt = fresh<texture_transform_data>(*a->texture_transform);
-        v.set_texture_transform(tt.center, tt.rotation, tt.scale, tt.translation);
-    }
+    if (const texture_transform_data* tt = s.texture_transform)
+        v.set_texture_transform(tt->center, tt->rotation, tt->scale, tt->translation);
 }
 
 void walker::flush_stale_textures(viewer& v) {
