@@ -1,4 +1,5 @@
-// zendra-soak [FRAMES]: draws FRAMES frames (10 000 by default) of a scene
+// zendra-soak [FRAMES] [--memory-bound KIB] [--tessellated] [--bounding-spheres]:
+// draws FRAMES frames (10 000 by default) of a scene
 // whose geometry and texture change every few frames, with a pick pass
 // (pointer motion, presses and releases over a sensitive shape) after each
 // frame and a key command every few frames, on an offscreen context. At
@@ -6,6 +7,25 @@
 // ones the scene holds, resident memory must not have grown past a small
 // bound since the warm-up, and OpenGL must have reported no error. Prints
 // the figures; exits 1 when they are not flat, 2 when it cannot run.
+//
+// --tessellated makes the face set non-convex and gives the extrusion its
+// caps, so that both go through the GLU tessellator. Mesa 22.3's software
+// driver crashes replaying such a list in selection mode (a list holding a
+// triangle fan, triangles and another fan, as GLU emits them, is enough:
+// glCallList under GL_SELECT faults inside swrast_dri.so), so the default
+// scene keeps its faces convex and its extrusion open until that is dealt
+// with.
+//
+// --bounding-spheres adds the bounding-sphere toggle to the key commands.
+// The same driver leaks in selection mode for every quad strip drawn at
+// once (a bare loop of gluSphere under GL_SELECT grows the heap by about
+// 12 bytes a sphere), and the bounding spheres are drawn at once in every
+// pick pass: resident memory then grows by over 100 MiB in 10 000 frames.
+//
+// --memory-bound sets the growth allowed after the warm-up (8 MiB by
+// default). The driver also keeps about 13 bytes for every primitive of
+// every display list it compiles and deletes, and more in selection mode,
+// so a long run on Mesa needs a larger bound than our own memory would.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -32,14 +52,13 @@ constexpr long default_frames = 10000;
 constexpr int frames_per_change = 3;      // geometry is rebuilt this often
 constexpr int frames_per_texture = 7;     // and the texture this often
 constexpr int frames_per_key = 5;
-constexpr double seconds_per_frame = 1.0 / 60.0;
 // Memory is measured from here on: the driver's caches, the host's node
 // data and the allocator's pools have reached most of their size by then.
 // The software rasteriser keeps growing its own mappings slowly as lists
 // are compiled and deleted (it does so for a loop of bare glNewList calls
 // too, about 2 MiB over 10 000 frames), hence the bound.
 constexpr long warm_up_frames = 1000;
-constexpr long allowed_growth_bytes = 8L << 20;
+constexpr long default_growth_kib = 8L << 10;
 // AddressSanitizer holds freed memory in quarantine, so resident memory
 // says nothing about leaks there (its leak check at exit does instead).
 #if defined(__SANITIZE_ADDRESS__)
@@ -62,10 +81,11 @@ constexpr long expected_textures = 1;
 
 // Key commands: the display toggles, viewpoint cycling and navigation.
 constexpr int key_commands[] = {
-    'w', 'l', 't', 'b', 'd', gl::viewer::key_page_down, 'w', ',', gl::viewer::key_left,
+    'w', 'l', 't', 'b', gl::viewer::key_page_down, 'w', ',', gl::viewer::key_left,
     'l', gl::viewer::key_up, 't', 'a', gl::viewer::key_page_up, 'b', '.', 'Z',
-    gl::viewer::key_down, 'd', gl::viewer::key_right, 'z', 'A', 'r', gl::viewer::key_home,
+    gl::viewer::key_down, gl::viewer::key_right, 'z', 'A', 'r', gl::viewer::key_home,
 };
+constexpr int bounding_sphere_key = 'd';
 
 // The offscreen viewer without the hooks' records, which would grow.
 class soak_viewer : public headless::offscreen_viewer {
@@ -142,14 +162,14 @@ image checker(int frame) {
     return image(side, side, components, std::move(px));
 }
 
-soak_scene make_soak_scene() {
+soak_scene make_soak_scene(bool tessellated) {
     using namespace zendra::build;
     soak_scene s;
     s.face_coords = make_coordinate(wavy_square(0));
     auto faces = make_indexed_face_set(
         s.face_coords, {0, 1, 2, 3, -1, 0, 1, 4, -1, 1, 2, 4, -1, 5, 2, 3, 0, -1},
         make_color({color(1, 0, 0), color(0, 1, 0), color(0, 0, 1)}));
-    with(faces, {{"convex", false}, {"colorPerVertex", false}});
+    with(faces, {{"convex", !tessellated}, {"colorPerVertex", false}});
 
     s.grid = make("ElevationGrid", {{"xDimension", std::int32_t(4)},
                                      {"zDimension", std::int32_t(4)},
@@ -160,7 +180,9 @@ soak_scene make_soak_scene() {
                                       {"crossSection", std::vector<vec2f>{
                                            vec2f(1, 1), vec2f(1, -1), vec2f(-1, -1),
                                            vec2f(-1, 1), vec2f(1, 1)}},
-                                      {"scale", std::vector<vec2f>{vec2f(0.3f, 0.3f)}}});
+                                      {"scale", std::vector<vec2f>{vec2f(0.3f, 0.3f)}},
+                                      {"beginCap", tessellated},
+                                      {"endCap", tessellated}});
     s.lines_coords = make_coordinate({vec3f(0, 0, 0), vec3f(1, 1, 0), vec3f(1, 0, 1)});
     s.points_coords = make_coordinate({vec3f(0, 0, 0), vec3f(0.5f, 0.5f, 0)});
     s.sphere = make_sphere(0.5f);
@@ -203,7 +225,8 @@ void change_geometry(soak_scene& s, int frame) {
 
 // One pick pass's events: motion across the window, with a click on the
 // sensitive shape every other frame and a drag while it is held.
-void pick_events(gl::viewer& v, long frame) {
+// Returns how many events it gave.
+int pick_events(gl::viewer& v, long frame) {
     constexpr int centre = static_cast<int>(window_side / 2);
     const int x = static_cast<int>(frame % window_side);
     const int y = static_cast<int>((frame * 7) % window_side);
@@ -216,7 +239,9 @@ void pick_events(gl::viewer& v, long frame) {
         v.input(&press);
         v.input(&drag);
         v.input(&release);
+        return 4;
     }
+    return 1;
 }
 
 // What the C++ heap holds, apart from what the driver has mapped itself.
@@ -236,9 +261,21 @@ figures measure(long highest_name) {
     return {live_lists(highest_name), live_textures(highest_name), resident_bytes(), heap_bytes()};
 }
 
-int run(long frames) {
+struct options {
+    long frames = default_frames;
+    long memory_bound_kib = default_growth_kib;
+    bool tessellated = false;
+    bool bounding_spheres = false;
+};
+
+int run(const options& o) {
+    const long frames = o.frames;
+    const long allowed_growth_bytes = o.memory_bound_kib * 1024;
+    std::vector<int> keys(std::begin(key_commands), std::end(key_commands));
+    if (o.bounding_spheres) keys.insert(keys.begin() + keys.size() / 2, bounding_sphere_key);
+
     soak_viewer v(window_side, window_side);
-    soak_scene s = make_soak_scene();
+    soak_scene s = make_soak_scene(o.tessellated);
     browser b;
     b.on_diagnostic({});
     b.attach(&v);
@@ -248,24 +285,24 @@ int run(long frames) {
     // geometry node and frame, plus the first frame's.
     const long highest_name = (frames + 2) * (expected_lists + expected_textures) + 64;
     long gl_errors = 0;
-    double now = 1.0;
     figures warm{};
     std::size_t key = 0;
+    long pointer_events = 0;
 
     for (long frame = 0; frame < frames; ++frame) {
         if (frame > 0 && frame % frames_per_change == 0) change_geometry(s, static_cast<int>(frame));
         if (frame > 0 && frame % frames_per_texture == 0) s.texture->set("image", checker(static_cast<int>(frame)));
         v.redraw();
-        pick_events(v, frame);
+        pointer_events += pick_events(v, frame);
         if (frame % frames_per_key == 0) {
-            gl::viewer::event_info e{gl::viewer::key_press,
-                                     key_commands[key++ % std::size(key_commands)], 0, 0};
+            gl::viewer::event_info e{gl::viewer::key_press, keys[key++ % keys.size()], 0, 0};
             v.input(&e);
         }
         // update drains the error queue; look at it first.
         gl_errors += drain_errors();
-        now += seconds_per_frame;
-        v.update(now);
+        // The pick passes stamp their events with the browser's clock, so
+        // the frames' updates run on it too.
+        v.update(browser::current_time());
         if (frame + 1 == std::min(warm_up_frames, frames)) warm = measure(highest_name);
     }
     // A last frame with every toggle as it is, so the scene's lists are
@@ -278,7 +315,7 @@ int run(long frames) {
     glDeleteLists(next_list, 1);
 
     const long growth = end.resident - warm.resident;
-    std::printf("frames %ld, pick passes %ld\n", frames, frames + (frames + 1) / 2 * 3);
+    std::printf("frames %ld, pointer events %ld, key commands %zu\n", frames, pointer_events, key);
     std::printf("display lists: %ld after warm-up, %ld at the end, %ld held by the scene"
                 " (next free name %u)\n",
                 warm.lists, end.lists, expected_lists, next_list);
@@ -300,18 +337,45 @@ int run(long frames) {
 
 }  // namespace
 
+namespace {
+
+// A whole positive number, or 0.
+long positive(const char* text) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return *text != '\0' && *end == '\0' && n >= 1 ? n : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    long frames = default_frames;
-    if (argc > 1) {
-        char* end = nullptr;
-        frames = std::strtol(argv[1], &end, 10);
-        if (*end != '\0' || frames < 1) {
-            std::fprintf(stderr, "usage: %s [FRAMES]\n", argv[0]);
-            return 2;
+    options o;
+    bool have_frames = false;
+    bool bad = false;
+    for (int i = 1; i < argc && !bad; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--tessellated") {
+            o.tessellated = true;
+        } else if (arg == "--bounding-spheres") {
+            o.bounding_spheres = true;
+        } else if (arg == "--memory-bound") {
+            o.memory_bound_kib = i + 1 < argc ? positive(argv[++i]) : 0;
+            bad = o.memory_bound_kib == 0;
+        } else if (!have_frames && positive(argv[i]) > 0) {
+            o.frames = positive(argv[i]);
+            have_frames = true;
+        } else {
+            bad = true;
         }
     }
+    if (bad) {
+        std::fprintf(stderr,
+                     "usage: %s [FRAMES] [--memory-bound KIB] [--tessellated] [--bounding-spheres]\n",
+                     argv[0]);
+        return 2;
+    }
     try {
-        return run(frames);
+        return run(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zendra-soak: %s\n", e.what());
         return 2;
