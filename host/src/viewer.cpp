@@ -1,8 +1,14 @@
 #include "zendra/viewer.h"
 
+#include "zendra/browser.h"
+
 namespace zendra {
 
-viewer::~viewer() = default;
+// A renderer may go before its browser: the browser must not keep calling,
+// or later detaching, a renderer that is gone.
+viewer::~viewer() {
+    if (browser_ && browser_->viewer() == this) browser_->attach(nullptr);
+}
 
 void viewer::frustum(const zendra::frustum& f) { frustum_ = f; }
 
