@@ -527,8 +527,10 @@ TEST(ConvexShellPixels, PerFaceColoursFillTheirFaces) {
     const test::flat_view view{0, 2, 0, 2};
     test_viewer v(64, 64);
     view.apply(v);
-    ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
+    const long list = insert(v, convex | gl::flag_ccw, in);
+    ASSERT_NE(list, 0);
     glFinish();
+    v.remove_object(list);
     const auto left = v.pixel(16, 32);
     const auto right = v.pixel(48, 32);
     EXPECT_EQ(left[0], 255);
