@@ -308,7 +308,12 @@ TEST(ConvexShell, TriangleGetsGeneratedNormalAndFrontFaceFromWinding) {
         unsigned mask;
         GLenum front_face;
         float normal_z;
-    } cases[] = {{gl::flag_ccw, GL_CCW, 1}, {0, GL_CW, -1}};
+    } cases[] = {
+        {gl::flag_ccw, GL_CCW, 1},
+        {0, GL_CW, -1},
+        // Without normals the shell works per face whatever the flag says.
+        {gl::flag_ccw | gl::flag_normal_per_vertex, GL_CCW, 1},
+    };
     test_viewer v(64, 64);
     shell_input in;
     in.coord = unit_triangle;
