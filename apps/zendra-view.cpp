@@ -1,2 +1,124 @@
-// Placeholder: replaced by the window viewer.
-int main() { return 1; }
+// zendra-view: shows a VRML97 world in a window and prints the sensor
+// events that picking produces, one line each, for people and scripts.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "window/window_viewer.h"
+#include "zendra/browser.h"
+#include "zendra/demo_scene.h"
+#include "zendra/vrml_reader.h"
+
+namespace {
+
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
+constexpr unsigned int default_width = 640;
+constexpr unsigned int default_height = 480;
+
+const char usage[] =
+    "usage: zendra-view [scene.wrl] [--size WxH] [--help]\n"
+    "\n"
+    "Shows a VRML97 world (the built-in demo without a file) in a window.\n"
+    "Drag with the left button to rotate, the middle one to zoom, the right\n"
+    "one to pan; arrows, Home, Page Up/Down, a z A Z , . r b d l t w are\n"
+    "key commands; Escape or q quits. Each sensor event is printed as\n"
+    "  sensor <name> isOver=<0|1> isActive=<0|1> hitPoint=<x> <y> <z>\n"
+    "Exit status: 0 when the window is closed, 1 when the file cannot be\n"
+    "read or no window opens, 2 for bad arguments.\n";
+
+struct options {
+    std::string file;
+    unsigned int width = default_width;
+    unsigned int height = default_height;
+    bool help = false;
+};
+
+// "640x480" into width and height; both must be positive.
+bool parse_size(const std::string& text, unsigned int& width, unsigned int& height) {
+    unsigned int w = 0, h = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%ux%u%c", &w, &h, &extra) != 2 || w == 0 || h == 0)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool parse_arguments(int argc, char** argv, options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--size" || arg.rfind("--size=", 0) == 0) {
+            std::string value;
+            if (arg == "--size") {
+                if (i + 1 >= argc) return false;
+                value = argv[++i];
+            } else {
+                value = arg.substr(std::string("--size=").size());
+            }
+            if (!parse_size(value, o.width, o.height)) return false;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return false;
+        } else if (o.file.empty()) {
+            o.file = arg;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void print_sensor_event(const zendra::sensor_event& e) {
+    std::string name = "(none)";
+    if (e.sensor) name = e.sensor->name().empty() ? e.sensor->type().name : e.sensor->name();
+    std::cout << "sensor " << name << " isOver=" << (e.is_over ? 1 : 0)
+              << " isActive=" << (e.is_active ? 1 : 0) << " hitPoint=" << e.hit_point.x
+              << ' ' << e.hit_point.y << ' ' << e.hit_point.z << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    options o;
+    if (!parse_arguments(argc, argv, o)) {
+        std::cerr << usage;
+        return exit_usage;
+    }
+    if (o.help) {
+        std::cout << usage;
+        return 0;
+    }
+
+    std::shared_ptr<zendra::scene> world;
+    if (o.file.empty()) {
+        world = zendra::make_demo_scene();
+    } else {
+        zendra::read_result result = zendra::read_vrml_file(o.file);
+        for (const zendra::diagnostic& d : result.diagnostics)
+            std::cerr << d.to_string() << '\n';
+        if (!result.ok()) return exit_failure;
+        world = result.scene;
+    }
+
+    try {
+        const std::string title = "zendra-view" + (o.file.empty() ? "" : ": " + o.file);
+        // The browser goes first, while the window's context still exists
+        // for whatever it gives back to the viewer.
+        zendra::window::window_viewer view(title, o.width, o.height);
+        zendra::browser browser;
+        browser.attach(&view);
+        browser.set_scene(world);
+        browser.on_sensor_event(print_sensor_event);
+        view.run();
+        browser.attach(nullptr);
+    } catch (const std::exception& e) {
+        std::cerr << "zendra-view: " << e.what() << '\n';
+        return exit_failure;
+    }
+    return 0;
+}

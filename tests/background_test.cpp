@@ -2,15 +2,29 @@
 // reaches OpenGL and the frame buffer with one.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <set>
 #include <vector>
 
 #include "appearance/background.h"
+#include "core/gl.h"
+#include "support/gl_recorder.h"
+#include "support/test_viewer.h"
 
 namespace {
 
 using zendra::color;
+using zendra::image;
+using zendra::rotation;
 using zendra::vec3f;
+using zendra::test::gl_call;
+using zendra::test::gl_recorder;
+using zendra::test::lambda_browser;
+using zendra::test::test_viewer;
+using rgba = std::array<std::uint8_t, 4>;
 using namespace zendra::gl;
 
 constexpr double pi = 3.141592653589793;
@@ -146,6 +160,408 @@ TEST(BackgroundGeometry, PanoramaFacesAreSeenUnmirroredFromInside) {
         expect_near(s_direction, right, "s to the right");
         expect_near(t_direction, vec3f(0, 1, 0), "t upward");
     }
+}
+
+// --- with a context ---
+
+// The arguments of one insert_background call.
+struct background {
+    std::vector<float> groundAngle;
+    std::vector<color> groundColor;
+    std::vector<float> skyAngle;
+    std::vector<color> skyColor;
+    std::array<image, panorama_sides> images;
+
+    long insert(zendra::viewer& vw) const {
+        return vw.insert_background(groundAngle, groundColor, skyAngle, skyColor, images[0],
+                                    images[1], images[2], images[3], images[4], images[5]);
+    }
+};
+
+const rgba bottom_left = {255, 0, 0, 255};
+const rgba bottom_right = {0, 255, 0, 255};
+const rgba top_left = {0, 0, 255, 255};
+const rgba top_right = {255, 255, 0, 255};
+
+// 2 x 2 RGB, one colour a quadrant; rows run bottom-up.
+image quadrant_image() {
+    std::vector<unsigned char> bytes;
+    for (const rgba& c : {bottom_left, bottom_right, top_left, top_right}) {
+        bytes.insert(bytes.end(), c.begin(), c.begin() + 3);
+    }
+    return image(2, 2, 3, bytes);
+}
+
+background six_images() {
+    background bg;
+    bg.skyColor = {color(0, 0, 0)};
+    for (image& img : bg.images) img = quadrant_image();
+    return bg;
+}
+
+std::size_t live_textures(GLuint up_to) {
+    std::size_t n = 0;
+    for (GLuint name = 1; name <= up_to; ++name) n += glIsTexture(name) ? 1 : 0;
+    return n;
+}
+
+std::vector<GLuint> generated_textures(const gl_recorder& rec) {
+    std::vector<GLuint> names;
+    for (const gl_call& c : rec.named("glGenTextures")) {
+        for (std::size_t i = 1; i < c.args.size(); ++i) names.push_back(static_cast<GLuint>(c.args[i]));
+    }
+    return names;
+}
+
+TEST(BackgroundCalls, AColourAloneClearsAndMakesNoList) {
+    test_viewer v(8, 8);
+    const struct {
+        std::vector<color> skyColor;
+        color clear;
+    } cases[] = {
+        {{}, color(0, 0, 0)},
+        {{color(0.2f, 0.4f, 0.6f)}, color(0.2f, 0.4f, 0.6f)},
+        {{color(1, 0, 0), color(0, 1, 0)}, color(0, 1, 0)},
+    };
+    for (const auto& c : cases) {
+        background bg;
+        bg.skyColor = c.skyColor;
+        gl_recorder rec;
+        EXPECT_EQ(bg.insert(v), 0);
+        const std::vector<std::string> names = {"glClearColor", "glClear"};
+        EXPECT_EQ(rec.names(), names);
+        EXPECT_EQ(rec.calls()[0].args, (std::vector<double>{c.clear.r, c.clear.g, c.clear.b, 1}));
+        EXPECT_EQ(rec.calls()[1].args, (std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}));
+        EXPECT_EQ(v.background_color, c.clear);
+    }
+}
+
+TEST(BackgroundCalls, TheSelectionPassOnlyClears) {
+    test_viewer v(8, 8);
+    background bg = six_images();
+    bg.skyAngle = {0.5f};
+    bg.skyColor = {color(0, 0, 1), color(1, 0, 0)};
+    bg.groundAngle = {0.5f};
+    bg.groundColor = {color(0, 1, 0), color(1, 1, 0)};
+    v.select_mode = true;
+    gl_recorder rec;
+    EXPECT_EQ(bg.insert(v), 0);
+    const std::vector<std::string> names = {"glClearColor", "glClear"};
+    EXPECT_EQ(rec.names(), names);
+    EXPECT_EQ(v.background_color, color(1, 0, 0));
+}
+
+TEST(BackgroundCalls, BandsAreCompiledInOneListAroundTheClear) {
+    test_viewer v(8, 8);
+    background bg;
+    bg.skyAngle = {0.5f, 1.0f};
+    bg.skyColor = {color(0, 0, 1), color(0, 1, 1), color(1, 0, 0)};
+    bg.groundAngle = {0.7f};
+    bg.groundColor = {color(0, 1, 0), color(1, 1, 0)};
+    gl_recorder rec;
+    const long list = bg.insert(v);
+    ASSERT_NE(list, 0);
+    const std::vector<std::string> names = rec.names();
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(names[0], "glGenLists");
+    EXPECT_EQ(rec.calls()[1].name, "glNewList");
+    EXPECT_EQ(rec.calls()[1].args, (std::vector<double>{double(list), GL_COMPILE_AND_EXECUTE}));
+    EXPECT_EQ(names[2], "glClearColor");
+    EXPECT_EQ(names[3], "glClear");
+    EXPECT_EQ(names.back(), "glEndList");
+    EXPECT_EQ(rec.named("glScalef").at(0).args, (std::vector<double>{1000, 1000, 1000}));
+
+    // Two sky bands, then one ground band, 8 quadrilaterals each; a colour
+    // before the first and the third corner of each.
+    const auto primitives = rec.primitives();
+    ASSERT_EQ(primitives.size(), 3u);
+    for (const auto& p : primitives) {
+        EXPECT_EQ(p.mode, GL_QUADS);
+        EXPECT_EQ(p.vertices.size(), 4u * band_segments);
+    }
+    EXPECT_EQ(rec.count("glColor3fv"), 3u * 2 * band_segments);
+    const auto colors = rec.named("glColor3fv");
+    EXPECT_EQ(colors[0].args, (std::vector<double>{0, 1, 1}));  // first band, at its angle
+    EXPECT_EQ(colors[1].args, (std::vector<double>{0, 0, 1}));  // first band, at the zenith
+    EXPECT_EQ(colors[2 * band_segments].args, (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(colors[4 * band_segments].args, (std::vector<double>{1, 1, 0}));
+    EXPECT_EQ(colors[4 * band_segments + 1].args, (std::vector<double>{0, 1, 0}));
+    v.remove_object(list);
+}
+
+TEST(BackgroundCalls, ColoursShorterThanTheirAnglesAreNeverReadPast) {
+    test_viewer v(8, 8);
+    background bg;
+    bg.skyAngle = {0.3f, 0.6f, 0.9f};
+    bg.skyColor = {color(0, 0, 1), color(1, 0, 0)};
+    bg.groundAngle = {0.4f, 0.8f};
+    bg.groundColor = {};
+    gl_recorder rec;
+    const long list = bg.insert(v);
+    EXPECT_NE(list, 0);  // the angles still make it a background with content
+    EXPECT_EQ(rec.primitives().size(), 1u);
+    EXPECT_EQ(v.background_color, color(1, 0, 0));
+    v.remove_object(list);
+}
+
+TEST(BackgroundCalls, ImagesAloneMakeAListThatLoadsAndDrawsEachFace) {
+    test_viewer v(8, 8);
+    background bg;
+    bg.skyColor = {color(0.5f, 0.5f, 0.5f)};
+    bg.images[panorama_front] = quadrant_image();
+    bg.images[panorama_top] = quadrant_image();
+    gl_recorder rec;
+    const long list = bg.insert(v);
+    ASSERT_NE(list, 0);
+    EXPECT_EQ(rec.count("glTexImage2D"), 2u);
+    EXPECT_EQ(rec.named("glScalef").size(), 2u);
+    EXPECT_EQ(rec.named("glScalef")[1].args, (std::vector<double>{0.5, 0.5, 0.5}));
+    // Clamped in both directions.
+    for (const gl_call& c : rec.named("glTexParameteri")) {
+        if (c.arg(1) == GL_TEXTURE_WRAP_S || c.arg(1) == GL_TEXTURE_WRAP_T) {
+            EXPECT_EQ(c.arg(2), GL_CLAMP);
+        }
+    }
+    const auto primitives = rec.primitives();
+    ASSERT_EQ(primitives.size(), 2u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const vec3f& front = panorama_face(panorama_front)[i];
+        const vec3f& top = panorama_face(panorama_top)[i];
+        EXPECT_EQ(primitives[0].vertices[i], (std::vector<double>{front.x, front.y, front.z}));
+        EXPECT_EQ(primitives[1].vertices[i], (std::vector<double>{top.x, top.y, top.z}));
+    }
+    EXPECT_EQ(rec.count("glTexCoord2fv"), 8u);
+    v.remove_object(list);
+}
+
+TEST(BackgroundCalls, WithoutTextureMappingTheListHoldsOnlyTheClearAndState) {
+    for (int veto = 0; veto < 2; ++veto) {
+        test_viewer v(8, 8);
+        if (veto == 0) v.texture_mapping_enabled = false;
+        if (veto == 1) v.wireframe = true;
+        gl_recorder rec;
+        const long list = six_images().insert(v);
+        EXPECT_NE(list, 0) << veto;
+        EXPECT_EQ(rec.count("glBegin"), 0u) << veto;
+        EXPECT_EQ(rec.count("glGenTextures"), 0u) << veto;
+        EXPECT_EQ(rec.count("glTexImage2D"), 0u) << veto;
+        EXPECT_EQ(rec.count("glClear"), 1u) << veto;
+        v.remove_object(list);
+    }
+}
+
+TEST(BackgroundCalls, AnImageThatCannotBeLoadedDrawsNoFace) {
+    test_viewer v(8, 8);
+    background bg = six_images();
+    bg.images[panorama_back] = image(2, 2, 3, {1, 2, 3});  // short of bytes
+    bg.images[panorama_right] = image(2, 2, 5, std::vector<unsigned char>(20, 9));
+    gl_recorder rec;
+    const long list = bg.insert(v);
+    EXPECT_EQ(rec.count("glTexImage2D"), 4u);
+    EXPECT_EQ(rec.primitives().size(), 4u);
+    v.remove_object(list);
+}
+
+TEST(BackgroundState, WhatTheCallLeavesBehind) {
+    for (bool lighting : {false, true}) {
+        for (bool texturing : {false, true}) {
+            test_viewer v(8, 8);
+            v.lighting_enabled = lighting;
+            v.texture_mapping_enabled = texturing;
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glEnable(GL_TEXTURE_2D);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glTranslatef(1, 2, 3);
+            glRotatef(30, 0, 1, 0);
+            GLfloat before[16], after[16];
+            glGetFloatv(GL_MODELVIEW_MATRIX, before);
+            const int depth = v.modelview.depth();
+
+            background bg;  // all six faces empty: the panorama step runs for nothing
+            bg.skyAngle = {0.5f};
+            bg.skyColor = {color(0, 0, 1), color(0.25f, 0.5f, 0.75f)};
+            const long list = bg.insert(v);
+
+            const auto where = testing::Message() << "lighting " << lighting << ", texturing " << texturing;
+            EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << where;
+            EXPECT_EQ(glIsEnabled(GL_LIGHTING) == GL_TRUE, lighting) << where;
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D) && texturing) << where;
+            GLint mode = 0;
+            glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+            EXPECT_EQ(mode, texturing ? GL_REPLACE : GL_MODULATE) << where;
+            GLfloat clear[4];
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+            EXPECT_EQ((std::vector<float>(clear, clear + 4)), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}))
+                << where;
+            glGetFloatv(GL_MODELVIEW_MATRIX, after);
+            EXPECT_EQ((std::vector<float>(after, after + 16)), (std::vector<float>(before, before + 16)))
+                << where;
+            EXPECT_EQ(v.modelview.depth(), depth) << where;
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << where;
+            v.remove_object(list);
+        }
+    }
+}
+
+// --- texture objects of the panorama ---
+
+TEST(BackgroundTextures, RemovingTheListDeletesTheTexturesItMade) {
+    test_viewer v(8, 8);
+    const long kept = v.insert_texture(quadrant_image(), false, false, true);
+    gl_recorder rec;
+    const long list = six_images().insert(v);
+    ASSERT_NE(list, 0);
+    const std::vector<GLuint> made = generated_textures(rec);
+    ASSERT_EQ(made.size(), 6u);
+    for (GLuint name : made) EXPECT_TRUE(glIsTexture(name)) << name;
+    v.remove_object(list);
+    for (GLuint name : made) EXPECT_FALSE(glIsTexture(name)) << name;
+    EXPECT_TRUE(glIsTexture(static_cast<GLuint>(kept)));  // the host's own texture stays
+    v.remove_texture_object(kept);
+}
+
+TEST(BackgroundTextures, RecompilingAThousandTimesLeavesTheTextureCountAlone) {
+    test_viewer v(8, 8);
+    const background bg = six_images();
+    v.remove_object(bg.insert(v));
+    constexpr GLuint names_checked = 2000;
+    const std::size_t before = live_textures(names_checked);
+    for (int i = 0; i < 1000; ++i) v.remove_object(bg.insert(v));
+    EXPECT_EQ(live_textures(names_checked), before);
+}
+
+// --- pixels ---
+
+constexpr int side = 64;
+constexpr float field_of_view = 0.785398f;  // 45 degrees: a face at 500 spans well past the view
+constexpr float half_pi = 1.5707964f;
+constexpr float pi_f = 3.1415927f;
+
+class BackgroundPixels : public testing::Test {
+protected:
+    test_viewer v{side, side};
+    lambda_browser b;
+    long list = 0;
+
+    void SetUp() override { b.attach(&v); }
+    void TearDown() override {
+        if (list != 0) v.remove_object(list);
+    }
+
+    // One frame seen from the origin with `orientation`.
+    void draw(const background& bg, const rotation& orientation) {
+        b.walk = [&](zendra::viewer& vw) {
+            vw.set_viewpoint(vec3f(0, 0, 0), orientation, field_of_view, 0.25f, 0);
+            if (list != 0) {
+                vw.insert_reference(list);
+            } else {
+                list = bg.insert(vw);
+            }
+        };
+        v.redraw();
+    }
+};
+
+const rotation look_ahead(0, 0, 1, 0);
+const rotation look_up(1, 0, 0, half_pi);
+const rotation look_down(1, 0, 0, -half_pi);
+
+background sky_and_ground() {
+    background bg;
+    bg.skyAngle = {half_pi};
+    bg.skyColor = {color(0, 0, 1), color(1, 0, 0)};
+    bg.groundAngle = {half_pi};
+    bg.groundColor = {color(0, 1, 0), color(1, 1, 0)};
+    return bg;
+}
+
+TEST_F(BackgroundPixels, ZenithAndNadirShowTheirOwnColours) {
+    const struct {
+        const char* what;
+        rotation orientation;
+        rgba centre;
+    } views[] = {{"up", look_up, {0, 0, 255, 255}}, {"down", look_down, {0, 255, 0, 255}}};
+    for (const auto& view : views) {
+        draw(sky_and_ground(), view.orientation);
+        const rgba seen = v.pixel(side / 2, side / 2);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], view.centre[k], 4) << view.what << " channel " << k;
+        v.remove_object(list);
+        list = 0;
+    }
+}
+
+TEST_F(BackgroundPixels, SkyGradesDownToTheHorizonAndGroundUpFromTheNadir) {
+    draw(sky_and_ground(), look_ahead);
+    const int column = side / 2;
+    // Sky above the middle row: blue fading into red toward the horizon.
+    for (int y = 1; y < side / 2 - 1; ++y) {
+        const rgba upper = v.pixel(column, y - 1), lower = v.pixel(column, y);
+        EXPECT_GE(upper[2], lower[2]) << y;
+        EXPECT_LE(upper[0], lower[0]) << y;
+        EXPECT_EQ(lower[1], 0) << y;
+    }
+    EXPECT_GT(v.pixel(column, 0)[2], v.pixel(column, side / 2 - 2)[2] + 40);
+    EXPECT_GE(v.pixel(column, side / 2 - 2)[0], 245);
+    // Ground below it: yellow at the horizon turning green toward the nadir.
+    for (int y = side / 2 + 2; y < side; ++y) {
+        const rgba upper = v.pixel(column, y - 1), lower = v.pixel(column, y);
+        EXPECT_GE(upper[0], lower[0]) << y;
+        EXPECT_EQ(lower[1], 255) << y;
+        EXPECT_EQ(lower[2], 0) << y;
+    }
+    EXPECT_GT(v.pixel(column, side / 2 + 1)[0], v.pixel(column, side - 1)[0] + 40);
+}
+
+TEST_F(BackgroundPixels, BelowTheLastSkyAngleTheClearColourShows) {
+    background bg;
+    bg.skyAngle = {0.5f};
+    bg.skyColor = {color(0, 0, 1), color(1, 0, 0)};
+    draw(bg, look_ahead);
+    for (int y : {0, side / 2, side - 1}) EXPECT_EQ(v.pixel(side / 2, y), (rgba{255, 0, 0, 255})) << y;
+}
+
+TEST_F(BackgroundPixels, PanoramaImagesAreUnmirroredFromInside) {
+    const struct {
+        panorama_side side;
+        rotation toward;
+    } faces[] = {
+        {panorama_front, look_ahead},
+        {panorama_back, rotation(0, 1, 0, pi_f)},
+        {panorama_left, rotation(0, 1, 0, half_pi)},
+        {panorama_right, rotation(0, 1, 0, -half_pi)},
+        {panorama_top, look_up},      // seen with +z up on the screen
+        {panorama_bottom, look_down}, // seen with -z up on the screen
+    };
+    for (const auto& face : faces) {
+        background bg;
+        bg.skyColor = {color(0, 0, 0)};
+        bg.images[face.side] = quadrant_image();
+        draw(bg, face.toward);
+        EXPECT_EQ(v.pixel(side / 4, side * 3 / 4), bottom_left) << face.side;
+        EXPECT_EQ(v.pixel(side * 3 / 4, side * 3 / 4), bottom_right) << face.side;
+        EXPECT_EQ(v.pixel(side / 4, side / 4), top_left) << face.side;
+        EXPECT_EQ(v.pixel(side * 3 / 4, side / 4), top_right) << face.side;
+        v.remove_object(list);
+        list = 0;
+    }
+}
+
+TEST_F(BackgroundPixels, ReplayingTheListClearsAndRedrawsEverything) {
+    background bg = six_images();
+    bg.skyAngle = {half_pi};
+    bg.skyColor = {color(0, 0, 1), color(1, 0, 0)};
+    draw(bg, look_ahead);
+    ASSERT_NE(list, 0);
+    const std::vector<std::uint8_t> first = v.read_pixels();
+
+    // Spoil the frame buffer and the state; the replay must not care.
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    draw(bg, look_ahead);  // replays the list
+    EXPECT_EQ(v.read_pixels(), first);
+    EXPECT_EQ(v.pixel(side / 4, side / 4), top_left);
 }
 
 }  // namespace

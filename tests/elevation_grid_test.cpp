@@ -8,12 +8,20 @@
 #include <limits>
 #include <vector>
 
+#include "support/driver_leaks.h"
+#include "support/geometry_stream.h"
+#include "support/gl_recorder.h"
+#include "support/shape_scene.h"
+#include "support/test_viewer.h"
 #include "zendra/gl/viewer.h"
 
 namespace {
 
+using zendra::color;
+using zendra::vec2f;
 using zendra::vec3f;
 using namespace zendra::gl;
+using namespace zendra::test;
 
 void expect_vec(const vec3f& got, const vec3f& want) {
     EXPECT_FLOAT_EQ(got.x, want.x);
@@ -126,6 +134,325 @@ TEST(GridPlan, CutsTheGridToItsArrays) {
         EXPECT_EQ(plan.colors, c.colors_used);
         EXPECT_EQ(plan.normals, c.normals_used);
         EXPECT_EQ(plan.tex_coords, c.tex_used);
+    }
+}
+
+// --- calls that reach OpenGL ---
+
+struct grid_input {
+    unsigned mask = flag_ccw | flag_solid;
+    std::vector<float> height;
+    std::int32_t x = 0, z = 0;
+    float xs = 1.0f, zs = 1.0f;
+    std::vector<color> colors;
+    std::vector<vec3f> normals;
+    std::vector<vec2f> tex;
+};
+
+long insert(zendra::viewer& v, const grid_input& g) {
+    return v.insert_elevation_grid(g.mask, g.height, g.x, g.z, g.xs, g.zs, g.colors, g.normals,
+                                   g.tex);
+}
+
+struct recorded_grid {
+    long list = 0;
+    std::vector<gl_call> calls;
+    std::vector<stream_primitive> strips;
+
+    std::size_t count(const char* name) const {
+        std::size_t n = 0;
+        for (const gl_call& c : calls) n += c.name == name;
+        return n;
+    }
+};
+
+recorded_grid record(const grid_input& g, bool pick = false) {
+    test_viewer v(64, 64);
+    v.select_mode = pick;
+    glEnable(GL_CULL_FACE);  // as every frame begins
+    recorded_grid out;
+    gl_recorder rec;
+    out.list = insert(v, g);
+    out.calls = rec.calls();
+    out.strips = assemble(out.calls);
+    return out;
+}
+
+// Heights 0 .. n-1 in entry order, so a vertex tells which entry it read.
+std::vector<float> counting(std::size_t n) {
+    std::vector<float> h(n);
+    for (std::size_t k = 0; k < n; ++k) h[k] = static_cast<float>(k);
+    return h;
+}
+
+// Entry k of a per-point array belongs to the vertex with height k.
+std::size_t entry_of(const stream_vertex& v) { return static_cast<std::size_t>(v.position.y); }
+
+TEST(ElevationGridCalls, TwoByTwoIsOneStripOfFour) {
+    grid_input g;
+    g.height = {0.5f, 1.5f, 2.5f, 3.0f};
+    g.x = g.z = 2;
+    g.xs = 2.0f;
+    g.zs = 3.0f;
+    const recorded_grid r = record(g);
+    ASSERT_EQ(r.strips.size(), 1u);
+    EXPECT_EQ(r.strips[0].mode, GL_QUAD_STRIP);
+    const auto& v = r.strips[0].vertices;
+    ASSERT_EQ(v.size(), 4u);
+    // Lower then upper point of each column.
+    const double positions[4][3] = {{0, 0.5, 0}, {0, 2.5, 3}, {2, 1.5, 0}, {2, 3.0, 3}};
+    const double tex[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(v[i].position.x, positions[i][0]);
+        EXPECT_DOUBLE_EQ(v[i].position.y, positions[i][1]);
+        EXPECT_DOUBLE_EQ(v[i].position.z, positions[i][2]);
+        EXPECT_DOUBLE_EQ(v[i].s, tex[i][0]);
+        EXPECT_DOUBLE_EQ(v[i].t, tex[i][1]);
+    }
+    ASSERT_EQ(r.count("glNormal3fv"), 1u);
+    // (-zs (h01 - h00), xs zs, -xs (h10 - h00))
+    EXPECT_DOUBLE_EQ(v[0].normal.x, -3.0);
+    EXPECT_DOUBLE_EQ(v[0].normal.y, 6.0);
+    EXPECT_DOUBLE_EQ(v[0].normal.z, -4.0);
+    EXPECT_EQ(r.count("glColor3fv"), 0u);
+}
+
+TEST(ElevationGridCalls, FlatThreeByThreeGeneratesDoubledInteriorNormals) {
+    grid_input g;
+    g.mask |= flag_normal_per_vertex;
+    g.height.assign(9, 1.0f);
+    g.x = g.z = 3;
+    g.xs = 0.5f;
+    g.zs = 2.0f;
+    const recorded_grid r = record(g);
+    ASSERT_EQ(r.strips.size(), 2u);
+    EXPECT_EQ(r.count("glNormal3fv"), 12u);
+    for (const auto& strip : r.strips) {
+        ASSERT_EQ(strip.vertices.size(), 6u);
+        for (const stream_vertex& v : strip.vertices) {
+            const double ax = v.position.x == 0.5 ? 2 * g.xs : g.xs;
+            const double az = v.position.z == 2.0 ? 2 * g.zs : g.zs;
+            EXPECT_EQ(v.normal.x, 0.0);
+            EXPECT_DOUBLE_EQ(v.normal.y, ax * az) << v.position.x << ", " << v.position.z;
+            EXPECT_EQ(v.normal.z, 0.0);
+        }
+    }
+}
+
+// Per-cell colours and normals: one entry per quadrilateral, issued before
+// the lower point of the cell's left column; the last column keeps the
+// row's last cell. Per point: entry i * xDimension + j.
+TEST(ElevationGridCalls, PerCellAndPerPointValues) {
+    struct layout_case {
+        const char* name;
+        unsigned per_point_bits;
+    };
+    const layout_case cases[] = {{"per cell", 0},
+                                 {"per point", flag_color_per_vertex | flag_normal_per_vertex}};
+    for (const layout_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool per_point = c.per_point_bits != 0;
+        grid_input g;
+        g.mask |= c.per_point_bits;
+        g.x = 3;
+        g.z = 3;
+        g.height = counting(9);
+        const std::size_t entries = per_point ? 9 : 4;
+        for (std::size_t e = 0; e < entries; ++e) {
+            const float f = static_cast<float>(e);
+            g.colors.push_back(color(f, 0, 0));
+            g.normals.push_back(vec3f(0, 1, f));
+        }
+        const recorded_grid r = record(g);
+        ASSERT_EQ(r.strips.size(), 2u);
+        EXPECT_EQ(r.count("glColor3fv"), per_point ? 12u : 4u);
+        EXPECT_EQ(r.count("glNormal3fv"), per_point ? 12u : 4u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto& verts = r.strips[i].vertices;
+            ASSERT_EQ(verts.size(), 6u);
+            for (std::size_t n = 0; n < verts.size(); ++n) {
+                const std::size_t column = n / 2;
+                const std::size_t cell = i * 2 + std::min<std::size_t>(column, 1);
+                const double want = per_point ? static_cast<double>(entry_of(verts[n])) : cell;
+                EXPECT_EQ(verts[n].color.x, want) << "strip " << i << " vertex " << n;
+                EXPECT_EQ(verts[n].normal.z, want) << "strip " << i << " vertex " << n;
+            }
+        }
+    }
+}
+
+// Given texture coordinates follow the points: the upper point of strip i
+// reads row i + 1, so a point shared by two strips has one coordinate.
+TEST(ElevationGridCalls, GivenTextureCoordinatesFollowThePoints) {
+    grid_input g;
+    g.x = 2;
+    g.z = 3;
+    g.height = counting(6);
+    for (int k = 0; k < 6; ++k) g.tex.push_back(vec2f(static_cast<float>(k), -1.0f));
+    const recorded_grid r = record(g);
+    ASSERT_EQ(r.strips.size(), 2u);
+    for (const auto& strip : r.strips)
+        for (const stream_vertex& v : strip.vertices) {
+            EXPECT_EQ(v.s, static_cast<double>(entry_of(v)));
+            EXPECT_EQ(v.t, -1.0);
+        }
+}
+
+struct flag_case {
+    const char* name;
+    unsigned mask;
+    int front_face;
+    bool culling_off;
+};
+
+const flag_case flag_cases[] = {
+    {"ccw solid", flag_ccw | flag_solid, GL_CCW, false},
+    {"cw solid", flag_solid, GL_CW, false},
+    {"ccw open", flag_ccw, GL_CCW, true},
+    {"cw open", 0, GL_CW, true},
+    {"other bits ignored", flag_ccw | flag_solid | flag_convex | flag_top, GL_CCW, false},
+};
+
+TEST(ElevationGridCalls, FrontFaceAndCullingFromTheFlags) {
+    for (const flag_case& c : flag_cases) {
+        SCOPED_TRACE(c.name);
+        test_viewer v(64, 64);
+        glEnable(GL_CULL_FACE);
+        gl_recorder rec;
+        grid_input g;
+        g.mask = c.mask;
+        g.x = g.z = 2;
+        g.height.assign(4, 0.0f);
+        insert(v, g);
+        const auto fronts = rec.named("glFrontFace");
+        ASSERT_GE(fronts.size(), 2u);
+        EXPECT_EQ(fronts.front().arg(0), c.front_face);
+        EXPECT_EQ(fronts.back().arg(0), GL_CCW);
+        std::size_t culling_off = 0;
+        for (const gl_call& call : rec.named("glDisable")) culling_off += call.arg(0) == GL_CULL_FACE;
+        EXPECT_EQ(culling_off, c.culling_off ? 1u : 0u);
+        GLint front = 0;
+        glGetIntegerv(GL_FRONT_FACE, &front);
+        EXPECT_EQ(front, GL_CCW);
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    }
+}
+
+// Well-formed sizes and short arrays alike: the rows the heights cover are
+// drawn, an array that does not cover them is left aside, and nothing is
+// read past an end (the suite runs clean under AddressSanitizer).
+struct short_case {
+    const char* name;
+    unsigned mask;
+    std::int32_t x, z;
+    std::size_t heights, colors, normals, tex;
+    std::size_t strips, vertices_per_strip;
+    bool colors_sent, normals_given, tex_given;
+};
+
+constexpr unsigned smooth = flag_ccw | flag_solid | flag_color_per_vertex | flag_normal_per_vertex;
+constexpr unsigned faceted = flag_ccw | flag_solid;
+
+const short_case short_cases[] = {
+    {"well formed", smooth, 3, 3, 9, 9, 9, 9, 2, 6, true, true, true},
+    {"no rows", smooth, 3, 0, 9, 9, 9, 9, 0, 0, false, false, false},
+    {"one row", smooth, 3, 1, 9, 9, 9, 9, 0, 0, false, false, false},
+    {"one column", smooth, 1, 3, 3, 3, 3, 3, 2, 2, true, true, true},
+    {"no columns", smooth, 0, 3, 9, 9, 9, 9, 0, 0, false, false, false},
+    {"negative columns", smooth, -3, 3, 9, 9, 9, 9, 0, 0, false, false, false},
+    {"heights cut to two rows", smooth, 3, 3, 8, 9, 9, 9, 1, 6, true, true, true},
+    {"heights cover no two rows", smooth, 3, 3, 5, 9, 9, 9, 0, 0, false, false, false},
+    {"no heights", smooth, 3, 3, 0, 9, 9, 9, 0, 0, false, false, false},
+    {"short per-point colours", smooth, 3, 3, 9, 8, 9, 9, 2, 6, false, true, true},
+    {"short per-point normals", smooth, 3, 3, 9, 9, 8, 9, 2, 6, true, false, true},
+    {"short texture coordinates", smooth, 3, 3, 9, 9, 9, 8, 2, 6, true, true, false},
+    {"short per-cell colours and normals", faceted, 3, 3, 9, 3, 3, 0, 2, 6, false, false, false},
+    {"per-cell arrays with spare entries", faceted, 3, 3, 9, 5, 5, 0, 2, 6, true, true, false},
+    {"huge rows, few heights", smooth, 2, std::numeric_limits<std::int32_t>::max(), 6, 6, 6, 6, 2, 4,
+     true, true, true},
+    {"huge columns, few heights", smooth, std::numeric_limits<std::int32_t>::max(), 2, 6, 6, 6, 6, 0, 0,
+     false, false, false},
+    {"lowest dimensions", smooth, std::numeric_limits<std::int32_t>::min(),
+     std::numeric_limits<std::int32_t>::min(), 6, 6, 6, 6, 0, 0, false, false, false},
+};
+
+TEST(ElevationGridCalls, ShortArraysAndOddDimensions) {
+    for (const short_case& c : short_cases) {
+        SCOPED_TRACE(c.name);
+        grid_input g;
+        g.mask = c.mask;
+        g.x = c.x;
+        g.z = c.z;
+        g.height = counting(c.heights);
+        g.colors.assign(c.colors, color(0.25f, 0.5f, 0.75f));
+        g.normals.assign(c.normals, vec3f(0.0f, 0.0f, 7.0f));
+        g.tex.assign(c.tex, vec2f(-5.0f, -5.0f));
+        const recorded_grid r = record(g);
+        EXPECT_NE(r.list, 0);
+        ASSERT_EQ(r.strips.size(), c.strips);
+        for (const auto& strip : r.strips) {
+            ASSERT_EQ(strip.vertices.size(), c.vertices_per_strip);
+            for (const stream_vertex& v : strip.vertices) {
+                EXPECT_LT(entry_of(v), c.heights);
+                EXPECT_TRUE(std::isfinite(v.s) && std::isfinite(v.t));
+                EXPECT_EQ(v.normal.z == 7.0, c.normals_given);
+                EXPECT_EQ(v.s == -5.0, c.tex_given);
+            }
+        }
+        EXPECT_EQ(r.count("glColor3fv") > 0, c.colors_sent);
+    }
+}
+
+TEST(ElevationGridCalls, PickModeDrawsAtOnceAndKeepsNoList) {
+    grid_input g;
+    g.x = g.z = 3;
+    g.height.assign(9, 0.0f);
+    const recorded_grid r = record(g, true);
+    EXPECT_EQ(r.list, 0);
+    EXPECT_EQ(r.count("glNewList"), 0u);
+    EXPECT_EQ(r.strips.size(), 2u);
+}
+
+// --- pixels ---
+
+struct side_case {
+    const char* name;
+    unsigned mask;
+    bool from_above;
+    int channel;  // 1: the front face shows, 0: the back face, -1: nothing
+};
+
+const side_case side_cases[] = {
+    {"ccw solid from above", flag_ccw | flag_solid, true, 1},
+    {"ccw solid from below", flag_ccw | flag_solid, false, -1},
+    {"cw solid from above", flag_solid, true, -1},
+    {"cw solid from below", flag_solid, false, 1},
+    {"ccw open from below", flag_ccw, false, 0},
+    {"cw open from above", 0, true, 0},
+};
+
+TEST(ElevationGridPixels, FlagsChooseTheVisibleSide) {
+    for (const side_case& c : side_cases) {
+        SCOPED_TRACE(c.name);
+        test_viewer v(64, 64);
+        const shape_scene scene(v, 1.5f);
+        lambda_browser b;
+        b.walk = [&](zendra::viewer& vw) {
+            scene.begin({c.name, c.from_above ? 90.0f : -90.0f, 0}, true);
+            glTranslatef(-1, 0, -1);  // the 3 x 3 grid of unit cells centred
+            vw.insert_elevation_grid(c.mask, std::vector<float>(9, 0.0f), 3, 3, 1, 1, {}, {}, {});
+        };
+        b.attach(&v);
+        v.redraw();
+        for (double x : {-0.8, 0.0, 0.8}) {
+            for (double y : {-0.8, 0.0, 0.8}) {
+                const auto px = scene.at(x, y);
+                EXPECT_EQ(px[0] > 20, c.channel == 0) << x << ", " << y;
+                EXPECT_EQ(px[1] > 20, c.channel == 1) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(scene.at(1.4, 1.4)[1], 0) << "background";
     }
 }
 

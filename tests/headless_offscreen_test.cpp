@@ -141,6 +141,18 @@ TEST(HeadlessOffscreen, TwoViewersKeepTheirOwnPixelsAndLists) {
     EXPECT_EQ(second.pixel(0, 0), (rgba{0, 0, full, full}));
 }
 
+TEST(HeadlessOffscreen, RedrawDrawsIntoTheViewersOwnBuffer) {
+    test_viewer first(4, 4);
+    test_viewer second(4, 4);
+    clear_to(0, 0, 1);
+    lambda_browser b;
+    b.walk = [](zendra::viewer&) { clear_to(1, 1, 0); };
+    b.attach(&first);
+    first.redraw();  // second's context was current
+    EXPECT_EQ(first.pixel(1, 1), (rgba{full, full, 0, full}));
+    EXPECT_EQ(second.pixel(1, 1), (rgba{0, 0, full, full}));
+}
+
 TEST(HeadlessOffscreen, ContextOutlivesAnotherViewer) {
     test_viewer kept(4, 4);
     clear_to(0, 1, 0);

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
+#include "core/gl.h"
+#include "support/gl_recorder.h"
+#include "support/test_viewer.h"
+
 namespace {
 
 using namespace zendra;
@@ -71,6 +78,163 @@ TEST(MaterialMode, TableOfCases) {
             EXPECT_EQ(s.color_material, c.color_material) << where;
         }
     }
+}
+
+}  // namespace
+
+// --- On a context: the calls and the state they leave ---
+
+namespace {
+
+using zendra::test::gl_call;
+using zendra::test::gl_recorder;
+using zendra::test::test_viewer;
+
+TEST(MaterialOnContext, BothFacesGetTheFourColoursAndTheShininess) {
+    test_viewer v(16, 16);
+    gl_recorder rec;
+    v.set_material(0.5f, color(0.8f, 0.4f, 0.2f), color(0.1f, 0.2f, 0.3f), 0.2f,
+                   color(0.9f, 0.9f, 0.9f), 0.25f);
+    std::vector<std::pair<std::string, std::vector<double>>> material_calls;
+    for (const gl_call& c : rec.calls()) {
+        if (c.name == "glMaterialfv" || c.name == "glMaterialf") {
+            material_calls.push_back({c.name, c.args});
+        }
+    }
+    const float a = 0.75f;
+    const std::vector<std::pair<std::string, std::vector<double>>> expected = {
+        {"glMaterialfv", {GL_FRONT_AND_BACK, GL_AMBIENT, 0.4f, 0.2f, 0.1f, a}},
+        {"glMaterialfv", {GL_FRONT_AND_BACK, GL_DIFFUSE, 0.8f, 0.4f, 0.2f, a}},
+        {"glMaterialfv", {GL_FRONT_AND_BACK, GL_EMISSION, 0.1f, 0.2f, 0.3f, a}},
+        {"glMaterialf", {GL_FRONT_AND_BACK, GL_SHININESS, 0.2f * 128.0f}},
+        {"glMaterialfv", {GL_FRONT_AND_BACK, GL_SPECULAR, 0.9f, 0.9f, 0.9f, a}},
+    };
+    EXPECT_EQ(material_calls, expected);
+    float back_diffuse[4] = {};
+    glGetMaterialfv(GL_BACK, GL_DIFFUSE, back_diffuse);
+    EXPECT_EQ(back_diffuse[3], a);
+    float shininess = 0;
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    EXPECT_NEAR(shininess, 25.6f, 1e-4f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(MaterialOnContext, TransparencySwitchesBlendingOnOnlyWhenAllowed) {
+    struct blend_case {
+        bool blend_enabled;
+        float transparency;
+        bool blending;
+    };
+    const blend_case cases[] = {
+        {true, 0.0f, false}, {true, 0.25f, true}, {false, 0.25f, false}, {false, 0.0f, false}};
+    for (const blend_case& c : cases) {
+        test_viewer v(16, 16);
+        v.blend_enabled = c.blend_enabled;
+        glDisable(GL_BLEND);
+        gl_recorder rec;
+        v.set_material(1, color(1, 1, 1), color(), 0, color(), c.transparency);
+        EXPECT_EQ(bool(glIsEnabled(GL_BLEND)), c.blending)
+            << c.blend_enabled << " " << c.transparency;
+        for (const auto& call : rec.named("glDisable"))
+            EXPECT_NE(call.arg(0), GL_BLEND) << "set_material never switches blending off";
+        // Opaque materials leave blending as they found it.
+        glEnable(GL_BLEND);
+        v.set_material(1, color(1, 1, 1), color(), 0, color(), 0);
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    }
+}
+
+TEST(MaterialOnContext, ModeTableReachesOpenGL) {
+    struct veto {
+        bool texture_mapping_enabled;
+        bool wireframe;
+    };
+    const veto vetoes[] = {{true, false}, {false, false}, {true, true}};
+    for (const veto& veto : vetoes) {
+        for (const mode_case& c : mode_cases) {
+            test_viewer v(16, 16);
+            v.texture_mapping_enabled = veto.texture_mapping_enabled;
+            v.wireframe = veto.wireframe;
+            gl_recorder rec;
+            v.set_material_mode(c.components, c.geometryColor);
+            const auto where = ::testing::Message()
+                               << c.components << " components, geometry colour "
+                               << c.geometryColor << ", mapping " << veto.texture_mapping_enabled
+                               << ", wireframe " << veto.wireframe;
+            const bool texture = c.texture && veto.texture_mapping_enabled && !veto.wireframe;
+            EXPECT_EQ(bool(glIsEnabled(GL_TEXTURE_2D)), texture) << where;
+            EXPECT_EQ(bool(glIsEnabled(GL_COLOR_MATERIAL)), c.color_material) << where;
+            const auto env = rec.named("glTexEnvi");
+            if (texture) {
+                ASSERT_EQ(env.size(), 1u) << where;
+                const double expected_mode =
+                    c.function == texture_function::replace ? GL_REPLACE : GL_MODULATE;
+                EXPECT_EQ(env[0].args,
+                          (std::vector<double>{GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, expected_mode}))
+                    << where;
+            } else {
+                EXPECT_TRUE(env.empty()) << where;
+            }
+        }
+    }
+}
+
+TEST(MaterialOnContext, EnableLightingHonoursTheVeto) {
+    struct lighting_case {
+        bool lighting_enabled;
+        bool on;
+        bool was;
+        bool is;
+    };
+    const lighting_case cases[] = {
+        {true, true, false, true},   {true, false, true, false},
+        {false, true, false, false}, {false, false, true, false},
+    };
+    for (const lighting_case& c : cases) {
+        test_viewer v(16, 16);
+        v.lighting_enabled = c.lighting_enabled;
+        if (c.was) {
+            glEnable(GL_LIGHTING);
+        } else {
+            glDisable(GL_LIGHTING);
+        }
+        v.enable_lighting(c.on);
+        EXPECT_EQ(bool(glIsEnabled(GL_LIGHTING)), c.is) << c.lighting_enabled << " " << c.on;
+    }
+}
+
+TEST(MaterialOnContext, SetColourSendsColourAndAlpha) {
+    test_viewer v(16, 16);
+    gl_recorder rec;
+    v.set_color(color(0.25f, 0.5f, 0.75f), 0.5f);
+    v.set_color(color(1, 0, 0));
+    const auto calls = rec.named("glColor4f");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args, (std::vector<double>{0.25, 0.5, 0.75, 0.5}));
+    EXPECT_EQ(calls[1].args, (std::vector<double>{1, 0, 0, 1}));
+}
+
+
+// The diffuse colour OpenGL holds for the front face.
+std::array<float, 4> front_diffuse() {
+    std::array<float, 4> d{};
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, d.data());
+    return d;
+}
+
+// A shape with its own colours leaves colour material on; the material of
+// the next shape, set in the host's order (material, then mode), must
+// still take effect instead of the last geometry colour.
+TEST(MaterialOnContext, MaterialAfterAColouredShapeKeepsItsDiffuse) {
+    zendra::test::test_viewer v(16, 16);
+    v.set_material_mode(0, true);
+    glColor3f(1, 0, 1);  // the coloured shape's last vertex colour
+    v.set_material(0.2f, color(0, 1, 0), color(), 0.2f, color(), 0);
+    v.set_material_mode(0, false);
+    const std::array<float, 4> d = front_diffuse();
+    EXPECT_FLOAT_EQ(d[0], 0.0f);
+    EXPECT_FLOAT_EQ(d[1], 1.0f);
+    EXPECT_FLOAT_EQ(d[2], 0.0f);
 }
 
 }  // namespace

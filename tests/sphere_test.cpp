@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "support/driver_leaks.h"
+#include "support/geometry_stream.h"
+#include "support/gl_recorder.h"
+#include "support/shape_scene.h"
+#include "support/test_viewer.h"
 
 namespace {
 
 using zendra::vec2f;
 using zendra::vec3f;
 using namespace zendra::gl;
+using namespace zendra::test;
 
 constexpr float tol = 1e-5f;
 
@@ -64,6 +72,179 @@ TEST(SphereTable, EveryPointLiesOnTheSphere) {
             EXPECT_NEAR(table.position[e].length(), radius, radius * tol) << e;
             EXPECT_TRUE(std::isfinite(table.tex[e].x) && std::isfinite(table.tex[e].y));
         }
+    }
+}
+
+// --- calls that reach OpenGL ---
+
+TEST(SphereCalls, NineStripsOfTwentyTwoAndTheList) {
+    for (bool pick : {false, true}) {
+        for (float radius : {1.0f, 0.01f, 250.0f}) {
+            SCOPED_TRACE(testing::Message() << "radius " << radius << (pick ? ", pick mode" : ""));
+            test_viewer v(64, 64);
+            v.select_mode = pick;
+            gl_recorder rec;
+            const long list = v.insert_sphere(radius);
+            const auto prims = rec.primitives();
+            ASSERT_EQ(prims.size(), 9u);
+            for (const auto& p : prims) {
+                EXPECT_EQ(p.mode, GL_QUAD_STRIP);
+                EXPECT_EQ(p.vertices.size(), 22u);
+            }
+            EXPECT_EQ(rec.count("glVertex3fv"), 198u);
+            EXPECT_EQ(list != 0, !pick);
+            EXPECT_EQ(rec.count("glNewList"), pick ? 0u : 1u);
+        }
+    }
+}
+
+std::vector<stream_primitive> sphere_stream(float radius) {
+    test_viewer v(64, 64);
+    gl_recorder rec;
+    v.insert_sphere(radius);
+    return assemble(rec.calls());
+}
+
+// The upper ring comes first in each pair; every point carries its grid
+// texture coordinate and its position as normal, and the seam column
+// repeats meridian 0 at s = 1.
+TEST(SphereCalls, StripsPairRingsAndCloseAtTheSeam) {
+    const double radius = 2.0;
+    const sphere_table table = build_sphere_table(radius);
+    const auto prims = sphere_stream(static_cast<float>(radius));
+    ASSERT_EQ(prims.size(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        const auto& strip = prims[i].vertices;
+        ASSERT_EQ(strip.size(), 22u);
+        for (int col = 0; col <= 10; ++col) {
+            for (int half = 0; half < 2; ++half) {
+                SCOPED_TRACE(testing::Message() << "band " << i << " column " << col << " half " << half);
+                const int ring = half == 0 ? i + 1 : i;
+                const int e = sphere_point_index(ring, col % 10);
+                const stream_vertex& got = strip[2 * col + half];
+                EXPECT_NEAR(got.position.x, table.position[e].x, tol);
+                EXPECT_NEAR(got.position.y, table.position[e].y, tol);
+                EXPECT_NEAR(got.position.z, table.position[e].z, tol);
+                EXPECT_NEAR(got.normal.x, got.position.x, tol);
+                EXPECT_NEAR(got.normal.y, got.position.y, tol);
+                EXPECT_NEAR(got.normal.z, got.position.z, tol);
+                EXPECT_NEAR(got.s, col == 10 ? 1.0 : col / 10.0, tol);
+                EXPECT_NEAR(got.t, ring / 9.0, tol);
+            }
+        }
+    }
+    // Pole rings: one position, s stepping by 0.1.
+    EXPECT_NEAR(prims[0].vertices[1].position.y, -radius, tol);
+    EXPECT_NEAR(prims[0].vertices[3].position.y, -radius, tol);
+    EXPECT_NEAR(prims[0].vertices[3].s, 0.1, tol);
+    EXPECT_NEAR(prims[8].vertices[0].position.y, radius, tol);
+}
+
+TEST(SphereCalls, FacetsWindOutward) {
+    int checked = 0;
+    for (const stream_primitive& prim : sphere_stream(1.0f)) {
+        for (const polygon& poly : polygons(prim)) {
+            const dvec3 winding = newell_normal(poly);
+            if (length(winding) < 1e-9) continue;
+            EXPECT_GT(dot(winding, poly[0].normal), 0.0);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 90);
+}
+
+// --- pixels ---
+
+constexpr float extent = 1.25f;
+constexpr float sphere_radius = 1.0f;
+
+void render(test_viewer& v, const shape_scene& scene, const shape_view& view, bool lit) {
+    lambda_browser b;
+    b.walk = [&](zendra::viewer& vw) {
+        scene.begin(view, lit);
+        vw.insert_sphere(sphere_radius);
+    };
+    b.attach(&v);
+    v.redraw();
+}
+
+// Lit from the front left: the disc is covered, brightest towards the
+// light and darker step by step towards the right, and no inside shows.
+TEST(SpherePixels, LitSphereShadesFromLightToDark) {
+    const shape_view views[] = {{"front", 0, 0}, {"above", 60, 0}, {"below", -60, 30}, {"back", 0, 180}};
+    for (const shape_view& view : views) {
+        SCOPED_TRACE(view.name);
+        test_viewer v(64, 64);
+        const shape_scene scene(v, extent);
+        render(v, scene, view, true);
+        EXPECT_EQ(scene.back_face_pixels(), 0);
+        for (double a = 0; a < 6.28; a += 0.3)
+            for (double r : {0.0, 0.4, 0.8})
+                EXPECT_GT(scene.at(r * std::cos(a), r * std::sin(a))[1], 20) << "hole at " << a << ", " << r;
+        int previous = 256;
+        for (double x = -0.5; x <= 0.9; x += 0.1) {
+            const int g = scene.at(x, 0)[1];
+            EXPECT_LE(g, previous + 3) << "x " << x;
+            previous = g;
+        }
+        EXPECT_GT(scene.at(-0.5, 0)[1], scene.at(0.8, 0)[1] + 80);
+        EXPECT_EQ(scene.at(1.2, 1.2)[1], 0) << "background";
+    }
+}
+
+// A texture of four columns, red, green, blue, white from s = 0 to 1.
+GLuint four_column_texture() {
+    const unsigned char texels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 4, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    return name;
+}
+
+struct texel_case {
+    const char* name;
+    float turn;          // about Y
+    double x;            // sampled on the centre row
+    unsigned char rgb[3];
+};
+
+// s = 0 lies at the back (-Z) and grows counterclockwise seen from above:
+// from the front, s = 0.5 faces the viewer with 0.25 (-X) to the left;
+// from the back, the image's left edge lies just right of the centre.
+const texel_case texel_cases[] = {
+    {"front, left of centre", 0, -0.3, {0, 255, 0}},
+    {"front, right of centre", 0, 0.3, {0, 0, 255}},
+    {"back, right of centre", 180, 0.3, {255, 0, 0}},
+    {"back, left of centre", 180, -0.3, {255, 255, 255}},
+    {"left side, towards the front", 90, 0.3, {0, 255, 0}},
+    {"left side, towards the back", 90, -0.3, {255, 0, 0}},
+};
+
+TEST(SpherePixels, TextureStartsAtTheBack) {
+    for (const texel_case& c : texel_cases) {
+        SCOPED_TRACE(c.name);
+        test_viewer v(64, 64);
+        const shape_scene scene(v, extent);
+        const GLuint texture = four_column_texture();
+        lambda_browser b;
+        b.walk = [&](zendra::viewer& vw) {
+            scene.begin({c.name, 0, c.turn}, false);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glEnable(GL_TEXTURE_2D);
+            vw.insert_sphere(sphere_radius);
+        };
+        b.attach(&v);
+        v.redraw();
+        const auto px = scene.at(c.x, 0.05);
+        EXPECT_EQ(px[0], c.rgb[0]);
+        EXPECT_EQ(px[1], c.rgb[1]);
+        EXPECT_EQ(px[2], c.rgb[2]);
     }
 }
 

@@ -2,12 +2,12 @@
 // defaults a file relies on when it leaves a field out.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 
 #include "zendra/browser.h"
 #include "zendra/scene.h"
+#include "vrml_test_support.h"
 
 namespace {
 
@@ -15,24 +15,7 @@ using zendra::field_access;
 using zendra::field_data;
 using zendra::field_type;
 
-// field_data has no operator== (rotation has none); compare value by value.
-bool same(const zendra::rotation& a, const zendra::rotation& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.angle == b.angle;
-}
-template <class T>
-bool same(const T& a, const T& b) {
-    return a == b;
-}
-template <class T>
-bool same(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](const T& x, const T& y) { return same(x, y); });
-}
-bool same(const field_data& a, const field_data& b) {
-    if (a.index() != b.index()) return false;
-    return std::visit(
-        [&](const auto& x) { return same(x, std::get<std::decay_t<decltype(x)>>(b)); }, a);
-}
+using zendra::test::same;
 
 struct type_case {
     const char* name;
@@ -212,8 +195,10 @@ TEST(NodeTypes, SpotCheckedDefaultsAndAccess) {
     }
 }
 
-TEST(NodeTypes, ViewpointsAreMadeAsTheBrowsersViewpointClass) {
+TEST(NodeTypes, BindableTypesAreMadeAsTheBrowsersClasses) {
     EXPECT_NE(dynamic_cast<zendra::viewpoint_node*>(zendra::make_node("Viewpoint").get()), nullptr);
+    EXPECT_NE(dynamic_cast<zendra::navigation_info_node*>(zendra::make_node("NavigationInfo").get()),
+              nullptr);
     EXPECT_EQ(dynamic_cast<zendra::viewpoint_node*>(zendra::make_node("Group").get()), nullptr);
 }
 

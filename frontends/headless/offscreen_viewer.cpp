@@ -23,6 +23,11 @@ offscreen_viewer::~offscreen_viewer() = default;
 
 void offscreen_viewer::make_current() { context_->make_current(); }
 
+void offscreen_viewer::redraw() {
+    if (!context_->is_current()) context_->make_current();
+    viewer::redraw();
+}
+
 void offscreen_viewer::present_frame() {
     // A pbuffer has nothing to swap: finishing makes the frame readable.
     glFinish();

@@ -23,6 +23,9 @@ public:
     ~offscreen_viewer() override;
 
     void make_current();
+    // Draws into this viewer's own buffer, making its context current first
+    // when another viewer's is.
+    void redraw() override;
     unsigned int width() const { return window_width; }
     unsigned int height() const { return window_height; }
 
@@ -37,7 +40,9 @@ public:
     std::vector<cursor_style> cursors;
     std::vector<double> scheduled_updates;
 
-    // The colour buffer as RGBA bytes, top row first.
+    // The colour buffer as RGBA bytes, top row first. Reading makes this
+    // viewer's context current; its glPixelStorei/glReadPixels calls (and
+    // present_frame's glFinish) are seen by a live gl_recorder like any other.
     std::vector<std::uint8_t> read_pixels() const;
     // One pixel, (0, 0) at the top left.
     std::array<std::uint8_t, 4> pixel(int x, int y) const;

@@ -1,14 +1,81 @@
-// Placeholder: implemented by the host's owner.
+// The browser: binding, the clock, sensor events, and the frame set-up
+// around the render walk (walk/).
 #include "zendra/browser.h"
 
 #include <chrono>
+#include <iostream>
 
+#include "bindable_nodes.h"
+#include "field_access.h"
+#include "walk/transform_math.h"
+#include "walk/walker.h"
+#include "zendra/scene.h"
 #include "zendra/viewer.h"
 
 namespace zendra {
 
-browser::browser() = default;
-browser::~browser() = default;
+namespace {
+
+constexpr double idle_delta = 0.1;  // seconds between updates when nothing moves
+constexpr float default_field_of_view = 0.785398f;
+constexpr float default_avatar_size = 0.25f;
+const vec3f default_position(0.0f, 0.0f, 10.0f);
+
+void to_clog(const std::string& message) { std::clog << "zendra: " << message << '\n'; }
+
+template <class Node>
+std::vector<node*> as_nodes(const std::vector<Node*>& v) {
+    return std::vector<node*>(v.begin(), v.end());
+}
+
+}  // namespace
+
+struct browser::state {
+    walk::walker walker;
+    walk::scene_index index;
+    std::uint64_t indexed_at = 0;  // node::latest_revision() when indexed
+    bool indexed = false;
+    bind_stack viewpoints;
+    bind_stack navigation_infos;
+    std::shared_ptr<vrml_viewpoint> default_viewpoint = make_default_viewpoint(default_position);
+    std::shared_ptr<vrml_navigation_info> default_navigation = make_default_navigation_info();
+    // What update() last saw.
+    std::uint64_t seen_revision = 0;
+    std::uint64_t seen_binds = 0;
+    bool events_pending = false;
+    bool scene_changed = false;
+    // The renderer the walk's display lists and textures were made with.
+    zendra::viewer* names_made_by = nullptr;
+
+    // Names made by another renderer mean nothing to the current one: they
+    // are forgotten (that renderer's context is not ours to touch).
+    void forget_foreign_names(zendra::viewer* current) {
+        if (names_made_by && names_made_by != current) walker.release(nullptr);
+        names_made_by = current;
+    }
+
+    std::uint64_t bind_changes() const {
+        return viewpoints.changes() + navigation_infos.changes();
+    }
+    // Hands the stacks to the scene's bindable nodes (null: takes them back).
+    void attach_bindables(bool attach) {
+        for (viewpoint_node* v : index.viewpoints)
+            if (auto* b = dynamic_cast<bindable*>(v)) b->bind_on(attach ? &viewpoints : nullptr);
+        for (navigation_info_node* n : index.navigation_infos)
+            if (auto* b = dynamic_cast<bindable*>(n))
+                b->bind_on(attach ? &navigation_infos : nullptr);
+    }
+};
+
+browser::browser() : state_(std::make_unique<state>()) {
+    state_->walker.set_diagnostics(to_clog);
+}
+
+browser::~browser() {
+    // Nodes may outlive the browser: they must not bind on its stacks.
+    state_->attach_bindables(false);
+    if (viewer_) viewer_->browser_ = nullptr;
+}
 
 void browser::attach(zendra::viewer* v) {
     if (viewer_) viewer_->browser_ = nullptr;
@@ -16,13 +83,171 @@ void browser::attach(zendra::viewer* v) {
     if (v) v->browser_ = this;
 }
 
-void browser::render() {}
-bool browser::update(double) { return false; }
-double browser::delta() const { return 0.1; }
+void browser::on_diagnostic(std::function<void(const std::string&)> sink) {
+    state_->walker.set_diagnostics(std::move(sink));
+}
+
+void browser::on_sensor_event(std::function<void(const sensor_event&)> observer) {
+    sensor_observers_.push_back(std::move(observer));
+}
+
+void browser::set_scene(std::shared_ptr<zendra::scene> s) {
+    state& st = *state_;
+    st.forget_foreign_names(viewer_);
+    st.walker.release(viewer_);
+    st.attach_bindables(false);
+    st.viewpoints.clear();
+    st.navigation_infos.clear();
+    st.index = walk::scene_index();
+    viewpoints_.clear();
+    scene_ = std::move(s);
+    st.walker.set_base_url(scene_ ? scene_->url : std::string());
+    st.indexed = false;
+    reindex();
+
+    // A default viewpoint on +z that shows the whole scene.
+    const bounding_sphere bounds =
+        scene_ ? st.walker.world_bounds(scene_->roots) : bounding_sphere();
+    vec3f position = default_position;
+    if (!bounds.empty() && !bounds.maximized())
+        position = bounds.center() +
+                   vec3f(0.0f, 0.0f,
+                         walk::framing_distance(std::max(bounds.radius(), 0.0f),
+                                                default_field_of_view));
+    st.default_viewpoint->set("position", position);
+    st.default_viewpoint->set_navigation_matrix(mat4f());
+
+    bind_first(current_time());
+    st.scene_changed = true;
+}
+
+void browser::bind_first(double timestamp) {
+    state& st = *state_;
+    if (!st.index.viewpoints.empty())
+        st.viewpoints.set_bind(*st.index.viewpoints.front(), true, timestamp);
+    if (!st.index.navigation_infos.empty())
+        st.navigation_infos.set_bind(*st.index.navigation_infos.front(), true, timestamp);
+}
+
+void browser::reindex() {
+    state& st = *state_;
+    if (st.indexed && st.indexed_at == node::latest_revision()) return;
+    st.attach_bindables(false);
+    st.index = scene_ ? st.walker.collect(scene_->roots) : walk::scene_index();
+    st.attach_bindables(true);
+    viewpoints_.assign(st.index.viewpoints.begin(), st.index.viewpoints.end());
+    // Bound nodes that left the scene are unbound.
+    const double now = current_time();
+    st.viewpoints.keep_only(as_nodes(st.index.viewpoints), now);
+    st.navigation_infos.keep_only(as_nodes(st.index.navigation_infos), now);
+    st.indexed = true;
+    st.indexed_at = node::latest_revision();
+}
+
+node* browser::active_background() const {
+    const auto& b = state_->index.backgrounds;
+    return b.empty() ? nullptr : b.front();
+}
+
+node* browser::active_fog() const {
+    const auto& f = state_->index.fogs;
+    return f.empty() ? nullptr : f.front();
+}
+
+const viewpoint_node& browser::active_viewpoint() const {
+    if (auto* v = dynamic_cast<viewpoint_node*>(state_->viewpoints.top())) return *v;
+    return *state_->default_viewpoint;
+}
+
+viewpoint_node& browser::active_viewpoint() {
+    if (auto* v = dynamic_cast<viewpoint_node*>(state_->viewpoints.top())) return *v;
+    return *state_->default_viewpoint;
+}
+
+const navigation_info_node& browser::active_navigation_info() const {
+    if (auto* n = dynamic_cast<navigation_info_node*>(state_->navigation_infos.top())) return *n;
+    return *state_->default_navigation;
+}
+
+navigation_info_node& browser::active_navigation_info() {
+    if (auto* n = dynamic_cast<navigation_info_node*>(state_->navigation_infos.top())) return *n;
+    return *state_->default_navigation;
+}
+
+void browser::render() {
+    if (!viewer_) return;
+    state& st = *state_;
+    st.forget_foreign_names(viewer_);
+    reindex();
+
+    walk::frame_input in;
+    in.roots = scene_ ? &scene_->roots : nullptr;
+    in.background = active_background();
+    in.fog = active_fog();
+    in.lights = &st.index.lights;
+
+    // The user's navigation is applied after the viewpoint's own placement.
+    const viewpoint_node& vp = active_viewpoint();
+    const mat4f placement = vp.navigation_matrix() * vp.viewpoint_matrix();
+    vec3f scale;
+    placement.transformation(in.view.position, in.view.orientation, scale);
+    const auto* own = dynamic_cast<const vrml_viewpoint*>(&vp);
+    in.view.field_of_view =
+        own ? own->field_of_view() : field_or(vp, "fieldOfView", default_field_of_view);
+
+    const navigation_info_node& nav = active_navigation_info();
+    const std::vector<float>& avatar = nav.avatar_size();
+    in.view.avatar_size = avatar.empty() ? default_avatar_size : avatar.front();
+    in.view.visibility_limit = nav.visibility_limit();
+    in.view.headlight = nav.headlight();
+
+    st.walker.frame(*viewer_, in);
+}
+
+bool browser::update(double) {
+    state& st = *state_;
+    const std::uint64_t revision = node::latest_revision();
+    const bool changed = st.scene_changed || st.events_pending ||
+                         revision != st.seen_revision || st.bind_changes() != st.seen_binds;
+    st.scene_changed = false;
+    st.events_pending = false;
+    st.seen_revision = revision;
+    st.seen_binds = st.bind_changes();
+    return changed;
+}
+
+double browser::delta() const { return idle_delta; }
 
 double browser::current_time() {
     using clock = std::chrono::system_clock;
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_active,
+                              const double (&point)[3]) {
+    if (!n) return;
+    vec3f hit{float(point[0]), float(point[1]), float(point[2])};
+    state_->walker.to_sensor_coordinates(*n, hit);
+
+    // TouchSensor outputs, each sent only when it changes, as VRML97 has it.
+    const bool was_over = n->get<bool>("isOver");
+    const bool was_active = n->get<bool>("isActive");
+    if (is_over != was_over) n->set("isOver", field_data(is_over));
+    if (is_over || is_active) n->set("hitPoint_changed", field_data(hit));
+    if (is_active != was_active) {
+        n->set("isActive", field_data(is_active));
+        // A click: released while still over the geometry.
+        if (!is_active && is_over) n->set("touchTime", field_data(timestamp));
+    }
+    state_->events_pending = true;
+
+    sensor_event e;
+    e.sensor = n;
+    e.timestamp = timestamp;
+    e.is_over = is_over;
+    e.is_active = is_active;
+    e.hit_point = hit;
+    for (const auto& observer : sensor_observers_) observer(e);
 }
 
 }  // namespace zendra

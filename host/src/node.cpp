@@ -1,16 +1,16 @@
 #include "zendra/node.h"
 
-#include <atomic>
-
 namespace zendra {
 
 namespace {
 // One counter for all nodes, so revisions order changes across the scene.
-std::uint64_t next_revision() {
-    static std::uint64_t counter = 0;
-    return ++counter;
-}
+std::uint64_t revision_counter = 0;
+std::uint64_t next_revision() { return ++revision_counter; }
 }  // namespace
+
+node_cache::~node_cache() = default;
+
+std::uint64_t node::latest_revision() { return revision_counter; }
 
 int node_type::field_index(std::string_view field) const {
     for (std::size_t i = 0; i < fields.size(); ++i)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bindable_nodes.h"
+#include "vrml/field_values.h"
 #include "zendra/scene.h"
 
 namespace zendra {
@@ -29,21 +30,6 @@ using vec2s = std::vector<vec2f>;
 using floats = std::vector<float>;
 using strings = std::vector<std::string>;
 
-// A value of the alternative `t` holds, default-constructed; events carry
-// no default but their slot still holds a value of the right type.
-template <std::size_t... I>
-field_data blank_of(ft t, std::index_sequence<I...>) {
-    field_data result;
-    ((static_cast<std::size_t>(t) == I
-          ? (void)(result = field_data(std::in_place_index<I>))
-          : (void)0),
-     ...);
-    return result;
-}
-field_data blank(ft t) {
-    return blank_of(t, std::make_index_sequence<std::variant_size_v<field_data>>{});
-}
-
 // A field row without a written default holds the blank value of its type
 // (false, 0, empty lists, NULL nodes: the VRML97 default of most fields).
 struct row {
@@ -52,7 +38,7 @@ struct row {
     field_access access;
     field_data value;
 
-    row(const char* n, ft t, field_access a) : name(n), type(t), access(a), value(blank(t)) {}
+    row(const char* n, ft t, field_access a) : name(n), type(t), access(a), value(vrml::blank_value(t)) {}
     row(const char* n, ft t, field_access a, field_data v)
         : name(n), type(t), access(a), value(std::move(v)) {}
 };

@@ -98,8 +98,7 @@ void viewer::set_viewpoint(const vec3f& position, const rotation& orientation,
 
 void viewer::reset_user_navigation() {
     if (!browser()) return;
-    // TODO(core): drop the navigation through browser()->active_viewpoint()
-    // once the host's browser provides it.
+    browser()->active_viewpoint().set_navigation_matrix(mat4f());
     request_redraw();
 }
 

@@ -73,6 +73,36 @@ grid_plan plan_elevation_grid(unsigned int mask, std::int32_t xDimension,
     return plan;
 }
 
+namespace {
+
+// What every point of one grid reads: its heights and texture coordinates
+// and the per-point switches, so that a point is emitted from its entry.
+struct grid_source {
+    const grid_plan& plan;
+    bool color_per_point;
+    bool normal_per_point;
+    float x_spacing;
+    float z_spacing;
+    const std::vector<float>& height;
+    const std::vector<vec2f>& tex_coord;
+
+    // The generated smooth normal at point (i, j), entry k.
+    vec3f smooth_normal(int i, int j, std::size_t k) const {
+        return grid_vertex_normal(i, j, plan.columns, plan.rows, x_spacing, z_spacing,
+                                  &height[k]);
+    }
+
+    // The given texture coordinate of entry k, or the default (s, t).
+    void emit_vertex(std::size_t k, float x, float z, float s, float t) const {
+        const vec2f tex = plan.tex_coords ? tex_coord[k] : vec2f(s, t);
+        glTexCoord2fv(tex.data());
+        const vec3f point(x, height[k], z);
+        glVertex3fv(point.data());
+    }
+};
+
+}  // namespace
+
 long viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& height,
                                    std::int32_t xDimension, std::int32_t zDimension,
                                    float xSpacing, float zSpacing,
@@ -85,18 +115,19 @@ long viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& 
 
     const grid_plan plan = plan_elevation_grid(mask, xDimension, zDimension, height.size(),
                                                color.size(), normal.size(), texCoord.size());
-    const bool color_per_point = mask & flag_color_per_vertex;
-    const bool normal_per_point = mask & flag_normal_per_vertex;
+    const grid_source grid{plan,     (mask & flag_color_per_vertex) != 0,
+                           (mask & flag_normal_per_vertex) != 0,
+                           xSpacing, zSpacing, height, texCoord};
     const int columns = plan.columns;
-    const int rows = plan.rows;
+    const float last_row = static_cast<float>(plan.rows - 1);
     // A single column has no width to spread the texture over: s stays 0.
     const float last_column = columns > 1 ? static_cast<float>(columns - 1) : 1.0f;
 
     for (int i = 0; i < plan.strips(); ++i) {
         const float z0 = static_cast<float>(i) * zSpacing;
         const float z1 = z0 + zSpacing;
-        const float t0 = static_cast<float>(i) / static_cast<float>(rows - 1);
-        const float t1 = static_cast<float>(i + 1) / static_cast<float>(rows - 1);
+        const float t0 = static_cast<float>(i) / last_row;
+        const float t1 = static_cast<float>(i + 1) / last_row;
         glBegin(GL_QUAD_STRIP);
         for (int j = 0; j < columns; ++j) {
             const std::size_t k = static_cast<std::size_t>(i) * columns + j;
@@ -106,37 +137,27 @@ long viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& 
             const float x = static_cast<float>(j) * xSpacing;
             const float s = static_cast<float>(j) / last_column;
 
-            if (plan.colors && (color_per_point || starts_cell))
-                glColor3fv(color[color_per_point ? k : cell].data());
+            // The lower point carries the cell's values in per-cell mode.
+            if (plan.colors && (grid.color_per_point || starts_cell))
+                glColor3fv(color[grid.color_per_point ? k : cell].data());
             if (plan.normals) {
-                if (normal_per_point || starts_cell)
-                    glNormal3fv(normal[normal_per_point ? k : cell].data());
-            } else if (normal_per_point) {
-                const vec3f n = grid_vertex_normal(i, j, columns, rows, xSpacing, zSpacing,
-                                                   &height[k]);
-                glNormal3fv(n.data());
+                if (grid.normal_per_point || starts_cell)
+                    glNormal3fv(normal[grid.normal_per_point ? k : cell].data());
+            } else if (grid.normal_per_point) {
+                glNormal3fv(grid.smooth_normal(i, j, k).data());
             } else if (starts_cell) {
                 const vec3f n = grid_cell_normal(height[k], height[k + 1], height[upper],
                                                  xSpacing, zSpacing);
                 glNormal3fv(n.data());
             }
-            const vec2f lower_tex = plan.tex_coords ? texCoord[k] : vec2f(s, t0);
-            glTexCoord2fv(lower_tex.data());
-            const vec3f lower(x, height[k], z0);
-            glVertex3fv(lower.data());
+            grid.emit_vertex(k, x, z0, s, t0);
 
-            if (plan.colors && color_per_point) glColor3fv(color[upper].data());
-            if (normal_per_point) {
-                const vec3f n = plan.normals
-                                    ? normal[upper]
-                                    : grid_vertex_normal(i + 1, j, columns, rows, xSpacing,
-                                                         zSpacing, &height[upper]);
+            if (plan.colors && grid.color_per_point) glColor3fv(color[upper].data());
+            if (grid.normal_per_point) {
+                const vec3f n = plan.normals ? normal[upper] : grid.smooth_normal(i + 1, j, upper);
                 glNormal3fv(n.data());
             }
-            const vec2f upper_tex = plan.tex_coords ? texCoord[upper] : vec2f(s, t1);
-            glTexCoord2fv(upper_tex.data());
-            const vec3f upper_point(x, height[upper], z1);
-            glVertex3fv(upper_point.data());
+            grid.emit_vertex(upper, x, z1, s, t1);
         }
         glEnd();
     }

@@ -1,9 +1,126 @@
-// Placeholder: implemented by its owner.
+// Window events into viewer commands: the dispatch of input and the key
+// commands.
 #include "zendra/gl/viewer.h"
+
+#include <iterator>
+
+#include "core/gl.h"
+#include "interaction/trackball.h"
+#include "zendra/browser.h"
+#include "zendra/event.h"
 
 namespace zendra::gl {
 
-void viewer::input(event_info*) {}
-void viewer::handleKey(int) {}
+namespace {
+
+// The rotation keys drag the trackball by a tenth of a unit, well inside
+// its sphere part: about 0.1606 rad a press.
+constexpr float key_drag_near = 0.45f;
+constexpr float key_drag_far = 0.55f;
+
+enum class cycle { previous, next };
+
+// The viewpoint before or after `active` in `list`, wrapping at the ends;
+// null when `active` is not in the list.
+viewpoint_node* neighbour(const std::list<viewpoint_node*>& list,
+                          const viewpoint_node* active, cycle direction) {
+    auto it = list.begin();
+    while (it != list.end() && *it != active) ++it;
+    if (it == list.end()) return nullptr;
+    if (direction == cycle::next) {
+        ++it;
+        return it == list.end() ? list.front() : *it;
+    }
+    return it == list.begin() ? list.back() : *std::prev(it);
+}
+
+void bind(viewpoint_node& vp) {
+    zendra::node& n = vp;
+    auto* listener =
+        dynamic_cast<field_value_listener<sfbool>*>(&n.event_listener("set_bind"));
+    if (listener) listener->deliver_event(sfbool(true), zendra::browser::current_time());
+}
+
+}  // namespace
+
+void viewer::input(event_info* e) {
+    if (!e) return;
+    switch (e->event) {
+    case key_press:
+        handleKey(e->what);
+        break;
+    case mouse_move:
+        checkSensitive(e->x, e->y, mouse_move);
+        break;
+    case button_press:
+    case button_release:
+        handleButton(e);
+        break;
+    case mouse_drag:
+        handleMouseDrag(e->x, e->y);
+        break;
+    }
+}
+
+void viewer::handleKey(int key) {
+    switch (key) {
+    case key_home:
+    case 'r':
+        reset_user_navigation();
+        break;
+
+    // Navigation.
+    case key_left: step(-1.0f, 0.0f, 0.0f); break;
+    case key_right: step(1.0f, 0.0f, 0.0f); break;
+    case 'A': step(0.0f, 1.0f, 0.0f); break;
+    case 'Z': step(0.0f, -1.0f, 0.0f); break;
+    case key_up: zoom(1.0f); break;
+    case key_down: zoom(-1.0f); break;
+    case ',': rotate(trackball(key_drag_far, 0.0f, key_drag_near, 0.0f)); break;   // about +y
+    case '.': rotate(trackball(key_drag_near, 0.0f, key_drag_far, 0.0f)); break;   // about -y
+    case 'a': rotate(trackball(0.0f, key_drag_near, 0.0f, key_drag_far)); break;   // about +x
+    case 'z': rotate(trackball(0.0f, key_drag_far, 0.0f, key_drag_near)); break;   // about -x
+
+    // Viewpoints.
+    case key_page_up:
+    case key_page_down:
+        if (browser()) {
+            viewpoint_node* chosen =
+                neighbour(browser()->viewpoints(), &browser()->active_viewpoint(),
+                          key == key_page_down ? cycle::next : cycle::previous);
+            if (chosen) bind(*chosen);
+        }
+        request_redraw();
+        break;
+
+    // Display toggles.
+    case 'b':
+        blend_enabled = !blend_enabled;
+        request_redraw();
+        break;
+    case 'd':
+        draw_bounding_spheres = !draw_bounding_spheres;
+        request_redraw();
+        break;
+    case 'l':
+        lighting_enabled = !lighting_enabled;
+        request_redraw();
+        break;
+    case 't':
+        texture_mapping_enabled = !texture_mapping_enabled;
+        request_redraw();
+        break;
+    case 'w':
+        wireframe = !wireframe;
+        // Polygon mode is not part of any display list, so it applies to
+        // every later frame, compiled geometry included.
+        glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+        request_redraw();
+        break;
+
+    default:
+        break;
+    }
+}
 
 }  // namespace zendra::gl

@@ -1,9 +1,152 @@
-// Placeholder: implemented by its owner.
+// Picking of sensitive objects: the selection pass, the nearest hit, its
+// 3D point, and the over / held state machine that reports pointing-device
+// events to the host.
 #include "zendra/gl/viewer.h"
+
+#include <array>
+
+#include "core/gl.h"
+#include "interaction/selection_hits.h"
+#include "zendra/browser.h"
 
 namespace zendra::gl {
 
-void viewer::set_sensitive(node*) {}
-bool viewer::checkSensitive(int, int, event_type) { return false; }
+namespace {
+
+constexpr int selection_buffer_size = 4000;
+constexpr double pick_region_size = 2.0;
+// Selection depths are window depths scaled to the full unsigned range.
+constexpr double selection_depth_scale = 4294967295.0;
+// The bottom of the name stack: geometry outside every sensitive node.
+constexpr GLuint no_sensitive_name = 0;
+
+}  // namespace
+
+void viewer::set_sensitive(node* object) {
+    if (object) {
+        if (sensitive_count >= max_sensitive) {
+            ++sensitive_unnamed;
+            return;
+        }
+        sensitive_nodes[sensitive_count] = object;
+        ++sensitive_count;
+        glPushName(static_cast<GLuint>(sensitive_count));
+        return;
+    }
+    // Brackets nest, and every bracket opened past the limit is unnamed, so
+    // the innermost open brackets are the unnamed ones.
+    if (sensitive_unnamed > 0) {
+        --sensitive_unnamed;
+        return;
+    }
+    glPopName();
+}
+
+// The one place where the state of the selection pass is decided.
+int viewer::render_selection_pass(int x, int window_y, const int* viewport,
+                                  unsigned int* buffer, int size) {
+    glSelectBuffer(size, buffer);
+    glRenderMode(GL_SELECT);
+    select_mode = true;
+    glInitNames();
+    glPushName(no_sensitive_name);
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    GLint pick_viewport[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
+    gluPickMatrix(x, window_y, pick_region_size, pick_region_size, pick_viewport);
+
+    // The pass starts from the state of a frame; only which primitive is
+    // hit matters, so nothing is lit and every face is flat.
+    reset_frame_state();
+    glDisable(GL_LIGHTING);
+    glShadeModel(GL_FLAT);
+    sensitive_unnamed = 0;
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    browser()->render();
+
+    select_mode = false;
+    return glRenderMode(GL_RENDER);
+}
+
+bool viewer::checkSensitive(int x, int y, event_type event) {
+    if (!browser()) return false;
+    const double t = zendra::browser::current_time();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
+    std::array<GLuint, selection_buffer_size> buffer{};
+    const int hits =
+        render_selection_pass(x, viewport[3] - y, viewport, buffer.data(), selection_buffer_size);
+
+    const selection_hit nearest = nearest_hit(buffer.data(), buffer.size(), hits);
+    int hit = 0;
+    if (nearest.found && nearest.name != no_sensitive_name &&
+        nearest.name <= static_cast<GLuint>(sensitive_count))
+        hit = static_cast<int>(nearest.name);
+
+    change_cursor(hit != 0 ? cursor_sensitive : cursor_default);
+
+    double point[3] = {0.0, 0.0, 0.0};
+    if (active_sensitive == 0 && hit != 0) pick_depth = nearest.depth / selection_depth_scale;
+    if (active_sensitive != 0 || hit != 0) {
+        GLdouble projection[16];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        static const GLdouble identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        // The projection still holds the pick matrix, which maps the pick
+        // region's centre, the pointer, to the centre of the viewport.
+        const double centre_x = viewport[0] + viewport[2] / 2.0;
+        const double centre_y = viewport[1] + viewport[3] / 2.0;
+        if (gluUnProject(centre_x, centre_y, pick_depth, identity, projection, viewport,
+                         &point[0], &point[1], &point[2]) != GL_TRUE)
+            point[0] = point[1] = point[2] = 0.0;
+    }
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+
+    // Indices belong to the pass that gave them: one past this pass's
+    // objects names nothing any more.
+    if (active_sensitive > sensitive_count) active_sensitive = 0;
+    if (over_sensitive > sensitive_count) over_sensitive = 0;
+
+    auto node_at = [this](int index) { return sensitive_nodes[index - 1]; };
+    bool handled = false;
+    if (active_sensitive != 0) {
+        const int held = active_sensitive;
+        if (event == button_release || event == mouse_move) {
+            // A motion with nothing pressed means the release was lost.
+            browser()->sensitive_event(node_at(held), t, hit == held, false, point);
+            active_sensitive = 0;
+            handled = true;
+        } else if (event == button_press || event == mouse_drag) {
+            browser()->sensitive_event(node_at(held), t, hit == held, true, point);
+            handled = true;
+        }
+    } else if (event == button_press && hit != 0) {
+        if (over_sensitive != 0 && over_sensitive != hit) {
+            browser()->sensitive_event(node_at(over_sensitive), t, false, false, point);
+            over_sensitive = 0;
+        }
+        active_sensitive = hit;
+        browser()->sensitive_event(node_at(hit), t, true, true, point);
+    } else if (event == mouse_move) {
+        if (over_sensitive != 0 && over_sensitive != hit)
+            browser()->sensitive_event(node_at(over_sensitive), t, false, false, point);
+        over_sensitive = hit;
+        if (hit != 0) browser()->sensitive_event(node_at(hit), t, true, false, point);
+    }
+
+    if (active_sensitive != 0 || handled) {
+        update(t);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace zendra::gl

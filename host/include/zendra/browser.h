@@ -85,13 +85,30 @@ public:
                          const double (&point)[3]);
 
     // Called with every sensor event after the host has processed it.
+    // The hit point is in the coordinates of the sensor's group.
     void on_sensor_event(std::function<void(const sensor_event&)> observer);
+
+    // Where messages about the scene go (node types that are not rendered,
+    // image files that cannot be read); std::clog until set. An empty
+    // function silences them.
+    void on_diagnostic(std::function<void(const std::string&)> sink);
+
+    // The bound Background and Fog (the first of each in the scene), or null.
+    node* active_background() const;
+    node* active_fog() const;
 
 protected:
     zendra::viewer* viewer_ = nullptr;
     std::shared_ptr<zendra::scene> scene_;
     std::list<viewpoint_node*> viewpoints_;
     std::vector<std::function<void(const sensor_event&)>> sensor_observers_;
+
+private:
+    struct state;
+    // Looks the scene over again when any node changed since it last did.
+    void reindex();
+    void bind_first(double timestamp);
+    std::unique_ptr<state> state_;
 };
 
 }  // namespace zendra

@@ -55,6 +55,14 @@ struct node_type {
     int field_index(std::string_view field) const;
 };
 
+// Data that a scene walker derives from a node and keeps between frames
+// (matrices, bounding spheres, display-list names). The node owns it but
+// never looks inside.
+class node_cache {
+public:
+    virtual ~node_cache();
+};
+
 class node {
 public:
     explicit node(std::shared_ptr<const node_type> type);
@@ -96,16 +104,27 @@ public:
     // a larger revision always means a later change.
     std::uint64_t revision() const { return revision_; }
     void touch();
+    // The newest revision of any node: a cheap test for "anything changed".
+    static std::uint64_t latest_revision();
+
+    // The walker's derived data; null until a walker stores some. Setting
+    // it does not count as a change of the node.
+    node_cache* cache() const { return cache_.get(); }
+    void cache(std::unique_ptr<node_cache> c) const { cache_ = std::move(c); }
+    std::unique_ptr<node_cache> take_cache() const { return std::move(cache_); }
 
     // The event input `id` of this node. Unknown inputs give a listener of
     // no particular value type, which takes no event.
     virtual zendra::event_listener& event_listener(const std::string& id);
 
 private:
-    std::shared_ptr<const node_type> type_;
-    std::string name_;
-    std::vector<field_data> values_;
+    // What every frame reads (revision, cache, name) comes first, to share
+    // a cache line.
     std::uint64_t revision_ = 0;
+    mutable std::unique_ptr<node_cache> cache_;
+    std::string name_;
+    std::shared_ptr<const node_type> type_;
+    std::vector<field_data> values_;
     zendra::event_listener null_listener_{*this};
 };
 

@@ -32,4 +32,11 @@ read_result read_vrml_file(const std::string& path);
 // `name` is used in messages and as the base for relative urls.
 read_result read_vrml_string(std::string_view text, const std::string& name);
 
+// The local path a url names, relative to the world at `base_url` (a path
+// or a "file:" url): "sub/x.wrl" next to the base's directory, "/abs"
+// and "file:///abs" as they stand, "%20" decoded, any "#fragment" dropped.
+// Empty for urls of other schemes (http:, https:, urn: ...), which are
+// never fetched.
+std::string resolve_url(const std::string& base_url, const std::string& url);
+
 }  // namespace zendra

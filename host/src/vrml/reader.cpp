@@ -1,21 +1,38 @@
-// Placeholder: replaced by the VRML97 reader.
+// The entry points of the VRML97 reader.
 #include "zendra/vrml_reader.h"
+
+#include "vrml/session.h"
 
 namespace zendra {
 
 std::string diagnostic::to_string() const {
-    return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-           (severity == error ? "error: " : "warning: ") + message;
+    const std::string place =
+        line > 0 ? ":" + std::to_string(line) + ":" + std::to_string(column) : std::string();
+    return file + place + ": " + (severity == error ? "error: " : "warning: ") + message;
 }
 
-read_result read_vrml_file(const std::string& path) {
+namespace {
+read_result finish(vrml::session& s, const std::shared_ptr<const vrml::parsed_file>& f) {
     read_result r;
-    r.diagnostics.push_back({diagnostic::error, path, 0, 0, "the reader is not built yet"});
+    if (f) r.scene = f->scene;
+    r.diagnostics = std::move(s.diagnostics);
+    // A scene is only handed out with no error in it.
+    for (const diagnostic& d : r.diagnostics)
+        if (d.severity == diagnostic::error) r.scene = nullptr;
     return r;
 }
+}  // namespace
 
-read_result read_vrml_string(std::string_view, const std::string& name) {
-    return read_vrml_file(name);
+read_result read_vrml_file(const std::string& path) {
+    vrml::session s;
+    auto f = s.load(path, path, 0, 0);
+    return finish(s, f);
+}
+
+read_result read_vrml_string(std::string_view text, const std::string& name) {
+    vrml::session s;
+    auto f = s.parse_text(text, name);
+    return finish(s, f);
 }
 
 }  // namespace zendra

@@ -13,6 +13,7 @@ class modelview_stack {
 public:
     // Both expect glMatrixMode(GL_MODELVIEW). After a push the current
     // matrix is unchanged; after a pop it is the one current at the push.
+    // A pop with nothing pushed does nothing: the base stays in place.
     void push();
     void pop();
 

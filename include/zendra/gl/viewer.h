@@ -251,6 +251,18 @@ protected:
     std::map<long, std::vector<unsigned int>> background_textures;
 
     // --- interaction (input, navigation, picking) ---
+
+    // Sensitive brackets opened past max_sensitive in this pass: they push
+    // no selection name, so their closing set_sensitive(nullptr) pops none.
+    int sensitive_unnamed = 0;
+
+    // Renders the scene once in selection mode through a pick region of
+    // 2 x 2 pixels around (x, window_y), window_y counted from the bottom,
+    // into `buffer` of `size` entries; returns the number of hit records
+    // (negative on overflow). The pick matrix stays pushed on the
+    // projection stack for the caller to unproject with and then pop.
+    int render_selection_pass(int x, int window_y, const int* viewport, unsigned int* buffer,
+                              int size);
 };
 
 }  // namespace zendra::gl

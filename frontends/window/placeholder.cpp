@@ -1,1 +1,0 @@
-// Placeholder: replaced by the window front end.

@@ -1,0 +1,62 @@
+// The window front end: a viewer in a GLUT window (freeglut), double
+// buffered RGBA with a depth buffer. GLUT's callbacks become the viewer's
+// redraw, resize and input; the viewer's four hooks become GLUT calls.
+//
+// GLUT has one event loop and global callbacks, so one window_viewer at a
+// time; all of it runs on the thread that calls run().
+#pragma once
+
+#include <string>
+
+#include "zendra/gl/viewer.h"
+
+namespace zendra::window {
+
+// The viewer's navigation key for a GLUT special key; -1 for a special key
+// with no command.
+int key_code_for_special(int glut_key);
+// The GLUT cursor shape shown for a cursor style.
+int glut_cursor_for(zendra::gl::viewer::cursor_style style);
+
+class window_viewer : public zendra::gl::viewer {
+public:
+    // Initialises GLUT (the display comes from the environment, as for any
+    // X program), opens the window and makes its context current. Throws
+    // std::runtime_error when no window can be opened.
+    window_viewer(const std::string& title, unsigned int width, unsigned int height);
+    ~window_viewer() override;
+
+    window_viewer(const window_viewer&) = delete;
+    window_viewer& operator=(const window_viewer&) = delete;
+
+    void request_redraw() override;
+    void change_cursor(cursor_style style) override;
+    void present_frame() override;
+    void schedule_update(double seconds) override;
+
+    // Shows the browser's scene until the window is closed or Escape or q
+    // is pressed. The browser must be attached to this viewer.
+    void run();
+
+private:
+    static void on_display();
+    static void on_reshape(int width, int height);
+    static void on_keyboard(unsigned char key, int x, int y);
+    static void on_special(int key, int x, int y);
+    static void on_mouse(int button, int state, int x, int y);
+    static void on_motion(int x, int y);
+    static void on_passive_motion(int x, int y);
+    static void on_timer(int generation);
+
+    void send(event_type event, int what, int x, int y);
+
+    int window_ = 0;
+    // Only the latest scheduled update may fire: picking calls update too,
+    // and each call schedules another timer.
+    int timer_generation_ = 0;
+    cursor_style cursor_ = cursor_default;
+
+    static window_viewer* current_;
+};
+
+}  // namespace zendra::window

@@ -1,0 +1,116 @@
+#include "vrml/session.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "vrml/gzip.h"
+#include "vrml/parser.h"
+
+namespace zendra::vrml {
+
+namespace {
+
+constexpr std::string_view header = "#VRML V2.0 utf8";
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+
+bool read_whole_file(const std::string& path, std::string& out) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f) return false;
+    out.clear();
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) out.append(buffer, n);
+    return !std::ferror(f.get());
+}
+
+// The same file reached by two spellings is one file.
+std::string canonical(const std::string& path) {
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+}
+
+}  // namespace
+
+void session::warn(const std::string& file, int line, int column, std::string message) {
+    // A long broken file could otherwise make one message per token.
+    if (++warnings_ > max_warnings) {
+        if (warnings_ == max_warnings + 1)
+            diagnostics.push_back({diagnostic::warning, file, line, column, "too many warnings; the rest are not shown"});
+        return;
+    }
+    diagnostics.push_back({diagnostic::warning, file, line, column, std::move(message)});
+}
+
+void session::fail(const std::string& file, int line, int column, std::string message) {
+    diagnostics.push_back({nested() ? diagnostic::warning : diagnostic::error, file, line, column,
+                           std::move(message)});
+}
+
+std::shared_ptr<const parsed_file> session::parse_text(std::string_view text, const std::string& name) {
+    // Open while it is read, so that nested() knows whose errors these are.
+    struct opened {
+        std::vector<std::string>& files;
+        opened(std::vector<std::string>& f, const std::string& n) : files(f) { files.push_back(n); }
+        ~opened() { files.pop_back(); }
+    } guard(open_, name);
+
+    std::string inflated;
+    if (is_gzip(text)) {
+        std::string error;
+        if (!inflate_gzip(text, inflated, max_inflated_bytes, error)) {
+            fail(name, 0, 0, error);
+            return nullptr;
+        }
+        text = inflated;
+    }
+    if (text.substr(0, utf8_bom.size()) == utf8_bom) text.remove_prefix(utf8_bom.size());
+    if (text.substr(0, header.size()) != header) {
+        fail(name, 1, 1, "not a VRML97 file: expected '#VRML V2.0 utf8'");
+        return nullptr;
+    }
+    // The rest of the header line is a comment.
+    std::size_t start = text.find_first_of("\r\n");
+    if (start == std::string_view::npos) start = text.size();
+    else start += (text.compare(start, 2, "\r\n") == 0) ? 2 : 1;
+
+    expansion_budget += expanded_nodes_per_byte * text.size();
+    auto f = std::make_shared<parsed_file>();
+    return parse_world(text, start, name, *this, *f) ? f : nullptr;
+}
+
+std::shared_ptr<const parsed_file> session::load(const std::string& path, const std::string& file,
+                                                 int line, int column) {
+    const std::string key = canonical(path);
+    for (const std::string& o : open_) {
+        if (canonical(o) == key) {
+            warn(file, line, column, "'" + path + "' includes itself; not read again");
+            return nullptr;
+        }
+    }
+    auto done = done_.find(key);
+    if (done != done_.end()) {
+        if (!done->second) warn(file, line, column, "cannot read '" + path + "'");
+        return done->second;
+    }
+    if (static_cast<int>(open_.size()) >= max_file_depth) {
+        warn(file, line, column, "files nest deeper than " + std::to_string(max_file_depth) +
+                                     " levels; '" + path + "' not read");
+        return nullptr;
+    }
+    std::string text;
+    std::shared_ptr<const parsed_file> f;
+    if (!read_whole_file(path, text)) {
+        // The top-level file's absence is the read's error; a nested one's
+        // is a warning at the place that names it.
+        if (open_.empty()) fail(path, 0, 0, "cannot open file");
+    } else {
+        f = parse_text(text, path);
+    }
+    if (!f && !open_.empty()) warn(file, line, column, "cannot read '" + path + "'");
+    done_[key] = f;
+    return f;
+}
+
+}  // namespace zendra::vrml

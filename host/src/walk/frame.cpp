@@ -1,0 +1,301 @@
+// One frame of the walk, and the scene-wide passes it relies on: the
+// scene index (bindable nodes, placed lights) and the bounds of groups.
+#include <algorithm>
+
+#include "bindable_nodes.h"
+#include "walk/transform_math.h"
+#include "walk/walker.h"
+
+namespace zendra::walk {
+
+namespace {
+
+// Deeper nesting is not walked: it would only exhaust the stack.
+constexpr int max_walk_depth = 1024;
+
+const color white(1.0f, 1.0f, 1.0f);
+const image no_image;
+
+}  // namespace
+
+void walker::report_too_deep() {
+    report_once("depth", "groups nested deeper than " + std::to_string(max_walk_depth) +
+                             " levels are not drawn");
+}
+
+void walker::release(viewer* v) {
+    if (v) {
+        for (long list : lists_) v->remove_object(list);
+        for (long name : textures_) v->remove_texture_object(name);
+    }
+    lists_.clear();
+    textures_.clear();
+    stale_textures_.clear();
+    root_nodes_.clear();
+    root_lights_.clear();
+    root_sensors_.clear();
+    root_drawn_.clear();
+    roots_sorted_at_ = 0;
+    // Records of the old generation are ignored, and their names with them.
+    renew_generation();
+}
+
+void walker::frame(viewer& v, const frame_input& in) {
+    pick_ = v.mode() == viewer::pick_mode;
+    scene_revision_ = node::latest_revision();
+    depth_ = 0;
+    const view_setup& view = in.view;
+
+    emit_background(v, in.background, view.orientation);
+    v.set_viewpoint(view.position, view.orientation, view.field_of_view, view.avatar_size,
+                    view.visibility_limit);
+    if (view.headlight) v.insert_dir_light(0.0f, 1.0f, white, view_direction(view.orientation));
+    if (in.fog) emit_fog(v, *in.fog);
+    if (in.lights)
+        for (const placed_light& p : *in.lights) emit_placed_light(v, p);
+    if (!pick_) flush_stale_textures(v);
+
+    // The top-level nodes are the children of a group that is never culled.
+    sort_roots(in.roots);
+    visit_children(v, root_lights_, root_sensors_, root_drawn_,
+                   view_matrix(view.position, view.orientation), false);
+}
+
+void walker::sort_roots(const std::vector<node_ptr>* roots) {
+    // Sorted again only when the scene or the list of roots changed: a
+    // frame over a large unchanged scene reads the roots, not their nodes.
+    const std::size_t count = roots ? roots->size() : 0;
+    bool same = roots_sorted_at_ == scene_revision_ && root_nodes_.size() == count;
+    for (std::size_t i = 0; same && i < count; ++i) same = (*roots)[i].get() == root_nodes_[i];
+    if (same) return;
+    root_nodes_.clear();
+    root_lights_.clear();
+    root_sensors_.clear();
+    root_drawn_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        node* r = (*roots)[i].get();
+        root_nodes_.push_back(r);
+        if (!r) continue;
+        node_data& d = record(*r);
+        if (d.kind == node_kind::directional_light) root_lights_.push_back(r);
+        else if (d.kind == node_kind::touch_sensor) root_sensors_.push_back(r);
+        else if (is_grouping(d.kind) || d.kind == node_kind::shape) root_drawn_.push_back({r, &d});
+        else if (d.kind == node_kind::unrendered) note_if_unrendered(*r);
+    }
+    roots_sorted_at_ = scene_revision_;
+}
+
+void walker::emit_background(viewer& v, node* background, const rotation& orientation) {
+    if (!background) {
+        // Nothing bound: the frame is still cleared, to the default colour.
+        v.insert_background({}, {}, {}, {}, no_image, no_image, no_image, no_image, no_image,
+                            no_image);
+        return;
+    }
+    auto& b = fresh<background_data>(*background);
+    // The sky turns with the view but never moves with it.
+    v.begin_object(background->name().c_str());
+    v.transform(mat4f::rotation(inverse(orientation)));
+    if (b.list && b.list_at == background->revision()) {
+        v.insert_reference(b.list);
+    } else {
+        if (!pick_ && b.list) {
+            v.remove_object(b.list);
+            lists_.erase(b.list);
+            b.list = 0;
+        }
+        const long list = v.insert_background(b.ground_angle, b.ground_color, b.sky_angle,
+                                              b.sky_color, b.panorama[0], b.panorama[1],
+                                              b.panorama[2], b.panorama[3], b.panorama[4],
+                                              b.panorama[5]);
+        if (!pick_ && list) {
+            b.list = list;
+            b.list_at = background->revision();
+            lists_.insert(list);
+        }
+    }
+    v.end_object();
+}
+
+void walker::emit_fog(viewer& v, node& fog) {
+    const auto& f = fresh<fog_data>(fog);
+    if (f.visibility_range > 0.0f) v.set_fog(f.rgb, f.visibility_range, f.fog_type.c_str());
+}
+
+void walker::emit_placed_light(viewer& v, const placed_light& p) {
+    const auto& l = fresh<light_data>(*p.light);
+    if (!l.on) return;
+    vec3f location = l.location;
+    location *= p.world;
+    // The radius grows with the largest scale above the light.
+    bounding_sphere reach(vec3f(), l.radius);
+    reach.transform(p.world);
+    if (l.kind == node_kind::point_light) {
+        v.insert_point_light(l.ambient_intensity, l.attenuation, l.rgb, l.intensity, location,
+                             reach.radius());
+        return;
+    }
+    v.insert_spot_light(l.ambient_intensity, l.attenuation, l.beam_width, l.rgb,
+                        l.cut_off_angle, transform_direction(l.direction, p.world),
+                        l.intensity, location, reach.radius());
+}
+
+void walker::emit_directional_light(viewer& v, node& light) {
+    const auto& l = fresh<light_data>(light);
+    if (l.on) v.insert_dir_light(l.ambient_intensity, l.intensity, l.rgb, l.direction);
+}
+
+void walker::visit_children(viewer& v, const std::vector<node*>& lights,
+                            const std::vector<node*>& sensors,
+                            const std::vector<child_ref>& drawn, const mat4f& eye, bool inside) {
+    for (node* l : lights) emit_directional_light(v, *l);
+    node* sensor = nullptr;
+    for (node* s : sensors) {
+        auto& sd = fresh<sensor_data>(*s);
+        if (!sd.enabled) continue;
+        sd.eye = eye;
+        sd.placed = true;
+        if (!sensor) sensor = s;
+    }
+    if (sensor) v.set_sensitive(sensor);
+    for (const child_ref& c : drawn) visit(v, c, eye, inside);
+    if (sensor) v.set_sensitive(nullptr);
+}
+
+void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside) {
+    current(*c.n, *c.d);
+    if (c.d->kind == node_kind::shape) emit_shape(v, static_cast<shape_data&>(*c.d));
+    else visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
+}
+
+void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
+                         bool parent_inside) {
+    if (g.on_path) return;  // a group inside itself
+    if (depth_ >= max_walk_depth) {
+        report_too_deep();
+        return;
+    }
+    bool inside = parent_inside;
+    if (!inside) {
+        // Below a group wholly in view every group is in view: no test.
+        const bounding_sphere& sphere = placed_bounds(n, g);
+        if (sphere.empty()) return;  // nothing to draw
+        bounding_sphere in_eye = sphere;
+        in_eye.transform(parent_eye);
+        const bounding_volume::intersection result = v.intersect_view_volume(in_eye);
+        v.draw_bounding_sphere(sphere, result);
+        if (result == bounding_volume::outside) return;
+        inside = result == bounding_volume::inside;
+    }
+    const mat4f eye = g.has_matrix ? g.matrix * parent_eye : parent_eye;
+    g.on_path = true;
+    ++depth_;
+    v.begin_object(n.name().c_str());
+    if (g.has_matrix) v.transform(g.matrix);
+    visit_children(v, g.lights, g.sensors, g.drawn, eye, inside);
+    v.end_object();
+    --depth_;
+    g.on_path = false;
+}
+
+const bounding_sphere& walker::bounds(node& n, node_data& d) {
+    if (d.bounds_at == scene_revision_ || d.in_bounds) return d.bounds;
+    static const bounding_sphere nothing;
+    if (bounds_depth_ >= max_walk_depth) {
+        report_too_deep();
+        return nothing;  // not drawn either
+    }
+    current(n, d);
+    d.in_bounds = true;
+    ++bounds_depth_;
+    bounding_sphere b;
+    if (d.kind == node_kind::shape) {
+        auto& s = static_cast<shape_data&>(d);
+        if (s.gathered_at != scene_revision_) gather(s);
+        if (s.geometry_record) b = s.geometry_record->bounds;
+    } else if (is_grouping(d.kind)) {
+        auto& g = static_cast<group_data&>(d);
+        for (const child_ref& c : g.drawn) {
+            if (is_grouping(c.d->kind)) b.extend(placed_bounds(*c.n, static_cast<group_data&>(*c.d)));
+            else b.extend(bounds(*c.n, *c.d));
+        }
+    }
+    --bounds_depth_;
+    d.bounds = b;
+    d.bounds_at = scene_revision_;
+    d.in_bounds = false;
+    return d.bounds;
+}
+
+const bounding_sphere& walker::placed_bounds(node& n, group_data& g) {
+    if (g.placed_at == scene_revision_ || g.in_bounds) return g.placed_bounds;
+    bounds(n, g);
+    g.placed_bounds = g.bounds;
+    if (g.has_matrix) g.placed_bounds.transform(g.matrix);
+    g.placed_at = scene_revision_;
+    return g.placed_bounds;
+}
+
+bounding_sphere walker::world_bounds(const std::vector<node_ptr>& roots) {
+    scene_revision_ = node::latest_revision();
+    bounding_sphere world;
+    for (const node_ptr& r : roots) {
+        if (!r) continue;
+        node_data& d = record(*r);
+        if (is_grouping(d.kind)) world.extend(placed_bounds(*r, static_cast<group_data&>(d)));
+        else if (d.kind == node_kind::shape) world.extend(bounds(*r, d));
+    }
+    return world;
+}
+
+scene_index walker::collect(const std::vector<node_ptr>& roots) {
+    scene_index out;
+    depth_ = 0;
+    for (const node_ptr& r : roots)
+        if (r) collect_node(*r, mat4f(), out);
+    return out;
+}
+
+void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
+    const node_kind k = record(n).kind;
+    switch (k) {
+    case node_kind::viewpoint:
+        if (auto* vp = dynamic_cast<viewpoint_node*>(&n)) {
+            if (auto* own = dynamic_cast<vrml_viewpoint*>(vp)) own->set_parent_transform(world);
+            if (std::find(out.viewpoints.begin(), out.viewpoints.end(), vp) ==
+                out.viewpoints.end())
+                out.viewpoints.push_back(vp);
+        }
+        return;
+    case node_kind::navigation_info:
+        if (auto* ni = dynamic_cast<navigation_info_node*>(&n)) out.navigation_infos.push_back(ni);
+        return;
+    case node_kind::background: out.backgrounds.push_back(&n); return;
+    case node_kind::fog: out.fogs.push_back(&n); return;
+    case node_kind::point_light:
+    case node_kind::spot_light: out.lights.push_back({&n, world}); return;
+    default: break;
+    }
+    if (!is_grouping(k)) return;
+    auto& g = fresh<group_data>(n);
+    if (g.on_path || depth_ >= max_walk_depth) return;
+    const mat4f inner = g.has_matrix ? g.matrix * world : world;
+    g.on_path = true;
+    ++depth_;
+    // File order matters (the first viewpoint is bound), so read the
+    // children as they stand rather than the sorted lists.
+    for (node* c : children_of(n, k)) collect_node(*c, inner, out);
+    --depth_;
+    g.on_path = false;
+}
+
+bool walker::to_sensor_coordinates(const node& sensor, vec3f& point) {
+    const node_data* d = find_record(sensor);
+    if (!d || d->kind != node_kind::touch_sensor) return false;
+    const auto& s = static_cast<const sensor_data&>(*d);
+    if (!s.placed) return false;
+    point *= s.eye.inverse();
+    return true;
+}
+
+}  // namespace zendra::walk

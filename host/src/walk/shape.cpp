@@ -1,0 +1,225 @@
+// A Shape through the renderer: its appearance, then its geometry as a
+// display list compiled once and replayed until the geometry changes.
+#include "field_access.h"
+#include "walk/geometry_bounds.h"
+#include "walk/walker.h"
+#include "zendra/geometry_mask.h"
+
+namespace zendra::walk {
+
+namespace {
+
+const color white(1.0f, 1.0f, 1.0f);
+
+// The array field of a part node, empty when the part is missing.
+template <class T>
+const std::vector<T>& part_values(const geometry_data& g, part_slot slot, const char* field) {
+    static const std::vector<T> none;
+    const node* p = g.parts[slot];
+    return p ? p->get<std::vector<T>>(field) : none;
+}
+
+const std::vector<vec3f>& points(const geometry_data& g) {
+    return part_values<vec3f>(g, coord_slot, "point");
+}
+const std::vector<color>& colors(const geometry_data& g) {
+    return part_values<color>(g, color_slot, "color");
+}
+const std::vector<vec3f>& normals(const geometry_data& g) {
+    return part_values<vec3f>(g, normal_slot, "vector");
+}
+const std::vector<vec2f>& tex_coords(const geometry_data& g) {
+    return part_values<vec2f>(g, tex_coord_slot, "point");
+}
+
+// One mask bit per boolean field, with the field's VRML97 default.
+struct mask_bit {
+    const char* field;
+    unsigned int bit;
+};
+constexpr mask_bit ccw_bit{"ccw", geometry_mask::ccw};
+constexpr mask_bit convex_bit{"convex", geometry_mask::convex};
+constexpr mask_bit solid_bit{"solid", geometry_mask::solid};
+constexpr mask_bit begin_cap_bit{"beginCap", geometry_mask::begin_cap};
+constexpr mask_bit end_cap_bit{"endCap", geometry_mask::end_cap};
+constexpr mask_bit color_per_vertex_bit{"colorPerVertex", geometry_mask::color_per_vertex};
+constexpr mask_bit normal_per_vertex_bit{"normalPerVertex", geometry_mask::normal_per_vertex};
+
+// Every boolean field these masks are built from defaults to TRUE.
+unsigned int mask_of(const node& n, std::initializer_list<mask_bit> bits) {
+    unsigned int mask = 0;
+    for (const mask_bit& b : bits)
+        if (field_or(n, b.field, true)) mask |= b.bit;
+    return mask;
+}
+
+const std::vector<vec3f> default_spine{{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+const std::vector<vec2f> default_cross_section{
+    {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}};
+const std::vector<rotation> default_orientation{rotation()};
+const std::vector<vec2f> default_scale{{1.0f, 1.0f}};
+
+}  // namespace
+
+void walker::refresh_geometry_info(node& geometry, geometry_data& g) {
+    const std::uint64_t stamp = geometry_stamp(geometry, g);
+    if (stamp == g.info_stamp) return;
+    g.info_stamp = stamp;
+    const node& n = geometry;
+    const bool per_vertex_kinds =
+        g.kind == node_kind::indexed_face_set || g.kind == node_kind::indexed_line_set ||
+        g.kind == node_kind::point_set || g.kind == node_kind::elevation_grid;
+    g.has_color = per_vertex_kinds && !colors(g).empty();
+    switch (g.kind) {
+    case node_kind::box: g.bounds = box_bounds(field_or(n, "size", vec3f(2, 2, 2))); break;
+    case node_kind::cone:
+        g.bounds = upright_bounds(field_or(n, "height", 2.0f), field_or(n, "bottomRadius", 1.0f));
+        break;
+    case node_kind::cylinder:
+        g.bounds = upright_bounds(field_or(n, "height", 2.0f), field_or(n, "radius", 1.0f));
+        break;
+    case node_kind::sphere: g.bounds = sphere_bounds(field_or(n, "radius", 1.0f)); break;
+    case node_kind::indexed_face_set:
+    case node_kind::indexed_line_set:
+    case node_kind::point_set: g.bounds = point_bounds(points(g)); break;
+    case node_kind::elevation_grid:
+        g.bounds = elevation_grid_bounds(
+            n.get<std::vector<float>>("height"), n.get<std::int32_t>("xDimension"),
+            n.get<std::int32_t>("zDimension"), field_or(n, "xSpacing", 1.0f),
+            field_or(n, "zSpacing", 1.0f));
+        break;
+    case node_kind::extrusion:
+        g.bounds = extrusion_bounds(field_or(n, "spine", default_spine),
+                                    field_or(n, "crossSection", default_cross_section),
+                                    field_or(n, "scale", default_scale));
+        break;
+    default: g.bounds = bounding_sphere(); break;
+    }
+}
+
+void walker::gather(shape_data& s) {
+    s.gathered_at = scene_revision_;
+    s.geometry_record = nullptr;
+    if (!s.geometry) return;
+    auto& g = fresh<geometry_data>(*s.geometry);
+    refresh_geometry_info(*s.geometry, g);
+    s.geometry_record = &g;
+    appearance_data* a = s.appearance ? &fresh<appearance_data>(*s.appearance) : nullptr;
+    s.lit = a && a->material;
+    if (s.lit) s.material = fresh<material_data>(*a->material).values;
+    s.texture = a && a->texture ? &fresh<texture_data>(*a->texture) : nullptr;
+    s.texture_transform =
+        a && a->texture_transform ? &fresh<texture_transform_data>(*a->texture_transform) : nullptr;
+}
+
+void walker::emit_shape(viewer& v, shape_data& s) {
+    if (s.gathered_at != scene_revision_) gather(s);
+    if (!s.geometry_record) return;  // a Shape without geometry draws nothing
+    emit_appearance(v, s);
+    emit_geometry(v, *s.geometry, *s.geometry_record);
+}
+
+void walker::emit_appearance(viewer& v, const shape_data& s) {
+    if (s.lit) {
+        const material_values& m = s.material;
+        v.enable_lighting(true);
+        v.set_material(m.ambient_intensity, m.diffuse, m.emissive, m.shininess, m.specular,
+                       m.transparency);
+    } else {
+        // No Material: unlit, in white (or in the texture's own colours).
+        v.enable_lighting(false);
+        v.set_color(white);
+    }
+    texture_data* t = s.texture;
+    const unsigned int components = t ? unsigned(t->pixels.components) : 0u;
+    v.set_material_mode(components, s.geometry_record->has_color);
+    if (components) {
+        if (t->name) {
+            v.insert_texture_reference(t->name, components);
+        } else if (!pick_) {
+            flush_stale_textures(v);
+            const long name = v.insert_texture(t->pixels, t->repeat_s, t->repeat_t, true);
+            if (name) {
+                t->name = name;
+                textures_.insert(name);
+            }
+        }
+    }
+    if (const texture_transform_data* tt = s.texture_transform)
+        v.set_texture_transform(tt->center, tt->rotation, tt->scale, tt->translation);
+}
+
+void walker::flush_stale_textures(viewer& v) {
+    for (long name : stale_textures_) {
+        v.remove_texture_object(name);
+        textures_.erase(name);
+    }
+    stale_textures_.clear();
+}
+
+void walker::emit_geometry(viewer& v, node& geometry, geometry_data& g) {
+    if (g.list && g.list_stamp == g.info_stamp) {
+        v.insert_reference(g.list);
+        return;
+    }
+    if (pick_) {
+        // The pass draws at once and keeps nothing; a stale list waits for
+        // the next frame to be replaced.
+        compile(v, geometry, g);
+        return;
+    }
+    if (g.list) {
+        v.remove_object(g.list);
+        lists_.erase(g.list);
+        g.list = 0;
+    }
+    const long list = compile(v, geometry, g);
+    if (list) {
+        g.list = list;
+        g.list_stamp = g.info_stamp;
+        lists_.insert(list);
+    }
+}
+
+long walker::compile(viewer& v, const node& n, const geometry_data& g) {
+    switch (g.kind) {
+    case node_kind::box: return v.insert_box(field_or(n, "size", vec3f(2.0f, 2.0f, 2.0f)));
+    case node_kind::cone:
+        return v.insert_cone(field_or(n, "height", 2.0f), field_or(n, "bottomRadius", 1.0f),
+                             field_or(n, "bottom", true), field_or(n, "side", true));
+    case node_kind::cylinder:
+        return v.insert_cylinder(field_or(n, "height", 2.0f), field_or(n, "radius", 1.0f),
+                                 field_or(n, "bottom", true), field_or(n, "side", true),
+                                 field_or(n, "top", true));
+    case node_kind::sphere: return v.insert_sphere(field_or(n, "radius", 1.0f));
+    case node_kind::indexed_face_set:
+        return v.insert_shell(
+            mask_of(n, {ccw_bit, convex_bit, solid_bit, color_per_vertex_bit,
+                        normal_per_vertex_bit}),
+            points(g), n.get<std::vector<std::int32_t>>("coordIndex"), colors(g),
+            n.get<std::vector<std::int32_t>>("colorIndex"), normals(g),
+            n.get<std::vector<std::int32_t>>("normalIndex"), tex_coords(g),
+            n.get<std::vector<std::int32_t>>("texCoordIndex"));
+    case node_kind::indexed_line_set:
+        return v.insert_line_set(points(g), n.get<std::vector<std::int32_t>>("coordIndex"),
+                                 field_or(n, "colorPerVertex", true), colors(g),
+                                 n.get<std::vector<std::int32_t>>("colorIndex"));
+    case node_kind::point_set: return v.insert_point_set(points(g), colors(g));
+    case node_kind::elevation_grid:
+        return v.insert_elevation_grid(
+            mask_of(n, {ccw_bit, solid_bit, color_per_vertex_bit, normal_per_vertex_bit}),
+            n.get<std::vector<float>>("height"), n.get<std::int32_t>("xDimension"),
+            n.get<std::int32_t>("zDimension"), field_or(n, "xSpacing", 1.0f),
+            field_or(n, "zSpacing", 1.0f), colors(g), normals(g), tex_coords(g));
+    case node_kind::extrusion:
+        return v.insert_extrusion(
+            mask_of(n, {ccw_bit, convex_bit, solid_bit, begin_cap_bit, end_cap_bit}),
+            field_or(n, "spine", default_spine),
+            field_or(n, "crossSection", default_cross_section),
+            field_or(n, "orientation", default_orientation),
+            field_or(n, "scale", default_scale));
+    default: return 0;
+    }
+}
+
+}  // namespace zendra::walk

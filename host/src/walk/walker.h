@@ -1,0 +1,180 @@
+// The browser's render walk: one frame of a scene through the renderer
+// interface, with the derived data (display lists, textures, matrices,
+// bounds) kept on the nodes between frames.
+//
+// A frame calls, in this order: the background, set_viewpoint, the
+// headlight, the fog, the point and spot lights of the whole scene, then
+// the scene graph, each group as begin_object / transform / its
+// DirectionalLights / its children / end_object, each shape as its
+// appearance and then its geometry (compiled once, replayed with
+// insert_reference until it changes). Groups whose bounds lie outside the
+// view are skipped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "walk/node_data.h"
+#include "zendra/browser.h"
+#include "zendra/viewer.h"
+
+namespace zendra::walk {
+
+// A point or spot light with the transforms above it.
+struct placed_light {
+    node* light = nullptr;
+    mat4f world;
+};
+
+// The nodes a frame needs besides the scene graph, found by `collect`.
+struct scene_index {
+    std::vector<viewpoint_node*> viewpoints;  // in file order
+    std::vector<navigation_info_node*> navigation_infos;
+    std::vector<node*> backgrounds;
+    std::vector<node*> fogs;
+    std::vector<placed_light> lights;
+};
+
+struct view_setup {
+    vec3f position{0.0f, 0.0f, 10.0f};
+    rotation orientation;
+    float field_of_view = 0.785398f;
+    float avatar_size = 0.25f;
+    float visibility_limit = 0.0f;
+    bool headlight = true;
+};
+
+struct frame_input {
+    const std::vector<node_ptr>* roots = nullptr;
+    node* background = nullptr;  // the bound one, or null
+    node* fog = nullptr;
+    const std::vector<placed_light>* lights = nullptr;
+    view_setup view;
+};
+
+using diagnostic_sink = std::function<void(const std::string&)>;
+
+class walker {
+public:
+    walker();
+    ~walker();
+
+    walker(const walker&) = delete;
+    walker& operator=(const walker&) = delete;
+
+    // Messages about the scene (node types not rendered, files not found).
+    void set_diagnostics(diagnostic_sink sink) { diagnostics_ = std::move(sink); }
+    // Where relative texture urls start: the scene's own url.
+    void set_base_url(std::string url) { base_url_ = std::move(url); }
+
+    // Gives every display list and texture made so far back to `v` (when
+    // not null) and forgets what was derived, for a new scene.
+    void release(viewer* v);
+    std::size_t display_lists() const { return lists_.size(); }
+    std::size_t textures() const { return textures_.size(); }
+
+    void frame(viewer& v, const frame_input& in);
+
+    // The bindable nodes, viewpoints (told their parent transforms) and
+    // placed lights of a scene.
+    scene_index collect(const std::vector<node_ptr>& roots);
+    // The bounds of everything the scene draws, in world coordinates.
+    bounding_sphere world_bounds(const std::vector<node_ptr>& roots);
+
+    // Turns a point in the eye coordinates of the last walk into the
+    // coordinates of the group that holds `sensor`; false when the last
+    // walk did not meet the sensor.
+    bool to_sensor_coordinates(const node& sensor, vec3f& point);
+
+private:
+    node_data& record(node& n);  // made if needed, fields maybe stale
+    node_data& adopt(node& n);
+    const node_data* find_record(const node& n) const;
+    template <class Data>
+    Data& fresh(node& n);        // fields read at the node's revision
+    void current(node& n, node_data& d);  // the same, checked once a scene revision
+    void derive(node& n, node_data& d);
+    std::vector<node*> children_of(const node& n, node_kind kind) const;
+    void derive_group(node& n, group_data& g);
+    void derive_texture(node& n, texture_data& t);
+    void derive_background(node& n, background_data& b);
+    image load_image(const std::vector<std::string>& urls);
+    void report_once(const std::string& key, const std::string& message);
+    void note_if_unrendered(node& n);
+    void report_too_deep();
+
+    // The frame.
+    void emit_background(viewer& v, node* background, const rotation& orientation);
+    void emit_fog(viewer& v, node& fog);
+    void emit_placed_light(viewer& v, const placed_light& p);
+    void emit_directional_light(viewer& v, node& light);
+    void sort_roots(const std::vector<node_ptr>* roots);
+    void visit_children(viewer& v, const std::vector<node*>& lights,
+                        const std::vector<node*>& sensors, const std::vector<child_ref>& drawn,
+                        const mat4f& eye, bool inside);
+    void visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside);
+    void visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
+                     bool parent_inside);
+    void emit_shape(viewer& v, shape_data& s);
+    void gather(shape_data& s);
+    void emit_appearance(viewer& v, const shape_data& s);
+    void emit_geometry(viewer& v, node& geometry, geometry_data& g);
+    long compile(viewer& v, const node& geometry, const geometry_data& g);
+    void refresh_geometry_info(node& geometry, geometry_data& g);
+    void flush_stale_textures(viewer& v);
+
+    // Bounds and the scene index.
+    const bounding_sphere& bounds(node& n, node_data& d);
+    const bounding_sphere& placed_bounds(node& n, group_data& g);
+    void collect_node(node& n, const mat4f& world, scene_index& out);
+
+    diagnostic_sink diagnostics_;
+    std::string base_url_;
+    void renew_generation();
+    std::uint64_t generation_;
+    std::uint64_t scene_revision_ = 0;  // node::latest_revision() when the frame began
+    bool pick_ = false;
+    int depth_ = 0;
+    int bounds_depth_ = 0;
+    std::unordered_set<long> lists_;
+    std::unordered_set<long> textures_;
+    std::vector<long> stale_textures_;
+    std::set<std::string> reported_;
+    // The top-level nodes sorted as a group's children are, at scene
+    // revision `roots_sorted_at_`.
+    std::vector<node*> root_nodes_;
+    std::vector<node*> root_lights_, root_sensors_;
+    std::vector<child_ref> root_drawn_;
+    std::uint64_t roots_sorted_at_ = 0;
+};
+
+}  // namespace zendra::walk
+
+namespace zendra::walk {
+
+template <class Data>
+Data& walker::fresh(node& n) {
+    node_data& d = record(n);
+    if (d.derived_at != n.revision()) {
+        derive(n, d);
+        d.derived_at = n.revision();
+    }
+    return static_cast<Data&>(d);
+}
+
+inline void walker::current(node& n, node_data& d) {
+    // Within one scene revision no node changes: one look at the node suffices.
+    if (d.checked_at == scene_revision_) return;
+    if (d.derived_at != n.revision()) {
+        derive(n, d);
+        d.derived_at = n.revision();
+    }
+    d.checked_at = scene_revision_;
+}
+
+}  // namespace zendra::walk

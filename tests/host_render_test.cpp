@@ -1,0 +1,131 @@
+// The host's walk driving the real viewer on an offscreen context: what
+// reaches the frame buffer and what reaches OpenGL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/gl.h"
+
+#include "support/gl_recorder.h"
+#include "support/test_viewer.h"
+#include "zendra/browser.h"
+#include "zendra/demo_scene.h"
+#include "zendra/scene_builder.h"
+
+namespace zendra {
+namespace {
+
+using namespace zendra::build;
+
+struct rgb {
+    int r, g, b;
+};
+
+rgb at(const test::test_viewer& v, int x, int y) {
+    const auto p = v.pixel(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+int distinct_colours(const std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint32_t> seen;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        // Coarse buckets: shading gradients count once per bucket.
+        const std::uint32_t key = (rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | rgba[i + 2] >> 4;
+        if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
+    }
+    return int(seen.size());
+}
+
+TEST(host_demo, is_lit_and_coloured_against_its_sky) {
+    test::test_viewer v(std::getenv("ZENDRA_DEMO_PNG") ? 480 : 160, std::getenv("ZENDRA_DEMO_PNG") ? 360 : 120);
+    browser b;
+    b.on_diagnostic({});
+    b.attach(&v);
+    b.set_scene(make_demo_scene());
+    v.redraw();
+    if (const char* out = std::getenv("ZENDRA_DEMO_PNG")) v.write_png(out);
+
+    const auto pixels = v.read_pixels();
+    EXPECT_GT(distinct_colours(pixels), 12);
+    // The sky at the top corners is blue, not the default black.
+    const rgb corner = at(v, 2, 2);
+    EXPECT_GT(corner.b, corner.r);
+    EXPECT_GT(corner.b, 60);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+class host_render : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b.on_diagnostic({});
+        b.attach(&v);
+    }
+    test::test_viewer v{64, 64};
+    browser b;
+};
+
+node_ptr lit_box(const color& c, const vec3f& at) {
+    return make_transform(at, rotation(), vec3f(1, 1, 1),
+                          {make_shape(make_appearance(make_material(c)), make_box())});
+}
+
+TEST_F(host_render, lists_compile_once_and_replay_with_the_same_pixels) {
+    b.set_scene(make_scene({make_viewpoint(vec3f(0, 0, 8)), lit_box(color(1, 0, 0), vec3f())}));
+    test::gl_recorder rec;
+    v.redraw();
+    const auto first = at(v, 32, 32);
+    EXPECT_EQ(rec.count("glNewList"), 1u);
+    rec.clear();
+    v.redraw();
+    EXPECT_EQ(rec.count("glNewList"), 0u);
+    EXPECT_EQ(rec.count("glCallList"), 1u);
+    const auto again = at(v, 32, 32);
+    EXPECT_GT(first.r, 100);
+    EXPECT_LT(first.g, 40);
+    EXPECT_EQ(again.r, first.r);
+    EXPECT_EQ(again.g, first.g);
+    // A new scene deletes the old list in the context.
+    rec.clear();
+    b.set_scene(make_scene({}));
+    EXPECT_EQ(rec.count("glDeleteLists"), 1u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(host_render, a_group_outside_the_view_draws_nothing) {
+    b.set_scene(make_scene({make_viewpoint(vec3f(0, 0, 8)), lit_box(color(1, 0, 0), vec3f()),
+                            lit_box(color(0, 1, 0), vec3f(0, 0, 30))}));
+    test::gl_recorder rec;
+    v.redraw();
+    EXPECT_EQ(rec.count("glNewList"), 1u);  // the box behind the eye is skipped
+}
+
+TEST_F(host_render, picking_a_touch_sensor_reports_the_hit_in_its_own_coordinates) {
+    node_ptr sensor = make_touch_sensor();
+    node_ptr group = make_transform(vec3f(0, 0, -2), rotation(), vec3f(1, 1, 1),
+                                    {sensor, make_shape(make_appearance(make_material(color(1, 1, 1))),
+                                                        make_box())});
+    b.set_scene(make_scene({make_viewpoint(vec3f(0, 0, 8)), group}));
+    std::vector<sensor_event> seen;
+    b.on_sensor_event([&](const sensor_event& e) { seen.push_back(e); });
+    v.redraw();
+
+    EXPECT_TRUE(v.checkSensitive(32, 32, gl::viewer::mouse_move) || !seen.empty());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].sensor, sensor.get());
+    EXPECT_TRUE(seen[0].is_over);
+    EXPECT_TRUE(sensor->get<bool>("isOver"));
+    // The front face of the 2-unit box, in the group's coordinates.
+    EXPECT_NEAR(seen[0].hit_point.z, 1.0f, 0.05f);
+    EXPECT_NEAR(seen[0].hit_point.x, 0.0f, 0.1f);
+    EXPECT_NEAR(seen[0].hit_point.y, 0.0f, 0.1f);
+
+    // Off the box: isOver goes false.
+    v.checkSensitive(1, 1, gl::viewer::mouse_move);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[1].is_over);
+    EXPECT_FALSE(sensor->get<bool>("isOver"));
+}
+
+}  // namespace
+}  // namespace zendra
