@@ -15,14 +15,6 @@
 #include "support/gl_recorder.h"
 #include "support/test_viewer.h"
 
-// Mesa's display-list compiler (22.3, swrast) leaks a few bytes for each
-// GL_POLYGON or GL_QUAD_STRIP that follows one of the same mode in a list,
-// even after glDeleteLists; those allocations are Mesa's own, so only leaks
-// allocated inside its driver are ignored.
-extern "C" __attribute__((used)) inline const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\n";
-}
-
 namespace zendra::test {
 
 struct vertex_state {
