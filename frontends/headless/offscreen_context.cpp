@@ -156,9 +156,11 @@ bool offscreen_context::is_current() const {
 
 }  // namespace zendra::headless
 
-// Mesa's software driver keeps a few allocations of display lists drawn
-// with quad strips past the destruction of their context; they are not
-// ours to free. Leak checking (ASan builds) is told so here, where every
+// Mesa's software driver keeps allocations that are not ours to free: its
+// display-list compiler never frees the array in which it merges
+// consecutive primitives of one mode (12 bytes a primitive, past
+// glDeleteLists and the context), and each context keeps the buffer it
+// makes the first time it enters selection mode. Leak checking (ASan builds) is told so here, where every
 // program with an offscreen context gets it; other builds never call this.
 extern "C" __attribute__((visibility("default"), used)) const char*
 __lsan_default_suppressions() {
