@@ -38,7 +38,7 @@ enum geometry_flags : unsigned int {
 
 class viewer : public zendra::viewer {
 public:
-    enum event_type {
+    enum event_type : int {
         key_press = 0,       // `what` is the key code
         mouse_move = 1,      // no button held
         button_press = 2,    // `what` is the button, 0 to 2
@@ -65,7 +65,7 @@ public:
         int y;  // window pixels from the top edge
     };
 
-    enum cursor_style {
+    enum cursor_style : int {
         cursor_default = 0,
         cursor_sensitive = 1,  // over a sensitive object
         cursor_rotate = 2,     // button 0 pressed
