@@ -100,5 +100,32 @@ TEST_F(host_render, a_group_outside_the_view_draws_nothing) {
     EXPECT_EQ(rec.count("glNewList"), 1u);  // the box behind the eye is skipped
 }
 
+TEST_F(host_render, picking_a_touch_sensor_reports_the_hit_in_its_own_coordinates) {
+    node_ptr sensor = make_touch_sensor();
+    node_ptr group = make_transform(vec3f(0, 0, -2), rotation(), vec3f(1, 1, 1),
+                                    {sensor, make_shape(make_appearance(make_material(color(1, 1, 1))),
+                                                        make_box())});
+    b.set_scene(make_scene({make_viewpoint(vec3f(0, 0, 8)), group}));
+    std::vector<sensor_event> seen;
+    b.on_sensor_event([&](const sensor_event& e) { seen.push_back(e); });
+    v.redraw();
+
+    EXPECT_TRUE(v.checkSensitive(32, 32, gl::viewer::mouse_move) || !seen.empty());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].sensor, sensor.get());
+    EXPECT_TRUE(seen[0].is_over);
+    EXPECT_TRUE(sensor->get<bool>("isOver"));
+    // The front face of the 2-unit box, in the group's coordinates.
+    EXPECT_NEAR(seen[0].hit_point.z, 1.0f, 0.05f);
+    EXPECT_NEAR(seen[0].hit_point.x, 0.0f, 0.1f);
+    EXPECT_NEAR(seen[0].hit_point.y, 0.0f, 0.1f);
+
+    // Off the box: isOver goes false.
+    v.checkSensitive(1, 1, gl::viewer::mouse_move);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[1].is_over);
+    EXPECT_FALSE(sensor->get<bool>("isOver"));
+}
+
 }  // namespace
 }  // namespace zendra

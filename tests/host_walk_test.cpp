@@ -70,6 +70,72 @@ TEST_F(host_walk, a_frame_calls_the_renderer_in_scene_order) {
     EXPECT_EQ(v.count("insert_box") + v.count("insert_background"), 0u);
 }
 
+// Nodes besides a box, and how often a renderer call follows from them.
+struct environment_case {
+    const char* name;
+    std::function<std::vector<node_ptr>()> extras;
+    const char* op;
+    std::size_t calls;
+};
+
+class host_walk_environment : public host_walk,
+                              public ::testing::WithParamInterface<environment_case> {};
+
+TEST_P(host_walk_environment, bound_nodes_and_lights_reach_the_renderer_when_they_should) {
+    std::vector<node_ptr> roots{front_view(), red_box()};
+    for (node_ptr& n : GetParam().extras()) roots.push_back(std::move(n));
+    show(roots);
+    frame();
+    EXPECT_EQ(v.count(GetParam().op), GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, host_walk_environment,
+    ::testing::Values(
+        environment_case{"headlight_by_default", [] { return std::vector<node_ptr>{}; },
+                         "insert_dir_light", 1},
+        environment_case{"headlight_off",
+                         [] { return std::vector<node_ptr>{make_navigation_info(false)}; },
+                         "insert_dir_light", 0},
+        environment_case{"only_the_first_navigation_info_counts",
+                         [] {
+                             return std::vector<node_ptr>{make_navigation_info(false),
+                                                          make_navigation_info(true)};
+                         },
+                         "insert_dir_light", 0},
+        environment_case{"light_switched_off",
+                         [] {
+                             return std::vector<node_ptr>{make_navigation_info(false),
+                                                          with(make_point_light(vec3f()), {{"on", false}})};
+                         },
+                         "insert_point_light", 0},
+        environment_case{"fog_without_range",
+                         [] { return std::vector<node_ptr>{make_fog(color(1, 1, 1), 0.0f)}; },
+                         "set_fog", 0},
+        environment_case{"only_the_first_fog_is_bound",
+                         [] {
+                             return std::vector<node_ptr>{make_fog(color(1, 1, 1), 5.0f),
+                                                          make_fog(color(0, 0, 0), 9.0f)};
+                         },
+                         "set_fog", 1},
+        environment_case{"only_the_first_background_is_bound",
+                         [] {
+                             return std::vector<node_ptr>{
+                                 make_background({color(1, 0, 0)}), make_background({color(0, 1, 0)})};
+                         },
+                         "insert_background", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(host_walk, the_first_background_and_fog_in_file_order_are_bound) {
+    show({front_view(), make_group({make_background({color(1, 0, 0)}), make_fog(color(1, 1, 1), 5.0f)}),
+          make_background({color(0, 1, 0)}), make_fog(color(0, 0, 0), 9.0f, "EXPONENTIAL")});
+    frame();
+    ASSERT_EQ(v.count("insert_background"), 1u);
+    EXPECT_EQ(v.named("insert_background").front().values, (std::vector<float>{1, 0, 0}));
+    ASSERT_EQ(v.count("set_fog"), 1u);
+    EXPECT_EQ(v.named("set_fog").front().values, (std::vector<float>{1, 1, 1, 5}));
+}
+
 TEST_F(host_walk, without_a_background_the_frame_is_still_cleared_first) {
     show({front_view(), make_navigation_info(false), red_box()});
     frame();
@@ -296,6 +362,34 @@ TEST_F(host_walk, a_texture_is_loaded_once_and_then_bound_again) {
     EXPECT_EQ(v.named("insert_texture_reference").front().values, std::vector<float>{4});
 }
 
+TEST_F(host_walk, an_image_texture_is_read_relative_to_the_scene_once) {
+    // The examples' checker image, found from this file's own place.
+    const std::string here = __FILE__;
+    const std::string world = here.substr(0, here.rfind("/tests/")) + "/examples/world.wrl";
+    node_ptr texture = make_image_texture("textures/checker.png");
+    node_ptr appearance = make_appearance(make_material(color(1, 1, 1)), texture);
+    b.set_scene(make_scene({front_view(), make_shape(appearance, make_box()),
+                            make_shape(appearance, make_sphere())},
+                           world));
+    frame();
+    ASSERT_EQ(v.count("insert_texture"), 1u) << (messages.empty() ? "" : messages[0]);
+    const auto loaded = v.named("insert_texture").front();
+    EXPECT_GT(loaded.values[0], 0.0f);  // width
+    EXPECT_GT(loaded.values[1], 0.0f);  // height
+    // The second shape binds the texture the first one loaded.
+    ASSERT_EQ(v.count("insert_texture_reference"), 1u);
+    EXPECT_EQ(v.named("insert_texture_reference").front().result, loaded.result);
+    EXPECT_TRUE(messages.empty());
+
+    // A new url: the old texture object is given back before the new one is made.
+    texture->set("url", std::vector<std::string>{"textures/checker.png"});
+    frame();
+    const std::size_t removed = v.index_of("remove_texture_object");
+    ASSERT_LT(removed, v.calls.size());
+    EXPECT_EQ(v.calls[removed].result, loaded.result);
+    EXPECT_LT(removed, v.index_of("insert_texture"));
+}
+
 TEST_F(host_walk, an_image_that_cannot_be_read_leaves_the_shape_untextured) {
     node_ptr texture = make_image_texture("missing/none.png");
     b.set_scene(make_scene({front_view(), make_shape(make_appearance(make_material(color(1, 1, 1)),
@@ -457,6 +551,33 @@ TEST_F(host_walk, a_group_inside_itself_is_drawn_once) {
     loop->set("children", std::vector<node_ptr>{});  // let the cycle go
 }
 
+TEST_F(host_walk, deep_nesting_within_the_limit_is_walked_whole) {
+    node_ptr inner = red_box();
+    for (int i = 0; i < 40; ++i)
+        inner = make_transform(vec3f(0.01f, 0, 0), rotation(), vec3f(1, 1, 1), {inner});
+    show({front_view(), inner});
+    frame();
+    EXPECT_EQ(v.count("insert_box"), 1u);
+    EXPECT_EQ(v.count("begin_object"), 40u);
+    EXPECT_EQ(v.count("end_object"), 40u);
+    EXPECT_EQ(v.count("transform"), 40u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(host_walk, nesting_too_deep_to_walk_is_cut_off_and_reported) {
+    node_ptr inner = red_box();
+    for (int i = 0; i < 3000; ++i) inner = make_group({inner});
+    show({front_view(), inner});
+    frame();
+    frame();
+    // Nothing deep enough to hold the box is drawn, and nothing overflows.
+    EXPECT_EQ(v.count("insert_box"), 0u);
+    EXPECT_EQ(v.count("begin_object"), v.count("end_object"));
+    EXPECT_LE(v.count("begin_object"), 2048u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("deeper"), std::string::npos);
+}
+
 TEST_F(host_walk, a_new_scene_gives_back_lists_and_textures) {
     image texel(1, 1, 3, {1, 2, 3});
     show({front_view(), make_background({color(0, 0, 1), color(0, 1, 0)}, {1.0f}),
@@ -498,6 +619,45 @@ TEST_F(host_walk, a_second_browser_never_replays_the_lists_of_another) {
         ASSERT_EQ(other.count("insert_box"), 1u) << round;
         EXPECT_EQ(other.named("insert_box").front().result, 900) << round;
     }
+}
+
+TEST_F(host_walk, two_browsers_showing_one_scene_keep_their_own_lists) {
+    auto world = make_scene({front_view(), make_group({red_box(), make_group({red_box()})})});
+    test::recording_viewer other;
+    other.next_list = 900;
+    browser second;
+    second.on_diagnostic({});
+    second.attach(&other);
+    b.set_scene(world);
+    second.set_scene(world);
+    for (int round = 0; round < 3; ++round) {
+        frame();
+        other.calls.clear();
+        second.render();
+        for (const auto& c : v.named("insert_reference")) EXPECT_LT(c.result, 900) << round;
+        for (const auto& c : other.named("insert_reference")) EXPECT_GE(c.result, 900) << round;
+        EXPECT_EQ(v.count("insert_box") + v.count("insert_reference"), 2u) << round;
+        EXPECT_EQ(other.count("insert_box") + other.count("insert_reference"), 2u) << round;
+    }
+    EXPECT_EQ(v.count("insert_box") + other.count("insert_box"), 0u);
+}
+
+TEST_F(host_walk, a_new_renderer_never_replays_the_lists_of_the_old_one) {
+    show({front_view(), red_box()});
+    frame();
+    ASSERT_EQ(v.count("insert_box"), 1u);
+    test::recording_viewer replacement;
+    replacement.next_list = 700;
+    b.attach(&replacement);
+    b.render();
+    EXPECT_EQ(replacement.count("insert_reference"), 0u);
+    ASSERT_EQ(replacement.count("insert_box"), 1u);
+    // Nor is the old renderer asked to delete anything in the new one's name.
+    v.calls.clear();
+    b.set_scene(make_scene({}));
+    EXPECT_TRUE(v.calls.empty());
+    ASSERT_EQ(replacement.count("remove_object"), 1u);
+    EXPECT_EQ(replacement.named("remove_object").front().result, 700);
 }
 
 TEST_F(host_walk, nothing_is_called_without_a_renderer) {

@@ -57,11 +57,13 @@ TEST_F(VrmlFiles, InlineReadsFilesRelativeToTheIncludingFile) {
           "Inline { url \"parts/wheel.wrl\" }\n"
           "Inline { url [ \"missing.wrl\" \"file:parts/wheel.wrl\" ] }\n"
           "Inline { url \"http://example.com/world.wrl\" }\n"
-          "Inline { url \"nowhere.wrl\" }\n");
+          "Inline { url \"nowhere.wrl\" }\n"
+          "PROTO Part [ field MFString u [] ] { Inline { url IS u } }\n"
+          "Part { u \"parts/hub/hub.wrl\" }\n");
     const read_result r = read_vrml_file(path("car.wrl"));
     ASSERT_TRUE(r.ok()) << test::all_messages(r);
     const auto& roots = r.scene->roots;
-    ASSERT_EQ(roots.size(), 4u);
+    ASSERT_EQ(roots.size(), 5u);
     ASSERT_EQ(inlined(roots[0]).size(), 2u);
     EXPECT_EQ(inlined(roots[0])[0]->get<node_ptr>("geometry")->type().name, "Cylinder");
     const node_ptr hub = inlined(roots[0])[1];
@@ -71,6 +73,8 @@ TEST_F(VrmlFiles, InlineReadsFilesRelativeToTheIncludingFile) {
     EXPECT_EQ(inlined(roots[1]), inlined(roots[0]));
     EXPECT_TRUE(inlined(roots[2]).empty());
     EXPECT_TRUE(inlined(roots[3]).empty());
+    // An Inline inside a PROTO reads the url its instance gives.
+    EXPECT_EQ(inlined(roots[4]), inlined(hub));
 
     const std::string messages = test::all_messages(r);
     EXPECT_NE(messages.find("car.wrl:4:1: warning: Inline 'http://example.com/world.wrl' is not a local file"),

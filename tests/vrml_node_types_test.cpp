@@ -195,8 +195,10 @@ TEST(NodeTypes, SpotCheckedDefaultsAndAccess) {
     }
 }
 
-TEST(NodeTypes, ViewpointsAreMadeAsTheBrowsersViewpointClass) {
+TEST(NodeTypes, BindableTypesAreMadeAsTheBrowsersClasses) {
     EXPECT_NE(dynamic_cast<zendra::viewpoint_node*>(zendra::make_node("Viewpoint").get()), nullptr);
+    EXPECT_NE(dynamic_cast<zendra::navigation_info_node*>(zendra::make_node("NavigationInfo").get()),
+              nullptr);
     EXPECT_EQ(dynamic_cast<zendra::viewpoint_node*>(zendra::make_node("Group").get()), nullptr);
 }
 

@@ -155,3 +155,15 @@ bool offscreen_context::is_current() const {
 }
 
 }  // namespace zendra::headless
+
+// Mesa's software driver keeps allocations that are not ours to free: its
+// display-list compiler never frees the array in which it merges
+// consecutive primitives of one mode (12 bytes a primitive, past
+// glDeleteLists and the context), and each context keeps the buffer it
+// makes the first time it enters selection mode. Leak checking (ASan builds) is told so here, where every
+// program with an offscreen context gets it; other builds never call this.
+extern "C" __attribute__((visibility("default"), used)) const char*
+__lsan_default_suppressions() {
+    return "leak:swrast_dri.so\n"
+           "leak:libgallium\n";
+}

@@ -44,6 +44,15 @@ struct browser::state {
     std::uint64_t seen_binds = 0;
     bool events_pending = false;
     bool scene_changed = false;
+    // The renderer the walk's display lists and textures were made with.
+    zendra::viewer* names_made_by = nullptr;
+
+    // Names made by another renderer mean nothing to the current one: they
+    // are forgotten (that renderer's context is not ours to touch).
+    void forget_foreign_names(zendra::viewer* current) {
+        if (names_made_by && names_made_by != current) walker.release(nullptr);
+        names_made_by = current;
+    }
 
     std::uint64_t bind_changes() const {
         return viewpoints.changes() + navigation_infos.changes();
@@ -84,6 +93,7 @@ void browser::on_sensor_event(std::function<void(const sensor_event&)> observer)
 
 void browser::set_scene(std::shared_ptr<zendra::scene> s) {
     state& st = *state_;
+    st.forget_foreign_names(viewer_);
     st.walker.release(viewer_);
     st.attach_bindables(false);
     st.viewpoints.clear();
@@ -167,6 +177,7 @@ navigation_info_node& browser::active_navigation_info() {
 void browser::render() {
     if (!viewer_) return;
     state& st = *state_;
+    st.forget_foreign_names(viewer_);
     reindex();
 
     walk::frame_input in;

@@ -111,6 +111,7 @@ public:
     // it does not count as a change of the node.
     node_cache* cache() const { return cache_.get(); }
     void cache(std::unique_ptr<node_cache> c) const { cache_ = std::move(c); }
+    std::unique_ptr<node_cache> take_cache() const { return std::move(cache_); }
 
     // The event input `id` of this node. Unknown inputs give a listener of
     // no particular value type, which takes no event.

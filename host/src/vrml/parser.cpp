@@ -6,6 +6,7 @@
 
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
+#include "vrml/routes.h"
 
 namespace zendra::vrml {
 
@@ -460,65 +461,21 @@ private:
         return {first, text.substr(0, dot), text.substr(dot + 1)};
     }
 
-    struct route_target {
-        node_ptr n;
-        std::string field;
-        field_type type;
-    };
-
-    // The fields an endpoint names: the field itself, or for a PROTO
-    // instance the body fields its interface field stands for. Outputs
-    // take "x" or "x_changed" of an exposedField x, inputs "x" or "set_x".
-    std::vector<route_target> resolve(const endpoint& e, bool output) {
+    // The fields an endpoint names, with a warning when there are none.
+    std::vector<route_end> resolve(const endpoint& e, bool output) {
         auto found = current().defs.find(e.node_name);
         if (found == current().defs.end()) {
             warn(e.at, "ROUTE names undefined node '" + e.node_name + "', ignored");
             return {};
         }
         const node_ptr& n = found->second;
-        const std::string base = exposed_base(e.field, output);
-        std::vector<route_target> out;
         auto alias = aliases_.find(n.get());
-        if (alias != aliases_.end()) {
-            const alias_map& map = alias->second.second;
-            auto hit = map.find(e.field);
-            if (hit == map.end()) hit = map.find(base);
-            if (hit != map.end())
-                for (const auto& [target, index] : hit->second) {
-                    const field_decl& d = target->type().fields[static_cast<std::size_t>(index)];
-                    out.push_back({target, d.name, d.type});
-                }
-        } else {
-            const node_type& t = n->type();
-            const field_access wanted = output ? field_access::event_out : field_access::event_in;
-            int i = t.field_index(e.field);
-            if (i >= 0) {
-                const field_access a = t.fields[static_cast<std::size_t>(i)].access;
-                if (a != wanted && a != field_access::exposed_field) i = -1;
-            }
-            if (i < 0 && !base.empty()) {
-                i = t.field_index(base);
-                if (i >= 0 && t.fields[static_cast<std::size_t>(i)].access != field_access::exposed_field) i = -1;
-            }
-            if (i >= 0) {
-                const field_decl& d = t.fields[static_cast<std::size_t>(i)];
-                out.push_back({n, d.name, d.type});
-            }
-        }
+        std::vector<route_end> out =
+            route_ends(n, alias == aliases_.end() ? nullptr : &alias->second.second, e.field, output);
         if (out.empty())
             warn(e.at, std::string("ROUTE: ") + e.node_name + " has no " +
                            (output ? "eventOut" : "eventIn") + " '" + e.field + "', ignored");
         return out;
-    }
-
-    static std::string exposed_base(const std::string& field, bool output) {
-        const std::string changed = "_changed", set = "set_";
-        if (output && field.size() > changed.size() &&
-            field.compare(field.size() - changed.size(), changed.size(), changed) == 0)
-            return field.substr(0, field.size() - changed.size());
-        if (!output && field.size() > set.size() && field.compare(0, set.size(), set) == 0)
-            return field.substr(set.size());
-        return {};
     }
 
     void route_statement() {
@@ -529,8 +486,8 @@ private:
         const endpoint to = read_endpoint("node.eventIn after TO");
         const auto sources = resolve(from, true);
         const auto targets = resolve(to, false);
-        for (const route_target& a : sources)
-            for (const route_target& b : targets) {
+        for (const route_end& a : sources)
+            for (const route_end& b : targets) {
                 if (a.type != b.type) {
                     warn(to.at, "ROUTE from " + std::string(field_type_name(a.type)) + " to " +
                                     field_type_name(b.type) + ", ignored");

@@ -16,9 +16,12 @@ constexpr int max_walk_depth = 1024;
 const color white(1.0f, 1.0f, 1.0f);
 const image no_image;
 
-rotation inverse(const rotation& r) { return rotation(r.x, r.y, r.z, -r.angle); }
-
 }  // namespace
+
+void walker::report_too_deep() {
+    report_once("depth", "groups nested deeper than " + std::to_string(max_walk_depth) +
+                             " levels are not drawn");
+}
 
 void walker::release(viewer* v) {
     if (v) {
@@ -28,6 +31,11 @@ void walker::release(viewer* v) {
     lists_.clear();
     textures_.clear();
     stale_textures_.clear();
+    root_nodes_.clear();
+    root_lights_.clear();
+    root_sensors_.clear();
+    root_drawn_.clear();
+    roots_sorted_at_ = 0;
     // Records of the old generation are ignored, and their names with them.
     renew_generation();
 }
@@ -48,20 +56,33 @@ void walker::frame(viewer& v, const frame_input& in) {
     if (!pick_) flush_stale_textures(v);
 
     // The top-level nodes are the children of a group that is never culled.
+    sort_roots(in.roots);
+    visit_children(v, root_lights_, root_sensors_, root_drawn_,
+                   view_matrix(view.position, view.orientation), false);
+}
+
+void walker::sort_roots(const std::vector<node_ptr>* roots) {
+    // Sorted again only when the scene or the list of roots changed: a
+    // frame over a large unchanged scene reads the roots, not their nodes.
+    const std::size_t count = roots ? roots->size() : 0;
+    bool same = roots_sorted_at_ == scene_revision_ && root_nodes_.size() == count;
+    for (std::size_t i = 0; same && i < count; ++i) same = (*roots)[i].get() == root_nodes_[i];
+    if (same) return;
+    root_nodes_.clear();
     root_lights_.clear();
     root_sensors_.clear();
     root_drawn_.clear();
-    if (in.roots)
-        for (const node_ptr& r : *in.roots) {
-            if (!r) continue;
-            const node_kind k = record(*r).kind;
-            if (k == node_kind::directional_light) root_lights_.push_back(r.get());
-            else if (k == node_kind::touch_sensor) root_sensors_.push_back(r.get());
-            else if (is_grouping(k) || k == node_kind::shape) root_drawn_.push_back(r.get());
-            else if (k == node_kind::unrendered) note_if_unrendered(*r);
-        }
-    visit_children(v, root_lights_, root_sensors_, root_drawn_,
-                   view_matrix(view.position, view.orientation), false);
+    for (std::size_t i = 0; i < count; ++i) {
+        node* r = (*roots)[i].get();
+        root_nodes_.push_back(r);
+        if (!r) continue;
+        node_data& d = record(*r);
+        if (d.kind == node_kind::directional_light) root_lights_.push_back(r);
+        else if (d.kind == node_kind::touch_sensor) root_sensors_.push_back(r);
+        else if (is_grouping(d.kind) || d.kind == node_kind::shape) root_drawn_.push_back({r, &d});
+        else if (d.kind == node_kind::unrendered) note_if_unrendered(*r);
+    }
+    roots_sorted_at_ = scene_revision_;
 }
 
 void walker::emit_background(viewer& v, node* background, const rotation& orientation) {
@@ -125,8 +146,8 @@ void walker::emit_directional_light(viewer& v, node& light) {
 }
 
 void walker::visit_children(viewer& v, const std::vector<node*>& lights,
-                            const std::vector<node*>& sensors, const std::vector<node*>& drawn,
-                            const mat4f& eye, bool inside) {
+                            const std::vector<node*>& sensors,
+                            const std::vector<child_ref>& drawn, const mat4f& eye, bool inside) {
     for (node* l : lights) emit_directional_light(v, *l);
     node* sensor = nullptr;
     for (node* s : sensors) {
@@ -137,30 +158,28 @@ void walker::visit_children(viewer& v, const std::vector<node*>& lights,
         if (!sensor) sensor = s;
     }
     if (sensor) v.set_sensitive(sensor);
-    for (node* c : drawn) visit(v, *c, eye, inside);
+    for (const child_ref& c : drawn) visit(v, c, eye, inside);
     if (sensor) v.set_sensitive(nullptr);
 }
 
-void walker::visit(viewer& v, node& n, const mat4f& eye, bool inside) {
-    const node_kind k = record(n).kind;
-    if (k == node_kind::shape) emit_shape(v, fresh<shape_data>(n));
-    else if (is_grouping(k)) visit_group(v, n, fresh<group_data>(n), eye, inside);
+void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside) {
+    current(*c.n, *c.d);
+    if (c.d->kind == node_kind::shape) emit_shape(v, static_cast<shape_data&>(*c.d));
+    else visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
 }
 
 void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
                          bool parent_inside) {
     if (g.on_path) return;  // a group inside itself
     if (depth_ >= max_walk_depth) {
-        report_once("depth", "groups nested deeper than " + std::to_string(max_walk_depth) +
-                                 " levels are not drawn");
+        report_too_deep();
         return;
     }
     bool inside = parent_inside;
     if (!inside) {
         // Below a group wholly in view every group is in view: no test.
-        bounding_sphere sphere = bounds(n);
+        const bounding_sphere& sphere = placed_bounds(n, g);
         if (sphere.empty()) return;  // nothing to draw
-        if (g.has_matrix) sphere.transform(g.matrix);
         bounding_sphere in_eye = sphere;
         in_eye.transform(parent_eye);
         const bounding_volume::intersection result = v.intersect_view_volume(in_eye);
@@ -179,30 +198,42 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     g.on_path = false;
 }
 
-const bounding_sphere& walker::bounds(node& n) {
-    node_data& d = record(n);
+const bounding_sphere& walker::bounds(node& n, node_data& d) {
     if (d.bounds_at == scene_revision_ || d.in_bounds) return d.bounds;
+    static const bounding_sphere nothing;
+    if (bounds_depth_ >= max_walk_depth) {
+        report_too_deep();
+        return nothing;  // not drawn either
+    }
+    current(n, d);
     d.in_bounds = true;
+    ++bounds_depth_;
     bounding_sphere b;
     if (d.kind == node_kind::shape) {
-        auto& s = fresh<shape_data>(n);
-        if (s.checked_at != scene_revision_) gather(s);
+        auto& s = static_cast<shape_data&>(d);
+        if (s.gathered_at != scene_revision_) gather(s);
         if (s.geometry_record) b = s.geometry_record->bounds;
     } else if (is_grouping(d.kind)) {
-        auto& g = fresh<group_data>(n);
-        for (node* c : g.drawn) {
-            bounding_sphere child = bounds(*c);
-            const node_data& cd = record(*c);
-            if (is_grouping(cd.kind) && static_cast<const group_data&>(cd).has_matrix)
-                child.transform(static_cast<const group_data&>(cd).matrix);
-            b.extend(child);
+        auto& g = static_cast<group_data&>(d);
+        for (const child_ref& c : g.drawn) {
+            if (is_grouping(c.d->kind)) b.extend(placed_bounds(*c.n, static_cast<group_data&>(*c.d)));
+            else b.extend(bounds(*c.n, *c.d));
         }
     }
-    node_data& after = record(n);  // the same record: nothing above replaces it
-    after.bounds = b;
-    after.bounds_at = scene_revision_;
-    after.in_bounds = false;
-    return after.bounds;
+    --bounds_depth_;
+    d.bounds = b;
+    d.bounds_at = scene_revision_;
+    d.in_bounds = false;
+    return d.bounds;
+}
+
+const bounding_sphere& walker::placed_bounds(node& n, group_data& g) {
+    if (g.placed_at == scene_revision_ || g.in_bounds) return g.placed_bounds;
+    bounds(n, g);
+    g.placed_bounds = g.bounds;
+    if (g.has_matrix) g.placed_bounds.transform(g.matrix);
+    g.placed_at = scene_revision_;
+    return g.placed_bounds;
 }
 
 bounding_sphere walker::world_bounds(const std::vector<node_ptr>& roots) {
@@ -210,14 +241,9 @@ bounding_sphere walker::world_bounds(const std::vector<node_ptr>& roots) {
     bounding_sphere world;
     for (const node_ptr& r : roots) {
         if (!r) continue;
-        const node_kind k = record(*r).kind;
-        if (!is_grouping(k) && k != node_kind::shape) continue;
-        bounding_sphere b = bounds(*r);
-        if (is_grouping(k)) {
-            auto& g = fresh<group_data>(*r);
-            if (g.has_matrix) b.transform(g.matrix);
-        }
-        world.extend(b);
+        node_data& d = record(*r);
+        if (is_grouping(d.kind)) world.extend(placed_bounds(*r, static_cast<group_data&>(d)));
+        else if (d.kind == node_kind::shape) world.extend(bounds(*r, d));
     }
     return world;
 }
@@ -264,10 +290,8 @@ void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
 }
 
 bool walker::to_sensor_coordinates(const node& sensor, vec3f& point) {
-    const auto* d = static_cast<const node_data*>(sensor.cache());
-    if (!d || d->owner != this || d->generation != generation_ ||
-        d->kind != node_kind::touch_sensor)
-        return false;
+    const node_data* d = find_record(sensor);
+    if (!d || d->kind != node_kind::touch_sensor) return false;
     const auto& s = static_cast<const sensor_data&>(*d);
     if (!s.placed) return false;
     point *= s.eye.inverse();

@@ -26,18 +26,22 @@ struct box3 {
 };
 
 // The smallest sphere about the box centre holding `points`, grown by `margin`.
+bool finite(float v) { return std::isfinite(v); }
+bool finite(const vec3f& p) { return finite(p.x) && finite(p.y) && finite(p.z); }
+
+// Points that are not finite (bad data) are left out: they cannot be drawn.
 template <class Points>
 bounding_sphere about_box_centre(const Points& points, float margin) {
     box3 box;
-    for (const vec3f& p : points) box.extend(p);
-    if (box.empty) return bounding_sphere();
+    for (const vec3f& p : points)
+        if (finite(p)) box.extend(p);
+    if (box.empty || !finite(margin)) return bounding_sphere();
     const vec3f c = box.centre();
     float r = 0.0f;
-    for (const vec3f& p : points) r = std::max(r, (p - c).length());
+    for (const vec3f& p : points)
+        if (finite(p)) r = std::max(r, (p - c).length());
     return bounding_sphere(c, r + margin);
 }
-
-bool finite(float v) { return std::isfinite(v); }
 
 }  // namespace
 

@@ -51,13 +51,16 @@ node_kind kind_of(const node_type& type);
 bool is_grouping(node_kind k);
 bool is_geometry(node_kind k);
 
-// The part every record shares. `owner` and `generation` name the walk and
-// scene the record was made for; a record of another walk is ignored.
+// The part every record shares. `generation` names the walk and scene the
+// record was made for (no two walks, nor two scenes of one walk, share a
+// generation). A node keeps the records of every live walk that shows it
+// in a chain, so one walk never frees what another still points to.
 struct node_data : node_cache {
-    const void* owner = nullptr;
     std::uint64_t generation = 0;
+    std::unique_ptr<node_data> next_record;
     node_kind kind = node_kind::other;
     std::uint64_t derived_at = 0;  // the node revision the record was read at; 0 never
+    std::uint64_t checked_at = 0;  // the scene revision at which derived_at was last current
     bool on_path = false;          // the node is being walked (guards against cycles)
     bool in_bounds = false;        // its bounds are being found (the same guard)
     // The bounds of what the node draws, in its own (children's) coordinates.
@@ -65,12 +68,23 @@ struct node_data : node_cache {
     std::uint64_t bounds_at = 0;   // the scene revision the bounds were found at
 };
 
+// A child as the walk visits it: the node and its record, so that a frame
+// over an unchanged scene need not touch the node.
+struct child_ref {
+    node* n = nullptr;
+    node_data* d = nullptr;
+};
+
 struct group_data : node_data {
+    // The bounds in the parent's coordinates (through `matrix`), found
+    // with `bounds`; read first when the group is tested against the view.
+    bounding_sphere placed_bounds;
+    std::uint64_t placed_at = 0;  // the scene revision placed_bounds was found at
     bool has_matrix = false;     // a Transform
     mat4f matrix;                // its children's coordinates to its parent's
+    std::vector<child_ref> drawn;  // groups and shapes, in order
     std::vector<node*> lights;   // DirectionalLights, which light all siblings
     std::vector<node*> sensors;  // TouchSensors among the children
-    std::vector<node*> drawn;    // groups and shapes, in order
 };
 
 struct material_values {
@@ -91,9 +105,9 @@ struct shape_data : node_data {
     node* geometry = nullptr;
 
     // What the shape draws with, gathered from the nodes below it at scene
-    // revision `checked_at`: while nothing in the scene changes, a frame
+    // revision `gathered_at`: while nothing in the scene changes, a frame
     // reads only this.
-    std::uint64_t checked_at = 0;
+    std::uint64_t gathered_at = 0;
     geometry_data* geometry_record = nullptr;
     bool lit = false;  // has a Material
     material_values material;
@@ -125,9 +139,12 @@ struct texture_transform_data : node_data {
     vec2f translation;
 };
 
+// The nodes a geometry refers to, by slot of geometry_data::parts.
+enum part_slot { coord_slot, color_slot, normal_slot, tex_coord_slot, part_slots };
+
 struct geometry_data : node_data {
     // Coordinate, Color, Normal and TextureCoordinate, where the type has them.
-    node* parts[4] = {nullptr, nullptr, nullptr, nullptr};
+    node* parts[part_slots] = {nullptr, nullptr, nullptr, nullptr};
     std::uint64_t info_stamp = 0;  // the stamp `has_color` and the bounds were found at
     bool has_color = false;
     long list = 0;                 // the display list, 0 none

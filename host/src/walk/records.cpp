@@ -1,6 +1,7 @@
 // Making and refreshing the records the walk keeps on nodes: the only
 // place where fields are read by name.
 #include <memory>
+#include <unordered_set>
 
 #include "field_access.h"
 #include "walk/geometry_bounds.h"
@@ -39,19 +40,19 @@ std::unique_ptr<node_data> make_record(node_kind kind) {
 }
 
 // The node of an SFNode field when it is of one of the wanted kinds.
-template <class Walker>
-node* part(Walker& w, const node& n, std::string_view field,
+template <class KindOf>
+node* part(KindOf& kind_of_node, const node& n, std::string_view field,
            std::initializer_list<node_kind> wanted) {
     node* p = child_node(n, field);
     if (!p) return nullptr;
-    const node_kind k = w(*p);
+    const node_kind k = kind_of_node(*p);
     for (node_kind ok : wanted)
         if (k == ok) return p;
     return nullptr;
 }
 
-// Field names of the parts of geometry_data, by slot.
-constexpr const char* part_fields[4] = {"coord", "color", "normal", "texCoord"};
+// The SFNode field of each slot of geometry_data::parts.
+constexpr const char* part_fields[part_slots] = {"coord", "color", "normal", "texCoord"};
 
 bool usable(const image& img) {
     return !img.empty() && img.components >= 1 && img.components <= 4 &&
@@ -61,27 +62,64 @@ bool usable(const image& img) {
 }  // namespace
 
 namespace {
-// Shared by all walks, so that a record names the one walk and scene it
-// was made for even when a later walk reuses the address of an old one.
+// Generations are counted for the whole process, so that a record names
+// the one walk and scene it was made for even when a later walk stands
+// where an old one stood. One thread renders, so nothing is locked.
 std::uint64_t last_generation = 0;
+std::unordered_set<std::uint64_t>& live_generations() {
+    static std::unordered_set<std::uint64_t> live;
+    return live;
+}
 }  // namespace
 
-walker::walker() : generation_(++last_generation) {}
-walker::~walker() = default;
+walker::walker() { renew_generation(); }
+walker::~walker() { live_generations().erase(generation_); }
 
-void walker::renew_generation() { generation_ = ++last_generation; }
+void walker::renew_generation() {
+    live_generations().erase(generation_);
+    generation_ = ++last_generation;
+    live_generations().insert(generation_);
+}
 
 node_data& walker::record(node& n) {
-    auto* d = static_cast<node_data*>(n.cache());
-    if (d && d->owner == this && d->generation == generation_) return *d;
-    const node_kind kind = kind_of(n.type());
-    std::unique_ptr<node_data> fresh_record = make_record(kind);
-    fresh_record->owner = this;
-    fresh_record->generation = generation_;
-    fresh_record->kind = kind;
-    d = fresh_record.get();
-    n.cache(std::move(fresh_record));
-    return *d;
+    auto* head = static_cast<node_data*>(n.cache());
+    if (head && head->generation == generation_) return *head;
+    return adopt(n);
+}
+
+node_data& walker::adopt(node& n) {
+    // Take the chain apart: keep this walk's record (or make one) at the
+    // front, the records of other live walks behind it, and drop those of
+    // walks or scenes that are gone (nothing live points to them).
+    std::unique_ptr<node_data> link(static_cast<node_data*>(n.take_cache().release()));
+    std::unique_ptr<node_data> mine;
+    std::vector<std::unique_ptr<node_data>> others;
+    while (link) {
+        std::unique_ptr<node_data> next = std::move(link->next_record);
+        if (link->generation == generation_) mine = std::move(link);
+        else if (live_generations().count(link->generation)) others.push_back(std::move(link));
+        link = std::move(next);
+    }
+    if (!mine) {
+        const node_kind kind = kind_of(n.type());
+        mine = make_record(kind);
+        mine->generation = generation_;
+        mine->kind = kind;
+    }
+    node_data* result = mine.get();
+    node_data* tail = result;
+    for (auto& other : others) {
+        tail->next_record = std::move(other);
+        tail = tail->next_record.get();
+    }
+    n.cache(std::move(mine));
+    return *result;
+}
+
+const node_data* walker::find_record(const node& n) const {
+    for (auto* d = static_cast<const node_data*>(n.cache()); d; d = d->next_record.get())
+        if (d->generation == generation_) return d;
+    return nullptr;
 }
 
 void walker::report_once(const std::string& key, const std::string& message) {
@@ -124,11 +162,13 @@ void walker::derive_group(node& n, group_data& g) {
     g.lights.clear();
     g.sensors.clear();
     g.drawn.clear();
+    g.bounds_at = 0;  // the children may be others now
     for (node* c : children_of(n, g.kind)) {
-        const node_kind k = record(*c).kind;
+        node_data& cd = record(*c);
+        const node_kind k = cd.kind;
         if (k == node_kind::directional_light) g.lights.push_back(c);
         else if (k == node_kind::touch_sensor) g.sensors.push_back(c);
-        else if (is_grouping(k) || k == node_kind::shape) g.drawn.push_back(c);
+        else if (is_grouping(k) || k == node_kind::shape) g.drawn.push_back({c, &cd});
         else if (k == node_kind::unrendered) note_if_unrendered(*c);
     }
 }
@@ -188,7 +228,7 @@ void walker::derive(node& n, node_data& d) {
     case node_kind::shape: {
         auto& s = static_cast<shape_data&>(d);
         auto kind = [this](node& p) { return record(p).kind; };
-        s.checked_at = 0;
+        s.gathered_at = 0;
         s.appearance = part(kind, n, "appearance", {node_kind::appearance});
         s.geometry = child_node(n, "geometry");
         if (s.geometry && !is_geometry(record(*s.geometry).kind)) {
@@ -262,7 +302,7 @@ void walker::derive(node& n, node_data& d) {
     }
     if (is_geometry(d.kind)) {
         auto& g = static_cast<geometry_data&>(d);
-        for (int i = 0; i < 4; ++i) g.parts[i] = child_node(n, part_fields[i]);
+        for (int i = 0; i < part_slots; ++i) g.parts[i] = child_node(n, part_fields[i]);
         g.info_stamp = 0;  // the parts may be other nodes now
     }
 }

@@ -11,8 +11,6 @@ namespace {
 
 const color white(1.0f, 1.0f, 1.0f);
 
-enum part_slot { coord_slot = 0, color_slot = 1, normal_slot = 2, tex_coord_slot = 3 };
-
 // The array field of a part node, empty when the part is missing.
 template <class T>
 const std::vector<T>& part_values(const geometry_data& g, part_slot slot, const char* field) {
@@ -100,7 +98,7 @@ void walker::refresh_geometry_info(node& geometry, geometry_data& g) {
 }
 
 void walker::gather(shape_data& s) {
-    s.checked_at = scene_revision_;
+    s.gathered_at = scene_revision_;
     s.geometry_record = nullptr;
     if (!s.geometry) return;
     auto& g = fresh<geometry_data>(*s.geometry);
@@ -115,7 +113,7 @@ void walker::gather(shape_data& s) {
 }
 
 void walker::emit_shape(viewer& v, shape_data& s) {
-    if (s.checked_at != scene_revision_) gather(s);
+    if (s.gathered_at != scene_revision_) gather(s);
     if (!s.geometry_record) return;  // a Shape without geometry draws nothing
     emit_appearance(v, s);
     emit_geometry(v, *s.geometry, *s.geometry_record);

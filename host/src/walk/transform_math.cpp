@@ -4,9 +4,7 @@
 
 namespace zendra::walk {
 
-namespace {
 rotation inverse(const rotation& r) { return rotation(r.x, r.y, r.z, -r.angle); }
-}  // namespace
 
 mat4f transform_matrix(const vec3f& translation, const rotation& rot, const vec3f& scale,
                        const rotation& scale_orientation, const vec3f& center) {

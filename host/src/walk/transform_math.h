@@ -6,6 +6,9 @@
 
 namespace zendra::walk {
 
+// The opposite turn about the same axis.
+rotation inverse(const rotation& r);
+
 // A VRML97 Transform, P' = T C R SR S -SR -C P for column vectors, as one
 // row-vector matrix (the factor applied first is on the left).
 mat4f transform_matrix(const vec3f& translation, const rotation& rot, const vec3f& scale,

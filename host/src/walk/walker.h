@@ -93,8 +93,11 @@ public:
 
 private:
     node_data& record(node& n);  // made if needed, fields maybe stale
+    node_data& adopt(node& n);
+    const node_data* find_record(const node& n) const;
     template <class Data>
     Data& fresh(node& n);        // fields read at the node's revision
+    void current(node& n, node_data& d);  // the same, checked once a scene revision
     void derive(node& n, node_data& d);
     std::vector<node*> children_of(const node& n, node_kind kind) const;
     void derive_group(node& n, group_data& g);
@@ -103,16 +106,18 @@ private:
     image load_image(const std::vector<std::string>& urls);
     void report_once(const std::string& key, const std::string& message);
     void note_if_unrendered(node& n);
+    void report_too_deep();
 
     // The frame.
     void emit_background(viewer& v, node* background, const rotation& orientation);
     void emit_fog(viewer& v, node& fog);
     void emit_placed_light(viewer& v, const placed_light& p);
     void emit_directional_light(viewer& v, node& light);
+    void sort_roots(const std::vector<node_ptr>* roots);
     void visit_children(viewer& v, const std::vector<node*>& lights,
-                        const std::vector<node*>& sensors, const std::vector<node*>& drawn,
+                        const std::vector<node*>& sensors, const std::vector<child_ref>& drawn,
                         const mat4f& eye, bool inside);
-    void visit(viewer& v, node& n, const mat4f& eye, bool inside);
+    void visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside);
     void visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
                      bool parent_inside);
     void emit_shape(viewer& v, shape_data& s);
@@ -124,7 +129,8 @@ private:
     void flush_stale_textures(viewer& v);
 
     // Bounds and the scene index.
-    const bounding_sphere& bounds(node& n);
+    const bounding_sphere& bounds(node& n, node_data& d);
+    const bounding_sphere& placed_bounds(node& n, group_data& g);
     void collect_node(node& n, const mat4f& world, scene_index& out);
 
     diagnostic_sink diagnostics_;
@@ -134,13 +140,17 @@ private:
     std::uint64_t scene_revision_ = 0;  // node::latest_revision() when the frame began
     bool pick_ = false;
     int depth_ = 0;
+    int bounds_depth_ = 0;
     std::unordered_set<long> lists_;
     std::unordered_set<long> textures_;
     std::vector<long> stale_textures_;
     std::set<std::string> reported_;
-    // The top-level nodes sorted as a group's children are, kept to reuse
-    // their storage from frame to frame.
-    std::vector<node*> root_lights_, root_sensors_, root_drawn_;
+    // The top-level nodes sorted as a group's children are, at scene
+    // revision `roots_sorted_at_`.
+    std::vector<node*> root_nodes_;
+    std::vector<node*> root_lights_, root_sensors_;
+    std::vector<child_ref> root_drawn_;
+    std::uint64_t roots_sorted_at_ = 0;
 };
 
 }  // namespace zendra::walk
@@ -155,6 +165,16 @@ Data& walker::fresh(node& n) {
         d.derived_at = n.revision();
     }
     return static_cast<Data&>(d);
+}
+
+inline void walker::current(node& n, node_data& d) {
+    // Within one scene revision no node changes: one look at the node suffices.
+    if (d.checked_at == scene_revision_) return;
+    if (d.derived_at != n.revision()) {
+        derive(n, d);
+        d.derived_at = n.revision();
+    }
+    d.checked_at = scene_revision_;
 }
 
 }  // namespace zendra::walk

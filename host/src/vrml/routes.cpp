@@ -1,0 +1,55 @@
+#include "vrml/routes.h"
+
+namespace zendra::vrml {
+
+namespace {
+
+// "x" for "x_changed" as an output and for "set_x" as an input; empty
+// when the name has no such form.
+std::string exposed_base(const std::string& field, bool output) {
+    const std::string changed = "_changed", set = "set_";
+    if (output && field.size() > changed.size() &&
+        field.compare(field.size() - changed.size(), changed.size(), changed) == 0)
+        return field.substr(0, field.size() - changed.size());
+    if (!output && field.size() > set.size() && field.compare(0, set.size(), set) == 0)
+        return field.substr(set.size());
+    return {};
+}
+
+}  // namespace
+
+std::vector<route_end> route_ends(const node_ptr& n, const alias_map* aliases, const std::string& field,
+                                  bool output) {
+    const std::string base = exposed_base(field, output);
+    std::vector<route_end> out;
+    if (aliases) {
+        auto hit = aliases->find(field);
+        if (hit == aliases->end() && !base.empty()) hit = aliases->find(base);
+        if (hit != aliases->end())
+            for (const auto& [target, index] : hit->second) {
+                const field_decl& d = target->type().fields[static_cast<std::size_t>(index)];
+                out.push_back({target, d.name, d.type});
+            }
+        return out;
+    }
+    const node_type& t = n->type();
+    const field_access wanted = output ? field_access::event_out : field_access::event_in;
+    auto usable = [&](int i, bool exposed_only) {
+        if (i < 0) return false;
+        const field_access a = t.fields[static_cast<std::size_t>(i)].access;
+        return a == field_access::exposed_field || (!exposed_only && a == wanted);
+    };
+    int i = t.field_index(field);
+    if (!usable(i, false)) i = -1;
+    if (i < 0 && !base.empty()) {
+        i = t.field_index(base);
+        if (!usable(i, true)) i = -1;
+    }
+    if (i >= 0) {
+        const field_decl& d = t.fields[static_cast<std::size_t>(i)];
+        out.push_back({n, d.name, d.type});
+    }
+    return out;
+}
+
+}  // namespace zendra::vrml
