@@ -256,11 +256,21 @@ protected:
     // no selection name, so their closing set_sensitive(nullptr) pops none.
     int sensitive_unnamed = 0;
 
+    // The nodes behind active_sensitive and over_sensitive: a later pass
+    // may number them differently when the scene has changed, and their
+    // events must follow the node rather than the number.
+    node* active_node = nullptr;
+    node* over_node = nullptr;
+
     // Renders the scene once in selection mode through a pick region of
     // 2 x 2 pixels around (x, window_y), window_y counted from the bottom,
     // into `buffer` of `size` entries; returns the number of hit records
     // (negative on overflow). The pick matrix stays pushed on the
     // projection stack for the caller to unproject with and then pop.
+    // The number of `remembered` in this pass, preferring `index` when it
+    // still names it; 0 when it is not recorded any more.
+    int renumbered(int index, const node* remembered) const;
+
     int render_selection_pass(int x, int window_y, const int* viewport, unsigned int* buffer,
                               int size);
 };
