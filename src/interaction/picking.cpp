@@ -20,6 +20,23 @@ constexpr double selection_depth_scale = 4294967295.0;
 // The bottom of the name stack: geometry outside every sensitive node.
 constexpr GLuint no_sensitive_name = 0;
 
+// The eye-space point at window depth `depth` under the pointer, while the
+// projection still holds the pick matrix and the model-view is the
+// identity. The pick matrix maps the pick region's centre, the pointer, to
+// the centre of the viewport, so that is the point to unproject.
+void unproject_pick_centre(double depth, double (&point)[3]) {
+    static const GLdouble identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    GLint viewport[4];
+    GLdouble projection[16];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    const double centre_x = viewport[0] + viewport[2] / 2.0;
+    const double centre_y = viewport[1] + viewport[3] / 2.0;
+    if (gluUnProject(centre_x, centre_y, depth, identity, projection, viewport, &point[0],
+                     &point[1], &point[2]) != GL_TRUE)
+        point[0] = point[1] = point[2] = 0.0;
+}
+
 }  // namespace
 
 void viewer::set_sensitive(node* object) {
@@ -102,19 +119,7 @@ bool viewer::checkSensitive(int x, int y, event_type event) {
 
     double point[3] = {0.0, 0.0, 0.0};
     if (active_sensitive == 0 && hit != 0) pick_depth = nearest.depth / selection_depth_scale;
-    if (active_sensitive != 0 || hit != 0) {
-        GLdouble projection[16];
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        static const GLdouble identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        // The projection still holds the pick matrix, which maps the pick
-        // region's centre, the pointer, to the centre of the viewport.
-        const double centre_x = viewport[0] + viewport[2] / 2.0;
-        const double centre_y = viewport[1] + viewport[3] / 2.0;
-        if (gluUnProject(centre_x, centre_y, pick_depth, identity, projection, viewport,
-                         &point[0], &point[1], &point[2]) != GL_TRUE)
-            point[0] = point[1] = point[2] = 0.0;
-    }
+    if (active_sensitive != 0 || hit != 0) unproject_pick_centre(pick_depth, point);
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
