@@ -262,15 +262,15 @@ protected:
     node* active_node = nullptr;
     node* over_node = nullptr;
 
+    // The number of `remembered` in this pass, preferring `index` when it
+    // still names it; 0 when it is not recorded any more.
+    int renumbered(int index, const node* remembered) const;
+
     // Renders the scene once in selection mode through a pick region of
     // 2 x 2 pixels around (x, window_y), window_y counted from the bottom,
     // into `buffer` of `size` entries; returns the number of hit records
     // (negative on overflow). The pick matrix stays pushed on the
     // projection stack for the caller to unproject with and then pop.
-    // The number of `remembered` in this pass, preferring `index` when it
-    // still names it; 0 when it is not recorded any more.
-    int renumbered(int index, const node* remembered) const;
-
     int render_selection_pass(int x, int window_y, const int* viewport, unsigned int* buffer,
                               int size);
 };
