@@ -256,6 +256,16 @@ protected:
     // no selection name, so their closing set_sensitive(nullptr) pops none.
     int sensitive_unnamed = 0;
 
+    // The nodes behind active_sensitive and over_sensitive: a later pass
+    // may number them differently when the scene has changed, and their
+    // events must follow the node rather than the number.
+    node* active_node = nullptr;
+    node* over_node = nullptr;
+
+    // The number of `remembered` in this pass, preferring `index` when it
+    // still names it; 0 when it is not recorded any more.
+    int renumbered(int index, const node* remembered) const;
+
     // Renders the scene once in selection mode through a pick region of
     // 2 x 2 pixels around (x, window_y), window_y counted from the bottom,
     // into `buffer` of `size` entries; returns the number of hit records
