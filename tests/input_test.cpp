@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/gl.h"
+#include "driver_leak_suppressions.h"
 #include "support/gl_recorder.h"
 #include "support/test_viewer.h"
 #include "zendra/event.h"
@@ -183,7 +184,7 @@ TEST_F(keys, input_dispatches_key_presses_and_ignores_unknown_events) {
     const int requests = v.redraw_requests;
     const mat4f before = b.active_viewpoint().navigation_matrix();
     gl_recorder rec;
-    viewer::event_info unknown{static_cast<viewer::event_type>(9), 'b', 10, 10};
+    viewer::event_info unknown{static_cast<viewer::event_type>(7), 'b', 10, 10};
     v.input(&unknown);
     v.input(nullptr);
     EXPECT_TRUE(rec.calls().empty());

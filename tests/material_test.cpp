@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "core/gl.h"
@@ -134,7 +135,8 @@ TEST(MaterialOnContext, TransparencySwitchesBlendingOnOnlyWhenAllowed) {
         v.set_material(1, color(1, 1, 1), color(), 0, color(), c.transparency);
         EXPECT_EQ(bool(glIsEnabled(GL_BLEND)), c.blending)
             << c.blend_enabled << " " << c.transparency;
-        EXPECT_EQ(rec.count("glDisable"), 0u) << "set_material never switches blending off";
+        for (const auto& call : rec.named("glDisable"))
+            EXPECT_NE(call.arg(0), GL_BLEND) << "set_material never switches blending off";
         // Opaque materials leave blending as they found it.
         glEnable(GL_BLEND);
         v.set_material(1, color(1, 1, 1), color(), 0, color(), 0);
@@ -210,6 +212,29 @@ TEST(MaterialOnContext, SetColourSendsColourAndAlpha) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].args, (std::vector<double>{0.25, 0.5, 0.75, 0.5}));
     EXPECT_EQ(calls[1].args, (std::vector<double>{1, 0, 0, 1}));
+}
+
+
+// The diffuse colour OpenGL holds for the front face.
+std::array<float, 4> front_diffuse() {
+    std::array<float, 4> d{};
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, d.data());
+    return d;
+}
+
+// A shape with its own colours leaves colour material on; the material of
+// the next shape, set in the host's order (material, then mode), must
+// still take effect instead of the last geometry colour.
+TEST(MaterialOnContext, MaterialAfterAColouredShapeKeepsItsDiffuse) {
+    zendra::test::test_viewer v(16, 16);
+    v.set_material_mode(0, true);
+    glColor3f(1, 0, 1);  // the coloured shape's last vertex colour
+    v.set_material(0.2f, color(0, 1, 0), color(), 0.2f, color(), 0);
+    v.set_material_mode(0, false);
+    const std::array<float, 4> d = front_diffuse();
+    EXPECT_FLOAT_EQ(d[0], 0.0f);
+    EXPECT_FLOAT_EQ(d[1], 1.0f);
+    EXPECT_FLOAT_EQ(d[2], 0.0f);
 }
 
 }  // namespace

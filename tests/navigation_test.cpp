@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/gl.h"
+#include "driver_leak_suppressions.h"
 #include "support/gl_recorder.h"
 #include "support/test_viewer.h"
 #include "zendra/scene_builder.h"

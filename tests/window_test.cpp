@@ -200,6 +200,18 @@ protected:
         return output;
     }
 
+    // In sanitized builds the X and GL drivers leave allocations behind at
+    // exit from libraries already unloaded, which the leak checker cannot
+    // tell from ours; it would turn every clean exit into a failure. Other
+    // sanitizer reports still end the program with an error.
+    std::vector<std::string> child_environment() const {
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        std::string asan = "ASAN_OPTIONS=";
+        if (inherited && *inherited) asan += std::string(inherited) + ":";
+        asan += "detect_leaks=0";
+        return {display_env_, asan};
+    }
+
     // Starts zendra-view; false when it ends before its window shows.
     bool start_view(const std::vector<std::string>& extra) {
         std::vector<std::string> argv = {program_, "--size",
@@ -207,7 +219,7 @@ protected:
                                              std::to_string(window_size)};
         argv.insert(argv.end(), extra.begin(), extra.end());
         output_ = dir_ + "/stdout";
-        view_ = std::make_unique<child>(argv, output_, std::vector<std::string>{display_env_});
+        view_ = std::make_unique<child>(argv, output_, child_environment());
         int status = 0;
         bool ended = false;
         wait_for([&] {
@@ -313,8 +325,7 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
 }
 
 TEST_F(window_session, an_unreadable_file_exits_with_status_1) {
-    child view({program_, dir_ + "/missing.wrl"}, dir_ + "/stdout",
-               std::vector<std::string>{display_env_});
+    child view({program_, dir_ + "/missing.wrl"}, dir_ + "/stdout", child_environment());
     int status = -1;
     ASSERT_TRUE(wait_for([&] { return view.ended(status); }));
     EXPECT_EQ(status, 1);

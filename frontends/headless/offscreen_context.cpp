@@ -155,3 +155,13 @@ bool offscreen_context::is_current() const {
 }
 
 }  // namespace zendra::headless
+
+// Mesa's software driver keeps a few allocations of display lists drawn
+// with quad strips past the destruction of their context; they are not
+// ours to free. Leak checking (ASan builds) is told so here, where every
+// program with an offscreen context gets it; other builds never call this.
+extern "C" __attribute__((visibility("default"), used)) const char*
+__lsan_default_suppressions() {
+    return "leak:swrast_dri.so\n"
+           "leak:libgallium\n";
+}

@@ -63,6 +63,11 @@ void viewer::set_material(float ambientIntensity, const color& diffuseColor,
     // The blend function is the one initialize set; nothing in the frame
     // switches blending off again.
     if (blend_enabled && m.transparent) glEnable(GL_BLEND);
+    // With colour material still on from the previous shape, the driver
+    // would drop the tracked ambient and diffuse values below and keep the
+    // last geometry colour instead; set_material_mode, which follows,
+    // switches it on again for shapes that carry colours.
+    glDisable(GL_COLOR_MATERIAL);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient.data());
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse.data());
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission.data());

@@ -28,6 +28,10 @@ const vec2f cap_centre_tex(0.5f, 0.5f);
 const vec3f up(0.0f, 1.0f, 0.0f);
 const vec3f down(0.0f, -1.0f, 0.0f);
 
+// The side's s at rim point 0 (+X): a quarter turn before the back, where
+// the image's edge s = 0 falls.
+constexpr double side_s_at_first_point = 0.75;
+
 // The closing column repeats rim point 0 one full turn further along s, so
 // that s keeps falling by 1/n and the texture has no jump at +X.
 constexpr float closing_column_shift = -1.0f;
@@ -89,7 +93,7 @@ rim_table build_rim_table(int n, double height, double radius) {
         const double theta = k * 2 * pi / facets;
         const auto x = static_cast<float>(radius * std::cos(theta));
         const auto z = static_cast<float>(radius * std::sin(theta));
-        const auto s = static_cast<float>(0.75 - static_cast<double>(k) / facets);
+        const auto s = static_cast<float>(side_s_at_first_point - static_cast<double>(k) / facets);
         rim.point[k] = vec3f(x, static_cast<float>(height * 0.5), z);
         rim.point[facets + k] = vec3f(x, static_cast<float>(height * -0.5), z);
         rim.side_tex[k] = vec2f(s, 1.0f);

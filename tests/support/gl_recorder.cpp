@@ -7,10 +7,11 @@ namespace zendra::test {
 namespace {
 
 // The recorders alive now, oldest first. One thread: the one with the
-// context current, as for the viewer itself.
+// context current, as for the viewer itself. Never destroyed, so that GL
+// calls made by static destructors at exit still find it.
 std::vector<gl_recorder*>& live_recorders() {
-    static std::vector<gl_recorder*> recorders;
-    return recorders;
+    static auto* recorders = new std::vector<gl_recorder*>;
+    return *recorders;
 }
 
 bool is_vertex_call(const std::string& name) { return name.rfind("glVertex", 0) == 0; }

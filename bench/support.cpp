@@ -1,0 +1,209 @@
+#include "support.h"
+
+#include <EGL/egl.h>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "zendra/scene_builder.h"
+
+namespace zendra::bench {
+
+namespace {
+
+constexpr float grid_spacing = 3.0f;           // between shape centres
+constexpr float shape_size = 2.0f;             // every shape fits in this cube
+constexpr float far_side = 1000.0f;            // where shapes out of view go
+constexpr float field_of_view = 0.785398f;
+constexpr float framing_margin = 1.2f;
+constexpr int mesh_columns = 50, mesh_rows = 100;  // 10 000 triangles
+constexpr int sensitive_objects = 1000;        // the viewer's limit
+constexpr float wave_height = 0.1f;
+constexpr float wave_cycles = 6.0f;
+
+}  // namespace
+
+long bench_viewer::begin_object(const char* id, bool retain) {
+    if (noting_ && !view_noted) {
+        glGetFloatv(GL_MODELVIEW_MATRIX, view.data());
+        view_noted = true;
+    }
+    return offscreen_viewer::begin_object(id, retain);
+}
+
+void bench_viewer::transform(const mat4f& m) {
+    if (noting_) last_transform_ = m;
+    offscreen_viewer::transform(m);
+}
+
+long bench_viewer::insert_reference(long list) {
+    if (noting_) noted.push_back({last_transform_, list});
+    return offscreen_viewer::insert_reference(list);
+}
+
+void bench_viewer::move_pointer(int x, int y) {
+    event_info e{mouse_move, 0, x, y};
+    input(&e);
+}
+
+loaded_scene::loaded_scene(bench_viewer& v, std::shared_ptr<scene> s)
+    : host(std::make_unique<browser>()), world(std::move(s)), viewer(&v) {
+    host->on_diagnostic({});
+    use();
+    host->set_scene(world);
+}
+
+loaded_scene::~loaded_scene() {
+    use();
+    host->set_scene(nullptr);
+    host->attach(nullptr);
+}
+
+bench_viewer& loaded_scene::use() {
+    if (viewer->browser() != host.get()) host->attach(viewer);
+    viewer->make_current();
+    return *viewer;
+}
+
+triangle_mesh wavy_mesh(int columns, int rows, float size) {
+    triangle_mesh m;
+    m.points.reserve(std::size_t(columns + 1) * (rows + 1));
+    for (int i = 0; i <= rows; ++i)
+        for (int j = 0; j <= columns; ++j) {
+            const float u = float(j) / float(columns), v = float(i) / float(rows);
+            const float z = wave_height * size * std::sin(wave_cycles * u) * std::cos(wave_cycles * v);
+            m.points.emplace_back((u - 0.5f) * size, (v - 0.5f) * size, z);
+        }
+    m.index.reserve(std::size_t(columns) * rows * 8);
+    const int stride = columns + 1;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const int a = i * stride + j, b = a + 1, c = a + stride + 1, d = a + stride;
+            m.index.insert(m.index.end(), {a, b, c, -1, a, c, d, -1});
+        }
+    return m;
+}
+
+node_ptr make_wavy_mesh(int columns, int rows, float size) {
+    triangle_mesh m = wavy_mesh(columns, rows, size);
+    return build::make_indexed_face_set(build::make_coordinate(std::move(m.points)),
+                                        std::move(m.index));
+}
+
+std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outside_share,
+                                       bool sensitive) {
+    const node_ptr appearance =
+        build::make_appearance(build::make_material(color(0.7f, 0.5f, 0.3f)));
+    std::vector<node_ptr> spheres, meshes;
+    for (int i = 0; i < mix.shared_spheres; ++i)
+        spheres.push_back(build::make_sphere(0.5f + 0.5f * float(i) / float(mix.shared_spheres)));
+    for (int i = 0; i < mix.shared_meshes; ++i)
+        meshes.push_back(make_wavy_mesh(mesh_columns, mesh_rows, shape_size));
+
+    const int inside = outside_share > 0.0 ? int(std::lround(n * (1.0 - outside_share))) : n;
+    const int side = int(std::ceil(std::sqrt(double(inside))));
+    const float half = 0.5f * float(side - 1) * grid_spacing;
+    const int sensitive_every = std::max(1, n / sensitive_objects);
+
+    std::vector<node_ptr> roots;
+    roots.reserve(std::size_t(n) + 1);
+    const float distance =
+        framing_margin * (half + shape_size) / std::tan(0.5f * field_of_view) + shape_size;
+    roots.push_back(build::make_viewpoint(vec3f(0.0f, 0.0f, distance)));
+
+    int placed_inside = 0;
+    for (int k = 0; k < n; ++k) {
+        node_ptr geometry;
+        const int slot = k % 1000;
+        if (slot < mix.meshes_per_thousand)
+            geometry = meshes[std::size_t(k / 1000) % meshes.size()];
+        else if (slot < mix.meshes_per_thousand + mix.spheres_per_thousand)
+            geometry = spheres[std::size_t(k) % spheres.size()];
+        else
+            geometry = build::make_box(vec3f(1.0f, 1.0f + float(k % 7) * 0.1f, 1.0f));
+
+        // Shapes out of view are spread evenly through the scene order.
+        const bool in_view = outside_share <= 0.0 ||
+                             std::floor(double(k + 1) * (1.0 - outside_share)) >
+                                 std::floor(double(k) * (1.0 - outside_share));
+        vec3f at;
+        if (in_view) {
+            const int row = placed_inside / side, column = placed_inside % side;
+            at = vec3f(float(column) * grid_spacing - half, float(row) * grid_spacing - half, 0.0f);
+            ++placed_inside;
+        } else {
+            at = vec3f(far_side + float(k % 100) * grid_spacing, float(k / 100) * grid_spacing, 0.0f);
+        }
+        std::vector<node_ptr> children{build::make_shape(appearance, geometry)};
+        if (sensitive && k % sensitive_every == 0)
+            children.push_back(build::named(build::make_touch_sensor(), "touch" + std::to_string(k)));
+        roots.push_back(build::make_transform(at, rotation(), vec3f(1.0f, 1.0f, 1.0f),
+                                              std::move(children)));
+    }
+    return build::make_scene(std::move(roots));
+}
+
+void warm_and_note(loaded_scene& s) {
+    s.frame();  // compiles
+    s.frame();  // replays
+    bench_viewer& v = s.use();
+    v.start_noting();
+    v.redraw();
+    v.stop_noting();
+    s.noted = std::move(v.noted);
+    s.view = v.view;
+}
+
+void replay_noted(const loaded_scene& s) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(s.view.data());
+    for (const bench_viewer::replayed& r : s.noted) {
+        glPushMatrix();
+        glMultMatrixf(r.matrix.data());
+        glCallList(GLuint(r.list));
+        glPopMatrix();
+    }
+    glFinish();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double seconds_since(std::int64_t start_ns) { return double(now_ns() - start_ns) * 1e-9; }
+
+const buffer_functions& buffers() {
+    static const buffer_functions f = [] {
+        buffer_functions b;
+        b.gen_buffers = reinterpret_cast<void (*)(int, unsigned int*)>(
+            eglGetProcAddress("glGenBuffers"));
+        b.bind_buffer = reinterpret_cast<void (*)(unsigned int, unsigned int)>(
+            eglGetProcAddress("glBindBuffer"));
+        b.buffer_data = reinterpret_cast<void (*)(unsigned int, std::ptrdiff_t, const void*,
+                                                  unsigned int)>(eglGetProcAddress("glBufferData"));
+        b.delete_buffers = reinterpret_cast<void (*)(int, const unsigned int*)>(
+            eglGetProcAddress("glDeleteBuffers"));
+        return b;
+    }();
+    return f;
+}
+
+bench_viewer& shared_viewer() {
+    static bench_viewer v(small_viewport, small_viewport);
+    v.make_current();
+    return v;
+}
+
+}  // namespace zendra::bench

@@ -1,0 +1,153 @@
+// What every benchmark shares: an offscreen viewer that can note the
+// display lists and matrices of a frame (for the plain OpenGL baselines
+// that replay them), scene generators, and the buffer-object entry points
+// that OpenGL 1.1 headers do not declare.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "headless/offscreen_viewer.h"
+#include "zendra/browser.h"
+#include "zendra/scene.h"
+
+namespace zendra::bench {
+
+// Small enough that the rasteriser does not hide the per-shape cost of
+// either side: replay measures what the CPU does between draw calls.
+constexpr unsigned int small_viewport = 64;
+
+// An offscreen viewer that can note, for one frame, every replayed display
+// list with the transform that was multiplied in just before it, and the
+// model-view matrix the first object started from (the view).
+class bench_viewer : public headless::offscreen_viewer {
+public:
+    using headless::offscreen_viewer::offscreen_viewer;
+
+    struct replayed {
+        mat4f matrix;  // the last transform before the list (identity if none)
+        long list = 0;
+    };
+
+    void start_noting() {
+        noting_ = true;
+        noted.clear();
+        view_noted = false;
+        last_transform_ = mat4f();
+    }
+    void stop_noting() { noting_ = false; }
+
+    long begin_object(const char* id, bool retain) override;
+    void transform(const mat4f& m) override;
+    long insert_reference(long list) override;
+
+    std::vector<replayed> noted;
+    mat4f view;
+    bool view_noted = false;
+
+    // Runs checkSensitive through the public input path.
+    void move_pointer(int x, int y);
+
+private:
+    bool noting_ = false;
+    mat4f last_transform_;
+};
+
+// A browser on its own scene attached to the shared viewer, with what a
+// noted frame of it replayed. Destroying it gives the scene's display
+// lists back. Several may be loaded at once; `use` attaches this one.
+struct loaded_scene {
+    loaded_scene(bench_viewer& v, std::shared_ptr<scene> s);
+    ~loaded_scene();
+    loaded_scene(const loaded_scene&) = delete;
+    loaded_scene& operator=(const loaded_scene&) = delete;
+
+    // Attaches this scene's browser and makes the context current.
+    bench_viewer& use();
+    // One library frame of this scene (present_frame ends with glFinish).
+    void frame() { use().redraw(); }
+
+    std::unique_ptr<browser> host;
+    std::shared_ptr<scene> world;
+    bench_viewer* viewer;
+    std::vector<bench_viewer::replayed> noted;
+    mat4f view;
+};
+
+// The mix of the replay scenes, per thousand shapes; the rest are boxes.
+struct shape_mix {
+    int spheres_per_thousand = 400;
+    int meshes_per_thousand = 2;
+    int shared_spheres = 16;  // sphere nodes shared by every sphere shape
+    int shared_meshes = 4;    // 10 000-triangle meshes shared likewise
+};
+
+// N shapes, each in its own Transform on a square grid facing the default
+// viewpoint; `outside_share` of them (every k-th) placed far to the side,
+// out of view. Boxes each have their own Box node; spheres and meshes
+// share a few nodes (DEF/USE), as large worlds do.
+std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outside_share = 0.0,
+                                       bool sensitive = false);
+
+// A wavy height field as an IndexedFaceSet of columns x rows quads, each
+// split into two triangles: 2 x columns x rows convex faces.
+node_ptr make_wavy_mesh(int columns, int rows, float size);
+struct triangle_mesh {
+    std::vector<vec3f> points;
+    std::vector<std::int32_t> index;  // three indices and -1 per face
+};
+triangle_mesh wavy_mesh(int columns, int rows, float size);
+
+// Runs two frames of the scene (the first compiles), then one noted frame:
+// the display lists and matrices the baselines replay.
+void warm_and_note(loaded_scene& s);
+
+// The plain OpenGL replay of what was noted: clear, load the view, and
+// for each list push, multiply, call, pop; glFinish.
+void replay_noted(const loaded_scene& s);
+
+// Runs `ours` and `baseline` in turn, each iteration (alternating which
+// goes first), and reports the median time per call of each as the
+// counters "seconds:ours" and "seconds:baseline": drifting load on a
+// shared machine then weighs on both sides alike.
+template <class Ours, class Baseline>
+void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline);
+double median(std::vector<double> v);
+double seconds_since(std::int64_t start_ns);
+std::int64_t now_ns();
+
+// OpenGL 1.5 buffer objects through the driver's entry points.
+struct buffer_functions {
+    void (*gen_buffers)(int, unsigned int*) = nullptr;
+    void (*bind_buffer)(unsigned int, unsigned int) = nullptr;
+    void (*buffer_data)(unsigned int, std::ptrdiff_t, const void*, unsigned int) = nullptr;
+    void (*delete_buffers)(int, const unsigned int*) = nullptr;
+    bool ok() const { return gen_buffers && bind_buffer && buffer_data && delete_buffers; }
+};
+const buffer_functions& buffers();
+
+// The viewer every GL benchmark uses: one context for the whole run.
+bench_viewer& shared_viewer();
+
+template <class Ours, class Baseline>
+void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline) {
+    std::vector<double> a, b;
+    bool ours_first = true;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool run_ours = (side == 0) == ours_first;
+            const std::int64_t start = now_ns();
+            if (run_ours) ours(); else baseline();
+            (run_ours ? a : b).push_back(seconds_since(start));
+        }
+        ours_first = !ours_first;
+    }
+    state.counters["seconds:ours"] = median(a);
+    state.counters["seconds:baseline"] = median(b);
+}
+
+}  // namespace zendra::bench
