@@ -69,4 +69,4 @@ BENCHMARK(pick_against_frame)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMillis
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

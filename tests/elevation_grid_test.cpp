@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "support/driver_leaks.h"
 #include "support/geometry_stream.h"
 #include "support/gl_recorder.h"
 #include "support/shape_scene.h"

@@ -162,6 +162,15 @@ TEST(HeadlessOffscreen, ContextOutlivesAnotherViewer) {
     EXPECT_EQ(kept.pixel(0, 0), (rgba{full, 0, 0, full}));
 }
 
+TEST(HeadlessOffscreen, ViewersComeAndGoOneAfterAnother) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        test_viewer v(4, 4);
+        clear_to(0, 0, 1);
+        EXPECT_EQ(v.pixel(2, 2), (rgba{0, 0, full, full}));
+    }
+}
+
 TEST(HeadlessOffscreen, HooksAreRecorded) {
     test_viewer v(8, 8);
     lambda_browser b;

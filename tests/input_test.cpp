@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/gl.h"
-#include "driver_leak_suppressions.h"
 #include "support/gl_recorder.h"
 #include "support/test_viewer.h"
 #include "zendra/event.h"

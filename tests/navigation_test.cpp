@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/gl.h"
-#include "driver_leak_suppressions.h"
 #include "support/gl_recorder.h"
 #include "support/test_viewer.h"
 #include "zendra/scene_builder.h"

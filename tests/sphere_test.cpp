@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "support/driver_leaks.h"
 #include "support/geometry_stream.h"
 #include "support/gl_recorder.h"
 #include "support/shape_scene.h"

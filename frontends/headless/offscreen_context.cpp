@@ -67,8 +67,10 @@ bool has_extension(const char* list, const char* name) {
     return false;
 }
 
-// One display for the whole process: EGL counts no initialisations, so a
-// display terminated by one context would be pulled from under the others.
+// One display for the whole process, never terminated: EGL counts no
+// initialisations, so a display terminated by one context would be pulled
+// from under the others; and terminating unloads the driver, after which
+// leak checking can no longer tell the driver's own blocks from ours.
 EGLDisplay surfaceless_display() {
     static EGLDisplay display = [] {
         const char* client_extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -156,10 +158,13 @@ bool offscreen_context::is_current() const {
 
 }  // namespace zendra::headless
 
-// Mesa's software driver keeps a few allocations of display lists drawn
-// with quad strips past the destruction of their context; they are not
-// ours to free. Leak checking (ASan builds) is told so here, where every
-// program with an offscreen context gets it; other builds never call this.
+// Mesa's software driver keeps allocations that are not ours to free: its
+// display-list compiler never frees the array in which it merges
+// consecutive primitives of one mode (12 bytes a primitive, past
+// glDeleteLists and the context), and each context keeps the buffer it
+// makes the first time it enters selection mode. Leak checking (ASan
+// builds) is told so here, where every program with an offscreen context
+// gets it; other builds never call this.
 extern "C" __attribute__((visibility("default"), used)) const char*
 __lsan_default_suppressions() {
     return "leak:swrast_dri.so\n"
