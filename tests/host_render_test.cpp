@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/gl.h"
 
@@ -38,13 +37,12 @@ int distinct_colours(const std::vector<std::uint8_t>& rgba) {
 }
 
 TEST(host_demo, is_lit_and_coloured_against_its_sky) {
-    test::test_viewer v(std::getenv("ZENDRA_DEMO_PNG") ? 480 : 160, std::getenv("ZENDRA_DEMO_PNG") ? 360 : 120);
+    test::test_viewer v(160, 120);
     browser b;
     b.on_diagnostic({});
     b.attach(&v);
     b.set_scene(make_demo_scene());
     v.redraw();
-    if (const char* out = std::getenv("ZENDRA_DEMO_PNG")) v.write_png(out);
 
     const auto pixels = v.read_pixels();
     EXPECT_GT(distinct_colours(pixels), 12);
