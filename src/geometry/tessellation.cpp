@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "geometry/mixed_primitives.h"
+
 namespace zendra::gl {
 
 namespace {
@@ -20,6 +22,7 @@ constexpr GLenum tessellator_callback_kinds[] = {
 
 void GLAPIENTRY shell_begin(GLenum type, void* polygon) {
     const auto* data = static_cast<const shell_tess_data*>(polygon);
+    separate_primitive();  // GLU mixes fans, strips and triangles
     data->emit->begin(type);
     if (data->face_color) data->emit->color(*data->face_color);
     if (data->face_normal) data->emit->normal(*data->face_normal);
