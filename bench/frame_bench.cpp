@@ -193,7 +193,7 @@ void pick(benchmark::State& state, int n) {
     loaded_scene& s = grid_scene(n, 0.0, true);
     const int middle = int(small_viewport / 2);
     int step = 0;
-    paired(state, [&] { s.use().move_pointer(middle + (step++ & 1), middle); },
+    paired(state, [&] { s.use().move_pointer(middle + (step++ & 1), middle); glFinish(); },
            [&] { s.frame(); });
 }
 
