@@ -4,11 +4,13 @@
 // that OpenGL 1.1 headers do not declare.
 #pragma once
 
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "headless/offscreen_viewer.h"
@@ -112,7 +114,8 @@ void warm_and_note(loaded_scene& s);
 // for each list push, multiply, call, pop; glFinish.
 void replay_noted(const loaded_scene& s);
 
-// Runs `ours` and `baseline` in turn, each iteration (alternating which
+// Runs `ours` and `baseline` in turn (a display list either returns is
+// deleted after its timing), each iteration (alternating which
 // goes first), so that drifting load on a shared machine weighs on both
 // sides alike. Reports for each side the shortest time of a call as the
 // counter "seconds:ours" / "seconds:baseline" (other programs only ever
@@ -144,6 +147,18 @@ const buffer_functions& buffers();
 // The viewer every GL benchmark uses: one context for the whole run.
 bench_viewer& shared_viewer();
 
+// Calls f; what it returns, when it returns a display list, is deleted
+// after the timing.
+template <class F>
+long made_by(F& f) {
+    if constexpr (std::is_same_v<decltype(f()), long>) {
+        return f();
+    } else {
+        f();
+        return 0;
+    }
+}
+
 template <class Ours, class Baseline>
 void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline) {
     std::vector<double> cpu[2];  // [0] ours, [1] baseline
@@ -152,9 +167,10 @@ void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline) {
         for (int turn = 0; turn < 2; ++turn) {
             const int side = (turn == 0) == ours_first ? 0 : 1;
             const stamp start = now();
-            if (side == 0) ours(); else baseline();
+            const long made = side == 0 ? made_by(ours) : made_by(baseline);
             const stamp end = now();
             cpu[side].push_back(end.cpu - start.cpu);
+            if (made) glDeleteLists(GLuint(made), 1);  // outside the timing
         }
         ours_first = !ours_first;
     }
