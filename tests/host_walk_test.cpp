@@ -660,6 +660,18 @@ TEST_F(host_walk, a_new_renderer_never_replays_the_lists_of_the_old_one) {
     EXPECT_EQ(replacement.named("remove_object").front().result, 700);
 }
 
+TEST_F(host_walk, a_renderer_that_goes_first_leaves_the_browser_without_one) {
+    show({front_view(), red_box()});
+    {
+        test::recording_viewer short_lived;
+        b.attach(&short_lived);
+        b.render();
+        EXPECT_EQ(b.viewer(), &short_lived);
+    }
+    EXPECT_EQ(b.viewer(), nullptr);
+    b.render();  // nothing left to call: must simply return
+}
+
 TEST_F(host_walk, nothing_is_called_without_a_renderer) {
     browser lonely;
     lonely.set_scene(make_scene({red_box()}));

@@ -1,8 +1,14 @@
 #include "zendra/viewer.h"
 
+#include "zendra/browser.h"
+
 namespace zendra {
 
-viewer::~viewer() = default;
+// A renderer that goes away first leaves its browser without one, rather
+// than with a pointer to nothing.
+viewer::~viewer() {
+    if (browser_ && browser_->viewer() == this) browser_->attach(nullptr);
+}
 
 void viewer::frustum(const zendra::frustum& f) { frustum_ = f; }
 
