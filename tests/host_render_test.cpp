@@ -125,5 +125,23 @@ TEST_F(host_render, picking_a_touch_sensor_reports_the_hit_in_its_own_coordinate
     EXPECT_FALSE(sensor->get<bool>("isOver"));
 }
 
+// Mesa's selection mode has crashed replaying the lists of these shapes;
+// picking over them after a frame must simply work.
+TEST_F(host_render, picking_over_capped_shapes_after_a_frame_is_sound) {
+    for (const char* type : {"Cylinder", "Extrusion", "Cone", "Sphere", "Box"}) {
+        b.set_scene(make_scene({make_viewpoint(vec3f(0, 0, 8)),
+                                make_group({make_touch_sensor(),
+                                            make_shape(make_appearance(make_material(color(1, 1, 1))),
+                                                       make(type))})}));
+        int over = 0;
+        b.on_sensor_event([&](const sensor_event& e) { over += e.is_over; });
+        v.redraw();
+        for (int i = 0; i < 64; ++i) v.checkSensitive(i, (i * 7) % 64, gl::viewer::mouse_move);
+        v.checkSensitive(32, 32, gl::viewer::mouse_move);
+        EXPECT_GT(over, 0) << type;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << type;
+    }
+}
+
 }  // namespace
 }  // namespace zendra

@@ -158,14 +158,17 @@ void walker::flush_stale_textures(viewer& v) {
 }
 
 void walker::emit_geometry(viewer& v, node& geometry, geometry_data& g) {
-    if (g.list && g.list_stamp == g.info_stamp) {
-        v.insert_reference(g.list);
+    if (pick_) {
+        // The selection pass draws every geometry at once and keeps
+        // nothing. It does not replay lists: Mesa's selection mode crashes
+        // replaying some of them (a capped Cylinder or Extrusion), while
+        // the same drawing made directly is picked soundly. A stale list
+        // waits for the next frame to be replaced.
+        compile(v, geometry, g);
         return;
     }
-    if (pick_) {
-        // The pass draws at once and keeps nothing; a stale list waits for
-        // the next frame to be replaced.
-        compile(v, geometry, g);
+    if (g.list && g.list_stamp == g.info_stamp) {
+        v.insert_reference(g.list);
         return;
     }
     if (g.list) {
