@@ -330,15 +330,16 @@ TEST_F(host_walk, the_selection_pass_keeps_nothing) {
     frame(viewer::pick_mode);
     EXPECT_EQ(v.count("insert_box"), 1u);
     EXPECT_EQ(v.count("insert_reference"), 0u);
-    // ...so the first real frame compiles. Later picks still draw at once
-    // rather than replay, and leave the frame's list alone.
+    // ...so the first real frame compiles. Later picks replay the frame's
+    // list and leave it alone.
     frame();
     ASSERT_EQ(v.count("insert_box"), 1u);
     const long list = v.named("insert_box").front().result;
     EXPECT_NE(list, 0);
     frame(viewer::pick_mode);
-    EXPECT_EQ(v.count("insert_box"), 1u);
-    EXPECT_EQ(v.count("insert_reference"), 0u);
+    EXPECT_EQ(v.count("insert_box"), 0u);
+    ASSERT_EQ(v.count("insert_reference"), 1u);
+    EXPECT_EQ(v.named("insert_reference").front().result, list);
     EXPECT_EQ(v.count("remove_object"), 0u);
     frame();
     EXPECT_EQ(v.count("insert_box"), 0u);
