@@ -90,6 +90,33 @@ TEST_F(host_render, lists_compile_once_and_replay_with_the_same_pixels) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The sky is drawn through the bound viewpoint's projection from the very
+// first frame, turns with the view and never moves with it.
+TEST_F(host_render, the_sky_is_right_on_the_first_frame_and_stays_put) {
+    // Blue at the zenith, white at the horizon (polar angle 90 degrees).
+    const auto sky = [] { return make_background({color(0, 0, 1), color(1, 1, 1)}, {1.5708f}); };
+    const auto frame_of = [&](const vec3f& position, const rotation& orientation) {
+        b.set_scene(make_scene({make_viewpoint(position, orientation), sky()}));
+        v.redraw();
+        const auto first = v.read_pixels();
+        v.redraw();  // replays the background's list
+        EXPECT_EQ(first, v.read_pixels()) << "the first frame differs from its replay";
+        return first;
+    };
+    const auto level = frame_of(vec3f(0, 0, 0), rotation());
+    // Looking level, the top of the frame is bluer than the middle row.
+    const auto top = at(v, 32, 1), middle = at(v, 32, 32);
+    EXPECT_GT(top.b - top.r, middle.b - middle.r + 20);
+    // Far away, the sky is the same.
+    EXPECT_EQ(frame_of(vec3f(500, 80, -900), rotation()), level);
+    // Looking up (half a turn about +x would look back down): the zenith
+    // fills the middle of the frame.
+    frame_of(vec3f(0, 0, 0), rotation(1, 0, 0, 1.5708f));
+    const auto up = at(v, 32, 32);
+    EXPECT_LT(up.r, 60);
+    EXPECT_GT(up.b, 200);
+}
+
 TEST_F(host_render, a_group_outside_the_view_draws_nothing) {
     b.set_scene(make_scene({make_viewpoint(vec3f(0, 0, 8)), lit_box(color(1, 0, 0), vec3f()),
                             lit_box(color(0, 1, 0), vec3f(0, 0, 30))}));
