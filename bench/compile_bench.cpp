@@ -29,18 +29,16 @@ const std::vector<vec3f> no_normals;
 const std::vector<vec2f> no_tex_coords;
 const std::vector<std::int32_t> no_index;
 
-// Times one compile (and its execution, as the viewer's lists are compiled
-// and executed at once); the list is deleted outside the timing.
+// Each compile is timed with its execution (the viewer's lists are
+// compiled and executed at once) up to glFinish; the list is deleted
+// outside the timing.
 template <class Compile>
-void time_compiles(benchmark::State& state, Compile&& compile) {
-    bench_viewer& v = shared_viewer();
-    for (auto _ : state) {
-        const long list = compile(v);
+auto finished(Compile compile) {
+    return [compile]() mutable {
+        const long list = compile(shared_viewer());
         glFinish();
-        state.PauseTiming();
-        if (list) glDeleteLists(GLuint(list), 1);
-        state.ResumeTiming();
-    }
+        return list;
+    };
 }
 
 GLuint open_raw_list() {
@@ -58,12 +56,10 @@ const triangle_mesh& convex_mesh() {
     return m;
 }
 
-void convex_ours(benchmark::State& state) {
+long convex_ours(bench_viewer& v) {
     const triangle_mesh& m = convex_mesh();
-    time_compiles(state, [&](bench_viewer& v) {
-        return v.insert_shell(convex_mask, m.points, m.index, no_colors, no_index, no_normals,
-                              no_index, no_tex_coords, no_index);
-    });
+    return v.insert_shell(convex_mask, m.points, m.index, no_colors, no_index, no_normals,
+                          no_index, no_tex_coords, no_index);
 }
 
 // What the viewer sends per face: glBegin(GL_POLYGON), the face normal,
@@ -93,10 +89,10 @@ face_stream stream_of(const std::vector<vec3f>& points, const std::vector<std::i
     return s;
 }
 
-void convex_baseline(benchmark::State& state) {
+void convex(benchmark::State& state) {
     const triangle_mesh& m = convex_mesh();
     const face_stream s = stream_of(m.points, m.index);
-    time_compiles(state, [&](bench_viewer&) {
+    paired(state, finished(convex_ours), finished([&](bench_viewer&) {
         const GLuint list = open_raw_list();
         std::size_t corner = 0;
         for (std::size_t f = 0; f < s.normals.size(); ++f) {
@@ -110,7 +106,7 @@ void convex_baseline(benchmark::State& state) {
         }
         glEndList();
         return long(list);
-    });
+    }));
 }
 
 // The tessellated path: 100 000 L-shaped faces (six corners, one of them
@@ -144,12 +140,10 @@ const face_set& l_faces() {
     return s;
 }
 
-void tessellated_ours(benchmark::State& state) {
+long tessellated_ours(bench_viewer& v) {
     const face_set& s = l_faces();
-    time_compiles(state, [&](bench_viewer& v) {
-        return v.insert_shell(tess_mask, s.points, s.index, no_colors, no_index, no_normals,
-                              no_index, no_tex_coords, no_index);
-    });
+    return v.insert_shell(tess_mask, s.points, s.index, no_colors, no_index, no_normals,
+                          no_index, no_tex_coords, no_index);
 }
 
 struct raw_vertex {
@@ -168,7 +162,7 @@ void GLAPIENTRY raw_vertex_callback(void* data) {
 }
 void GLAPIENTRY raw_end() { glEnd(); }
 
-void tessellated_baseline(benchmark::State& state) {
+void tessellated(benchmark::State& state) {
     const face_set& s = l_faces();
     const face_stream stream = stream_of(s.points, s.index);
     std::vector<raw_vertex> vertices(stream.corners.size());
@@ -180,7 +174,7 @@ void tessellated_baseline(benchmark::State& state) {
     gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&raw_begin));
     gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(&raw_vertex_callback));
     gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(&raw_end));
-    time_compiles(state, [&](bench_viewer&) {
+    paired(state, finished(tessellated_ours), finished([&](bench_viewer&) {
         const GLuint list = open_raw_list();
         std::size_t corner = 0;
         for (std::size_t f = 0; f < stream.normals.size(); ++f) {
@@ -193,7 +187,7 @@ void tessellated_baseline(benchmark::State& state) {
         }
         glEndList();
         return long(list);
-    });
+    }));
     gluDeleteTess(tess);
 }
 
@@ -227,14 +221,12 @@ const extrusion_input& helix() {
     return in;
 }
 
-void extrusion_ours(benchmark::State& state) {
+long extrusion_ours(bench_viewer& v) {
     const extrusion_input& e = helix();
-    time_compiles(state, [&](bench_viewer& v) {
-        return v.insert_extrusion(extrusion_mask, e.spine, e.section, e.orientation, e.scale);
-    });
+    return v.insert_extrusion(extrusion_mask, e.spine, e.section, e.orientation, e.scale);
 }
 
-void extrusion_baseline(benchmark::State& state) {
+void extrusion(benchmark::State& state) {
     const extrusion_input& e = helix();
     std::vector<vec3f> points;
     std::vector<vec2f> tex;
@@ -243,7 +235,7 @@ void extrusion_baseline(benchmark::State& state) {
     std::vector<vec3f> normals;  // per strip and pair
     for (std::size_t i = 0; i + 1 < n_s; ++i)
         for (std::size_t j = 0; j < n_c; ++j) normals.push_back(gl::side_normal(points, n_c, i, j));
-    time_compiles(state, [&](bench_viewer&) {
+    paired(state, finished(extrusion_ours), finished([&](bench_viewer&) {
         const GLuint list = open_raw_list();
         std::size_t n = 0;
         for (std::size_t i = 0; i + 1 < n_s; ++i) {
@@ -260,7 +252,7 @@ void extrusion_baseline(benchmark::State& state) {
         }
         glEndList();
         return long(list);
-    });
+    }));
 }
 
 // Elevation grid: 700 x 700 points (about 980 000 triangles) with smooth
@@ -281,15 +273,13 @@ const std::vector<float>& grid_heights() {
     return h;
 }
 
-void grid_ours(benchmark::State& state) {
+long grid_ours(bench_viewer& v) {
     const std::vector<float>& h = grid_heights();
-    time_compiles(state, [&](bench_viewer& v) {
-        return v.insert_elevation_grid(grid_mask, h, grid_side, grid_side, grid_spacing,
-                                       grid_spacing, no_colors, no_normals, no_tex_coords);
-    });
+    return v.insert_elevation_grid(grid_mask, h, grid_side, grid_side, grid_spacing, grid_spacing,
+                                   no_colors, no_normals, no_tex_coords);
 }
 
-void grid_baseline(benchmark::State& state) {
+void grid(benchmark::State& state) {
     const std::vector<float>& h = grid_heights();
     const std::size_t count = h.size();
     std::vector<vec3f> points(count), normals(count);
@@ -303,7 +293,7 @@ void grid_baseline(benchmark::State& state) {
                                                 grid_spacing, &h[k]);
             tex[k] = vec2f(float(j) / last, float(i) / last);
         }
-    time_compiles(state, [&](bench_viewer&) {
+    paired(state, finished(grid_ours), finished([&](bench_viewer&) {
         const GLuint list = open_raw_list();
         for (int i = 0; i + 1 < grid_side; ++i) {
             glBegin(GL_QUAD_STRIP);
@@ -321,21 +311,21 @@ void grid_baseline(benchmark::State& state) {
         }
         glEndList();
         return long(list);
-    });
+    }));
 }
 
 struct compile_case {
     const char* name;
-    void (*ours)(benchmark::State&);
-    void (*baseline)(benchmark::State&);
+    void (*measure)(benchmark::State&);
+    int pairs;
     double target;
 };
 
 const compile_case compile_cases[] = {
-    {"compile/convex_1M_triangles", convex_ours, convex_baseline, 1.2},
-    {"compile/tessellated_100k_faces", tessellated_ours, tessellated_baseline, 1.1},
-    {"compile/extrusion_4000x33", extrusion_ours, extrusion_baseline, 1.2},
-    {"compile/elevation_grid_700x700", grid_ours, grid_baseline, 1.2},
+    {"compile/convex_1M_triangles", convex, 3, 1.2},
+    {"compile/tessellated_100k_faces", tessellated, 5, 1.1},
+    {"compile/extrusion_4000x33", extrusion, 9, 1.2},
+    {"compile/elevation_grid_700x700", grid, 5, 1.2},
 };
 
 }  // namespace
@@ -343,10 +333,9 @@ const compile_case compile_cases[] = {
 void register_compile_measures() {
     for (const compile_case& c : compile_cases) {
         const std::string name = c.name;
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), c.ours)
-            ->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/baseline").c_str(), c.baseline)
-            ->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name.c_str(), c.measure)
+            ->Iterations(c.pairs)
+            ->Unit(benchmark::kMillisecond);
         measures().push_back({name, name + "/ours", name + "/baseline", "ms", c.target});
     }
 }

@@ -193,7 +193,7 @@ void pick(benchmark::State& state, int n) {
     loaded_scene& s = grid_scene(n, 0.0, true);
     const int middle = int(small_viewport / 2);
     int step = 0;
-    paired(state, [&] { s.use().move_pointer(middle + (step++ & 1), middle); },
+    paired(state, [&] { s.use().move_pointer(middle + (step++ & 1), middle); glFinish(); },
            [&] { s.frame(); });
 }
 
@@ -204,7 +204,7 @@ void release_scenes(benchmark::State& state) {
 
 // Iterations per paired measure: enough for a steady median, few enough
 // for the whole run to fit its time on a small machine.
-int pairs_for(int shapes) { return shapes >= 100000 ? 3 : shapes >= 10000 ? 7 : 25; }
+int pairs_for(int shapes) { return shapes >= 100000 ? 7 : shapes >= 10000 ? 15 : 25; }
 
 void add(const std::string& name, void (*fn)(benchmark::State&), int iterations) {
     benchmark::RegisterBenchmark(name.c_str(), fn)->Iterations(iterations)->Unit(benchmark::kMillisecond);

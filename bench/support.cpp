@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "zendra/scene_builder.h"
 
@@ -102,7 +103,9 @@ std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outsi
     for (int i = 0; i < mix.shared_meshes; ++i)
         meshes.push_back(make_wavy_mesh(mesh_columns, mesh_rows, shape_size));
 
-    const int inside = outside_share > 0.0 ? int(std::lround(n * (1.0 - outside_share))) : n;
+    const int in_view_period =
+        outside_share > 0.0 ? int(std::lround(1.0 / (1.0 - outside_share))) : 1;
+    const int inside = (n + in_view_period - 1) / in_view_period;
     const int side = int(std::ceil(std::sqrt(double(inside))));
     const float half = 0.5f * float(side - 1) * grid_spacing;
     const int sensitive_every = std::max(1, n / sensitive_objects);
@@ -124,10 +127,9 @@ std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outsi
         else
             geometry = build::make_box(vec3f(1.0f, 1.0f + float(k % 7) * 0.1f, 1.0f));
 
-        // Shapes out of view are spread evenly through the scene order.
-        const bool in_view = outside_share <= 0.0 ||
-                             std::floor(double(k + 1) * (1.0 - outside_share)) >
-                                 std::floor(double(k) * (1.0 - outside_share));
+        // One shape in `in_view_period` stays in view, chosen so that every
+        // kind (every slot of the thousand) keeps the same share in view.
+        const bool in_view = in_view_period <= 1 || (k / 1000 + k) % in_view_period == 0;
         vec3f at;
         if (in_view) {
             const int row = placed_inside / side, column = placed_inside % side;
@@ -176,13 +178,19 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
 }
 
-std::int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+double least(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
-double seconds_since(std::int64_t start_ns) { return double(now_ns() - start_ns) * 1e-9; }
+stamp now() {
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    stamp s;
+    s.cpu = double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9;
+    s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                 .count();
+    return s;
+}
 
 const buffer_functions& buffers() {
     static const buffer_functions f = [] {

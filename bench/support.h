@@ -4,11 +4,13 @@
 // that OpenGL 1.1 headers do not declare.
 #pragma once
 
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "headless/offscreen_viewer.h"
@@ -86,10 +88,12 @@ struct shape_mix {
     int shared_meshes = 4;    // 10 000-triangle meshes shared likewise
 };
 
-// N shapes, each in its own Transform on a square grid facing the default
-// viewpoint; `outside_share` of them (every k-th) placed far to the side,
-// out of view. Boxes each have their own Box node; spheres and meshes
-// share a few nodes (DEF/USE), as large worlds do.
+// N shapes, each in its own Transform on a square grid facing the scene's
+// viewpoint. With `outside_share` (0.9: one in ten stays), the others are
+// placed far to the side, out of view, the same share of every kind.
+// Boxes each have their own Box node; spheres and meshes share a few nodes
+// (DEF/USE), as large worlds do. With `sensitive`, a thousand of the
+// Transforms (or all, when fewer) hold a TouchSensor.
 std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outside_share = 0.0,
                                        bool sensitive = false);
 
@@ -110,15 +114,25 @@ void warm_and_note(loaded_scene& s);
 // for each list push, multiply, call, pop; glFinish.
 void replay_noted(const loaded_scene& s);
 
-// Runs `ours` and `baseline` in turn, each iteration (alternating which
-// goes first), and reports the median time per call of each as the
-// counters "seconds:ours" and "seconds:baseline": drifting load on a
-// shared machine then weighs on both sides alike.
+// Runs `ours` and `baseline` in turn (a display list either returns is
+// deleted after its timing), each iteration (alternating which
+// goes first), so that drifting load on a shared machine weighs on both
+// sides alike. Reports for each side the shortest time of a call as the
+// counter "seconds:ours" / "seconds:baseline" (other programs only ever
+// add time, so the minimum is the steadiest estimate of the cost itself),
+// and the medians as "median:ours" / "median:baseline". The time is the
+// CPU time of the whole process, the driver's threads included, which
+// other programs stretch less than the wall clock.
 template <class Ours, class Baseline>
 void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline);
 double median(std::vector<double> v);
-double seconds_since(std::int64_t start_ns);
-std::int64_t now_ns();
+double least(const std::vector<double>& v);
+
+struct stamp {
+    double cpu = 0.0;   // process CPU seconds
+    double wall = 0.0;  // steady clock seconds
+};
+stamp now();
 
 // OpenGL 1.5 buffer objects through the driver's entry points.
 struct buffer_functions {
@@ -133,21 +147,37 @@ const buffer_functions& buffers();
 // The viewer every GL benchmark uses: one context for the whole run.
 bench_viewer& shared_viewer();
 
+// Calls f; what it returns, when it returns a display list, is deleted
+// after the timing.
+template <class F>
+long made_by(F& f) {
+    if constexpr (std::is_same_v<decltype(f()), long>) {
+        return f();
+    } else {
+        f();
+        return 0;
+    }
+}
+
 template <class Ours, class Baseline>
 void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline) {
-    std::vector<double> a, b;
+    std::vector<double> cpu[2];  // [0] ours, [1] baseline
     bool ours_first = true;
     for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
-            const bool run_ours = (side == 0) == ours_first;
-            const std::int64_t start = now_ns();
-            if (run_ours) ours(); else baseline();
-            (run_ours ? a : b).push_back(seconds_since(start));
+        for (int turn = 0; turn < 2; ++turn) {
+            const int side = (turn == 0) == ours_first ? 0 : 1;
+            const stamp start = now();
+            const long made = side == 0 ? made_by(ours) : made_by(baseline);
+            const stamp end = now();
+            cpu[side].push_back(end.cpu - start.cpu);
+            if (made) glDeleteLists(GLuint(made), 1);  // outside the timing
         }
         ours_first = !ours_first;
     }
-    state.counters["seconds:ours"] = median(a);
-    state.counters["seconds:baseline"] = median(b);
+    state.counters["seconds:ours"] = least(cpu[0]);
+    state.counters["seconds:baseline"] = least(cpu[1]);
+    state.counters["median:ours"] = median(cpu[0]);
+    state.counters["median:baseline"] = median(cpu[1]);
 }
 
 }  // namespace zendra::bench

@@ -12,6 +12,7 @@
 #include "appearance/background.h"
 #include "core/gl.h"
 #include "support/gl_recorder.h"
+#include "support/quadrant_image.h"
 #include "support/test_viewer.h"
 
 namespace {
@@ -178,19 +179,11 @@ struct background {
     }
 };
 
-const rgba bottom_left = {255, 0, 0, 255};
-const rgba bottom_right = {0, 255, 0, 255};
-const rgba top_left = {0, 0, 255, 255};
-const rgba top_right = {255, 255, 0, 255};
-
-// 2 x 2 RGB, one colour a quadrant; rows run bottom-up.
-image quadrant_image() {
-    std::vector<unsigned char> bytes;
-    for (const rgba& c : {bottom_left, bottom_right, top_left, top_right}) {
-        bytes.insert(bytes.end(), c.begin(), c.begin() + 3);
-    }
-    return image(2, 2, 3, bytes);
-}
+using zendra::test::bottom_left;
+using zendra::test::bottom_right;
+using zendra::test::quadrant_image;
+using zendra::test::top_left;
+using zendra::test::top_right;
 
 background six_images() {
     background bg;

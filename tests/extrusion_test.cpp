@@ -304,6 +304,36 @@ TEST(Extrusion, TessellatedCapsFillTheirCrossSection) {
     }
 }
 
+TEST(Extrusion, TessellatedCapsHandEachDistinctPointOnceInCapOrder) {
+    struct order_case {
+        const char* name;
+        std::vector<vec2f> section;
+        std::vector<std::size_t> begin_order;  // section indices given to GLU
+        std::vector<std::size_t> end_order;
+    } cases[] = {
+        {"closed_l_shape", l_shape, {5, 4, 3, 2, 1, 0}, {1, 2, 3, 4, 5, 6}},
+        {"open_section", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {3, 2, 1, 0}, {0, 1, 2, 3}},
+    };
+    test_viewer v(64, 64);
+    for (const order_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const recorded r = extrude(v, ccw | solid | both_caps, default_spine, c.section);
+        std::vector<std::array<double, 3>> handed;
+        for (const auto& call : r.calls)
+            if (call.name == "gluTessVertex") handed.push_back({call.arg(0), call.arg(1), call.arg(2)});
+        ASSERT_EQ(handed.size(), c.begin_order.size() + c.end_order.size());
+        std::size_t k = 0;
+        for (std::size_t j : c.begin_order) {
+            const vec2f& p = c.section[j];
+            EXPECT_EQ(handed[k++], (std::array<double, 3>{p.x, 0, p.y}));
+        }
+        for (std::size_t j : c.end_order) {
+            const vec2f& p = c.section[j];
+            EXPECT_EQ(handed[k++], (std::array<double, 3>{p.x, 1, p.y}));
+        }
+    }
+}
+
 TEST(Extrusion, SectionOnOneVerticalLineMapsEveryCapVertexToSZero) {
     test_viewer v(64, 64);
     const std::vector<vec2f> line = {{3, 0}, {3, 1}, {3, 2}};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/gl.h"
 
@@ -38,13 +37,12 @@ int distinct_colours(const std::vector<std::uint8_t>& rgba) {
 }
 
 TEST(host_demo, is_lit_and_coloured_against_its_sky) {
-    test::test_viewer v(std::getenv("ZENDRA_DEMO_PNG") ? 480 : 160, std::getenv("ZENDRA_DEMO_PNG") ? 360 : 120);
+    test::test_viewer v(160, 120);
     browser b;
     b.on_diagnostic({});
     b.attach(&v);
     b.set_scene(make_demo_scene());
     v.redraw();
-    if (const char* out = std::getenv("ZENDRA_DEMO_PNG")) v.write_png(out);
 
     const auto pixels = v.read_pixels();
     EXPECT_GT(distinct_colours(pixels), 12);
@@ -92,6 +90,33 @@ TEST_F(host_render, lists_compile_once_and_replay_with_the_same_pixels) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The sky is drawn through the bound viewpoint's projection from the very
+// first frame, turns with the view and never moves with it.
+TEST_F(host_render, the_sky_is_right_on_the_first_frame_and_stays_put) {
+    // Blue at the zenith, white at the horizon (polar angle 90 degrees).
+    const auto sky = [] { return make_background({color(0, 0, 1), color(1, 1, 1)}, {1.5708f}); };
+    const auto frame_of = [&](const vec3f& position, const rotation& orientation) {
+        b.set_scene(make_scene({make_viewpoint(position, orientation), sky()}));
+        v.redraw();
+        const auto first = v.read_pixels();
+        v.redraw();  // replays the background's list
+        EXPECT_EQ(first, v.read_pixels()) << "the first frame differs from its replay";
+        return first;
+    };
+    const auto level = frame_of(vec3f(0, 0, 0), rotation());
+    // Looking level, the top of the frame is bluer than the middle row.
+    const auto top = at(v, 32, 1), middle = at(v, 32, 32);
+    EXPECT_GT(top.b - top.r, middle.b - middle.r + 20);
+    // Far away, the sky is the same.
+    EXPECT_EQ(frame_of(vec3f(500, 80, -900), rotation()), level);
+    // Looking up (half a turn about +x would look back down): the zenith
+    // fills the middle of the frame.
+    frame_of(vec3f(0, 0, 0), rotation(1, 0, 0, 1.5708f));
+    const auto up = at(v, 32, 32);
+    EXPECT_LT(up.r, 60);
+    EXPECT_GT(up.b, 200);
+}
+
 TEST_F(host_render, a_group_outside_the_view_draws_nothing) {
     b.set_scene(make_scene({make_viewpoint(vec3f(0, 0, 8)), lit_box(color(1, 0, 0), vec3f()),
                             lit_box(color(0, 1, 0), vec3f(0, 0, 30))}));
@@ -125,6 +150,24 @@ TEST_F(host_render, picking_a_touch_sensor_reports_the_hit_in_its_own_coordinate
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_FALSE(seen[1].is_over);
     EXPECT_FALSE(sensor->get<bool>("isOver"));
+}
+
+// Mesa's selection mode has crashed replaying the lists of these shapes;
+// picking over them after a frame must simply work.
+TEST_F(host_render, picking_over_capped_shapes_after_a_frame_is_sound) {
+    for (const char* type : {"Cylinder", "Extrusion", "Cone", "Sphere", "Box"}) {
+        b.set_scene(make_scene({make_viewpoint(vec3f(0, 0, 8)),
+                                make_group({make_touch_sensor(),
+                                            make_shape(make_appearance(make_material(color(1, 1, 1))),
+                                                       make(type))})}));
+        int over = 0;
+        b.on_sensor_event([&](const sensor_event& e) { over += e.is_over; });
+        v.redraw();
+        for (int i = 0; i < 64; ++i) v.checkSensitive(i, (i * 7) % 64, gl::viewer::mouse_move);
+        v.checkSensitive(32, 32, gl::viewer::mouse_move);
+        EXPECT_GT(over, 0) << type;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << type;
+    }
 }
 
 }  // namespace

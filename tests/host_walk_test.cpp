@@ -48,8 +48,9 @@ TEST_F(host_walk, a_frame_calls_the_renderer_in_scene_order) {
           make_background({color(0, 0, 1), color(1, 1, 1)}, {1.5f}),
           make_fog(color(0.5f, 0.5f, 0.5f), 50.0f), make_point_light(vec3f(1, 2, 3)), group});
     frame();
-    EXPECT_EQ(v.ops(), (strings{"begin_object", "transform", "insert_background", "end_object",
-                                "set_viewpoint", "insert_dir_light", "set_fog",
+    // The viewpoint's projection first: the background is drawn through it.
+    EXPECT_EQ(v.ops(), (strings{"set_viewpoint", "begin_object", "transform", "insert_background",
+                                "end_object", "insert_dir_light", "set_fog",
                                 "insert_point_light", "draw_bounding_sphere", "begin_object",
                                 "transform", "insert_dir_light", "enable_lighting",
                                 "set_material", "set_material_mode", "insert_box",
@@ -139,10 +140,10 @@ TEST_F(host_walk, the_first_background_and_fog_in_file_order_are_bound) {
 TEST_F(host_walk, without_a_background_the_frame_is_still_cleared_first) {
     show({front_view(), make_navigation_info(false), red_box()});
     frame();
-    ASSERT_FALSE(v.calls.empty());
-    EXPECT_EQ(v.calls.front().op, "insert_background");
-    EXPECT_EQ(v.calls.front().array_sizes, 0u);
-    EXPECT_EQ(v.calls[1].op, "set_viewpoint");
+    ASSERT_GE(v.calls.size(), 2u);
+    EXPECT_EQ(v.calls[0].op, "set_viewpoint");
+    EXPECT_EQ(v.calls[1].op, "insert_background");
+    EXPECT_EQ(v.calls[1].array_sizes, 0u);
     EXPECT_EQ(v.count("insert_dir_light"), 0u);  // headlight FALSE
 }
 
@@ -330,12 +331,18 @@ TEST_F(host_walk, the_selection_pass_keeps_nothing) {
     frame(viewer::pick_mode);
     EXPECT_EQ(v.count("insert_box"), 1u);
     EXPECT_EQ(v.count("insert_reference"), 0u);
-    // ...so the first real frame compiles, and later picks replay.
+    // ...so the first real frame compiles. Later picks replay the frame's
+    // list and leave it alone.
     frame();
     ASSERT_EQ(v.count("insert_box"), 1u);
     const long list = v.named("insert_box").front().result;
     EXPECT_NE(list, 0);
     frame(viewer::pick_mode);
+    EXPECT_EQ(v.count("insert_box"), 0u);
+    ASSERT_EQ(v.count("insert_reference"), 1u);
+    EXPECT_EQ(v.named("insert_reference").front().result, list);
+    EXPECT_EQ(v.count("remove_object"), 0u);
+    frame();
     EXPECT_EQ(v.count("insert_box"), 0u);
     ASSERT_EQ(v.count("insert_reference"), 1u);
     EXPECT_EQ(v.named("insert_reference").front().result, list);
@@ -349,7 +356,7 @@ TEST_F(host_walk, a_texture_is_loaded_once_and_then_bound_again) {
                                      make_texture_transform(vec2f(0.5f, 0), 0.25f)),
                      make_box())});
     frame();
-    EXPECT_EQ(v.ops(), (strings{"insert_background", "set_viewpoint", "insert_dir_light",
+    EXPECT_EQ(v.ops(), (strings{"set_viewpoint", "insert_background", "insert_dir_light",
                                 "enable_lighting", "set_material", "set_material_mode",
                                 "insert_texture", "set_texture_transform", "insert_box"}));
     EXPECT_EQ(v.named("set_material_mode").front().values, (std::vector<float>{4, 0}));
@@ -658,6 +665,18 @@ TEST_F(host_walk, a_new_renderer_never_replays_the_lists_of_the_old_one) {
     EXPECT_TRUE(v.calls.empty());
     ASSERT_EQ(replacement.count("remove_object"), 1u);
     EXPECT_EQ(replacement.named("remove_object").front().result, 700);
+}
+
+TEST_F(host_walk, a_renderer_that_goes_first_leaves_the_browser_without_one) {
+    show({front_view(), red_box()});
+    {
+        test::recording_viewer short_lived;
+        b.attach(&short_lived);
+        b.render();
+        EXPECT_EQ(b.viewer(), &short_lived);
+    }
+    EXPECT_EQ(b.viewer(), nullptr);
+    b.render();  // nothing left to call: must simply return
 }
 
 TEST_F(host_walk, nothing_is_called_without_a_renderer) {

@@ -129,6 +129,9 @@ const color_case color_cases[] = {
     {"per vertex, colorIndex too short", true, rgb, {2}, {0, 1, 2}, {{blue, blue, blue}}, false},
     {"per vertex, coordinate past the colours", true, {rgb[0]}, {}, {0, 4, 0}, {{red, red, red}},
      false},
+    // The first vertex keeps the colour in effect; later ones get theirs.
+    {"per vertex, first vertex without a colour", true, rgb, {7, 1, 2, -1, 5, 0}, {0, 1, 2, -1, 3, 4},
+     {{grey, green, blue}, {blue, red}}, false},
     {"no colours", true, {}, {}, {0, 1}, {{grey, grey}}, false},
     {"no colours, per polyline asked", false, {}, {1, 2}, {0, 1}, {{grey, grey}}, false},
 };

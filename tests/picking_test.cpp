@@ -497,3 +497,43 @@ TEST_F(picking, the_pass_draws_nothing_and_restores_the_projection) {
 }
 
 }  // namespace
+
+namespace {
+
+// When the scene changes between passes the same number may name another
+// node: the events follow the node that was held or under the pointer.
+TEST_F(picking, events_follow_the_node_when_the_scene_renumbers_it) {
+    node* a = sensor(0);
+    node* b_node = sensor(1);
+    node* c = sensor(2);
+    const struct {
+        const char* what;
+        viewer::event_type first;  // onto b, in the first scene
+        viewer::event_type then;   // at b's place, in the second
+        recorded_event expected;
+    } cases[] = {
+        {"a held node hears its release", viewer::button_press, viewer::button_release,
+         {b_node, false, false, {}}},
+        {"a node under the pointer hears it leave", viewer::mouse_move, viewer::mouse_move,
+         {b_node, false, false, {}}},
+    };
+    for (const auto& k : cases) {
+        show({{a, left_place}, {b_node, right_place}});
+        v.over_sensitive = 0;
+        send(k.first, right_box_x, middle);
+        // b comes first now, out of sight, and c takes b's number and place.
+        show({{b_node, vec3f(0, 8, 0)}, {c, right_place}});
+        events.clear();
+        send(k.then, right_box_x, middle);
+        ASSERT_FALSE(events.empty()) << k.what;
+        EXPECT_EQ(events[0], k.expected) << k.what;
+        for (const recorded_event& e : events) {
+            if (e.sensor == c) {
+                EXPECT_TRUE(e.is_over && !e.is_active) << k.what;
+            }
+        }
+        send(viewer::button_release, 0, 0);
+    }
+}
+
+}  // namespace

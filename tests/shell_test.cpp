@@ -308,7 +308,12 @@ TEST(ConvexShell, TriangleGetsGeneratedNormalAndFrontFaceFromWinding) {
         unsigned mask;
         GLenum front_face;
         float normal_z;
-    } cases[] = {{gl::flag_ccw, GL_CCW, 1}, {0, GL_CW, -1}};
+    } cases[] = {
+        {gl::flag_ccw, GL_CCW, 1},
+        {0, GL_CW, -1},
+        // Without normals the shell works per face whatever the flag says.
+        {gl::flag_ccw | gl::flag_normal_per_vertex, GL_CCW, 1},
+    };
     test_viewer v(64, 64);
     shell_input in;
     in.coord = unit_triangle;
@@ -527,8 +532,10 @@ TEST(ConvexShellPixels, PerFaceColoursFillTheirFaces) {
     const test::flat_view view{0, 2, 0, 2};
     test_viewer v(64, 64);
     view.apply(v);
-    ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
+    const long list = insert(v, convex | gl::flag_ccw, in);
+    ASSERT_NE(list, 0);
     glFinish();
+    v.remove_object(list);
     const auto left = v.pixel(16, 32);
     const auto right = v.pixel(48, 32);
     EXPECT_EQ(left[0], 255);

@@ -192,33 +192,38 @@ TEST(TessellatedShell, BowTieGetsItsCrossingVertex) {
     shell_input in;
     in.coord = {{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}};
     in.coordIndex = {0, 1, 2, 3, -1};
-    in.colors = {white, white, white, white};
     const test::flat_view view{0, 2, 0, 2};
     test_viewer v(64, 64);
     view.apply(v);
     gl_recorder rec;
-    ASSERT_NE(in.insert(v, ccw | gl::flag_color_per_vertex), 0);
-
-    // The crossing comes in as a vertex of its own, sending no attribute:
-    // it keeps those of the vertex before it.
-    const auto& calls = rec.calls();
-    std::size_t crossings = 0;
-    for (std::size_t k = 1; k < calls.size(); ++k) {
-        if (calls[k].name.rfind("glVertex", 0) != 0) continue;
-        if (std::fabs(calls[k].arg(0) - 1) > 1e-9 || std::fabs(calls[k].arg(1) - 1) > 1e-9)
-            continue;
-        ++crossings;
-        EXPECT_TRUE(calls[k - 1].name.rfind("glVertex", 0) == 0 || calls[k - 1].name == "glBegin" ||
-                    calls[k - 1].name == "glNormal3fv")
-            << calls[k - 1].name;
-    }
-    EXPECT_GE(crossings, 2u);  // both lobes use it
+    ASSERT_NE(in.insert(v, ccw), 0);
     EXPECT_NEAR(covered_area(rec.primitives()), 2.0, 1e-9);
-
     EXPECT_EQ(view.red_at(v, 0.3, 1.0), 255);  // the lobes
     EXPECT_EQ(view.red_at(v, 1.7, 1.0), 255);
     EXPECT_EQ(view.red_at(v, 1.0, 0.3), 0);    // between them
     EXPECT_EQ(view.red_at(v, 1.0, 1.7), 0);
+}
+
+TEST(TessellatedShell, CrossingVertexKeepsTheAttributesBeforeIt) {
+    shell_input in;
+    in.coord = {{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}};
+    in.coordIndex = {0, 1, 2, 3, -1};
+    in.colors = {red, green, blue, white};
+    test_viewer v(64, 64);
+    glColor3f(0.5f, 0.25f, 0.125f);  // in effect before the shell
+    gl_recorder rec;
+    ASSERT_NE(in.insert(v, ccw | gl::flag_color_per_vertex), 0);
+    const auto states = test::vertex_states(rec.calls());
+    std::array<double, 3> before = {0.5, 0.25, 0.125};
+    std::size_t crossings = 0;
+    for (const vertex_state& s : states) {
+        if (std::fabs(s.position[0] - 1) < 1e-9 && std::fabs(s.position[1] - 1) < 1e-9) {
+            ++crossings;
+            EXPECT_EQ(s.color, before);
+        }
+        before = s.color;
+    }
+    EXPECT_GE(crossings, 2u);  // both lobes use it
 }
 
 TEST(TessellatedShell, NonConvexFacesKeepTheirColourInEveryPrimitive) {
@@ -303,6 +308,35 @@ TEST(SloppyShell, OnlyValidPointsAreEverDrawn) {
             for (const vec3f& p : in.coord)
                 on_grid = on_grid || (s.position[0] == p.x && s.position[1] == p.y);
             EXPECT_TRUE(on_grid);
+        }
+    }
+}
+
+TEST(SloppyShell, FirstVertexWithoutItsAttributesKeepsThoseInEffect) {
+    // The first vertex's colour and texture coordinate indices point past
+    // their data; the others are fine.
+    shell_input in;
+    in.coord = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    in.coordIndex = {0, 1, 2, 3, -1};
+    in.colors = {red, green, blue};
+    in.colorIndex = {7, 0, 1, 2};
+    in.texCoord = {{0, 0}, {1, 0}, {1, 1}};
+    in.texCoordIndex = {7, 0, 1, 2};
+    test_viewer v(64, 64);
+    for (unsigned path : {convex, 0u}) {
+        SCOPED_TRACE(path ? "convex" : "tessellated");
+        glColor3f(0.5f, 0.25f, 0.125f);
+        glTexCoord2f(0.75f, 0.5f);
+        gl_recorder rec;
+        ASSERT_NE(in.insert(v, path | ccw | gl::flag_color_per_vertex), 0);
+        const auto states = test::vertex_states(rec.calls());
+        ASSERT_FALSE(states.empty());
+        // In GLU's order the point may come later, after another vertex.
+        if (states[0].position == std::array<double, 3>{0, 0, 0}) {
+            EXPECT_EQ(states[0].color, (std::array<double, 3>{0.5, 0.25, 0.125}));
+            EXPECT_EQ(states[0].tex, (std::array<double, 2>{0.75, 0.5}));
+        } else {
+            EXPECT_EQ(path, 0u);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "appearance/texture.h"
 #include "core/gl_limits.h"
 #include "support/gl_recorder.h"
+#include "support/quadrant_image.h"
 #include "support/test_viewer.h"
 
 namespace {
@@ -314,19 +315,11 @@ TEST(TextureTransform, CallsRunInTheVrmlOrder) {
 
 // --- with a context: what reaches the frame buffer ---
 
-// A 2 x 2 texture with a colour per quadrant; rows run bottom-up.
-const rgba bottom_left = {255, 0, 0, 255};
-const rgba bottom_right = {0, 255, 0, 255};
-const rgba top_left = {0, 0, 255, 255};
-const rgba top_right = {255, 255, 0, 255};
-
-image quadrant_image() {
-    std::vector<unsigned char> bytes;
-    for (const rgba& c : {bottom_left, bottom_right, top_left, top_right}) {
-        bytes.insert(bytes.end(), c.begin(), c.begin() + 3);
-    }
-    return image(2, 2, 3, bytes);
-}
+using zendra::test::bottom_left;
+using zendra::test::bottom_right;
+using zendra::test::quadrant_image;
+using zendra::test::top_left;
+using zendra::test::top_right;
 
 rgba quadrant_color(float s, float t) {
     const bool right = s - std::floor(s) >= 0.5f;

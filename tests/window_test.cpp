@@ -7,11 +7,15 @@
 // about how long anything takes.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -55,24 +60,101 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-// The number of different pixel values in an xwd dump (ZPixmap, 32 bits a
-// pixel): 1 for an empty window, more once the scene is drawn.
-std::size_t distinct_colours(const std::string& dump) {
-    auto card32 = [&](std::size_t field) -> std::uint32_t {
-        const std::size_t at = field * 4;
-        if (dump.size() < at + 4) return 0;
-        std::uint32_t v = 0;
-        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(dump[at + i]);
-        return v;
-    };
-    constexpr std::size_t field_header_size = 0, field_bits_per_pixel = 11, field_ncolors = 19;
-    constexpr std::size_t colour_entry_size = 12;
-    if (card32(field_bits_per_pixel) != 32) return 0;
-    std::size_t at = card32(field_header_size) + card32(field_ncolors) * colour_entry_size;
-    std::set<std::string> colours;
-    for (; at + 4 <= dump.size(); at += 4) colours.insert(dump.substr(at, 4));
-    return colours.size();
+// A window's picture: its pixel values row by row; empty when unreadable.
+using picture = std::vector<unsigned long>;
+
+std::size_t distinct_colours(const picture& p) {
+    return std::set<unsigned long>(p.begin(), p.end()).size();
 }
+
+// Xlib, opened at run time so that the test executable links no X library
+// and needs no X tools besides Xvfb and xdotool.
+class x_display {
+public:
+    explicit x_display(const std::string& name) {
+        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!library_) return;
+        bool found = true;
+        auto load = [&](auto& f, const char* symbol) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(library_, symbol));
+            found = found && f;
+        };
+        load(open_display_, "XOpenDisplay");
+        load(close_display_, "XCloseDisplay");
+        load(set_error_handler_, "XSetErrorHandler");
+        load(get_window_attributes_, "XGetWindowAttributes");
+        load(get_image_, "XGetImage");
+        load(translate_coordinates_, "XTranslateCoordinates");
+        load(intern_atom_, "XInternAtom");
+        load(send_event_, "XSendEvent");
+        load(sync_, "XSync");
+        if (!found) return;
+        // The default handler ends the process on a window that went away.
+        set_error_handler_([](Display*, XErrorEvent*) { return 0; });
+        display_ = open_display_(name.c_str());
+    }
+    ~x_display() {
+        if (display_) close_display_(display_);
+        if (library_) dlclose(library_);
+    }
+    x_display(const x_display&) = delete;
+    x_display& operator=(const x_display&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+
+    // Read from the root window where the window lies on the screen: a
+    // window's own image is refused when any of it is off the screen.
+    picture pixels(Window w) {
+        picture p;
+        XWindowAttributes a;
+        if (!display_ || !get_window_attributes_(display_, w, &a) || a.map_state != IsViewable)
+            return p;
+        int x = 0, y = 0;
+        Window child;
+        if (!translate_coordinates_(display_, w, a.root, 0, 0, &x, &y, &child)) return p;
+        const int left = std::max(x, 0), top = std::max(y, 0);
+        const int right = std::min(x + a.width, WidthOfScreen(a.screen));
+        const int bottom = std::min(y + a.height, HeightOfScreen(a.screen));
+        if (right <= left || bottom <= top) return p;
+        XImage* image = get_image_(display_, a.root, left, top, static_cast<unsigned>(right - left),
+                                   static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+        if (!image) return p;
+        for (int row = 0; row < bottom - top; ++row)
+            for (int column = 0; column < right - left; ++column)
+                p.push_back(XGetPixel(image, column, row));
+        XDestroyImage(image);
+        return p;
+    }
+
+    // What a window manager's close button sends.
+    bool close(Window w) {
+        if (!display_) return false;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = intern_atom_(display_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(intern_atom_(display_, "WM_DELETE_WINDOW", False));
+        const Status sent = send_event_(display_, w, False, NoEventMask, &e);
+        sync_(display_, False);
+        return sent != 0;
+    }
+
+private:
+    void* library_ = nullptr;
+    Display* display_ = nullptr;
+    Display* (*open_display_)(const char*) = nullptr;
+    int (*close_display_)(Display*) = nullptr;
+    XErrorHandler (*set_error_handler_)(XErrorHandler) = nullptr;
+    Status (*get_window_attributes_)(Display*, Window, XWindowAttributes*) = nullptr;
+    XImage* (*get_image_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
+                          int) = nullptr;
+    Bool (*translate_coordinates_)(Display*, Window, Window, int, int, int*, int*,
+                                   Window*) = nullptr;
+    Atom (*intern_atom_)(Display*, const char*, Bool) = nullptr;
+    Status (*send_event_)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*sync_)(Display*, Bool) = nullptr;
+};
 
 bool wait_for(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + longest_wait;
@@ -150,7 +232,7 @@ Group {
 class window_session : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "xwd", "python3"})
+        for (const char* tool : {"Xvfb", "xdotool"})
             if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
         program_ = directory_of(directory_of(this_executable())) + "/zendra-view";
         if (access(program_.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program_;
@@ -167,6 +249,7 @@ protected:
 
     void TearDown() override {
         view_.reset();
+        xlib_.reset();
         server_.reset();
         if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
     }
@@ -184,6 +267,8 @@ protected:
         number.erase(number.find('\n'));
         display_ = ":" + number;
         display_env_ = "DISPLAY=" + display_;
+        xlib_ = std::make_unique<x_display>(display_);
+        if (!xlib_->ok()) display_.clear();
     }
 
     // Runs a command on the private display; its standard output, binary
@@ -231,13 +316,14 @@ protected:
         return !window_.empty() && !ended;
     }
 
-    // The window's pixels (an xwd dump; equal dumps mean equal pictures).
-    std::string screenshot() { return x("xwd -silent -id " + window_); }
+    picture screenshot() { return xlib_ ? xlib_->pixels(window_id()) : picture(); }
+
+    Window window_id() const { return std::strtoul(window_.c_str(), nullptr, 10); }
 
     // Waits for the picture to differ from `before` and then to stay the
     // same between two looks; the settled picture, or `before`.
-    std::string changed_from(const std::string& before) {
-        std::string previous, now;
+    picture changed_from(const picture& before) {
+        picture previous, now;
         const bool settled = wait_for([&] {
             previous = now;
             now = screenshot();
@@ -261,18 +347,19 @@ protected:
     std::string program_, dir_, scene_, output_;
     std::string display_, display_env_, window_;
     std::unique_ptr<child> server_, view_;
+    std::unique_ptr<x_display> xlib_;
 };
 
 TEST_F(window_session, keys_and_drags_change_the_picture_and_closing_exits_cleanly) {
     ASSERT_TRUE(start_view({scene_})) << "no window appeared";
-    const std::string first = changed_from("");
+    const picture first = changed_from({});
     ASSERT_FALSE(first.empty()) << "no screenshot";
     // The box on the background, not an empty window.
     EXPECT_GE(distinct_colours(first), 2u);
 
     move_to(20, 20);
     x("xdotool key w");  // wireframe
-    const std::string wire = changed_from(first);
+    const picture wire = changed_from(first);
     EXPECT_NE(wire, first) << "the w key did not change the picture";
 
     // A rotation drag that starts on the background, away from the box.
@@ -280,19 +367,16 @@ TEST_F(window_session, keys_and_drags_change_the_picture_and_closing_exits_clean
     x("xdotool mousedown 1");
     for (int step = 1; step <= 4; ++step) move_to(20 + 15 * step, 20 + 10 * step);
     x("xdotool mouseup 1");
-    const std::string turned = changed_from(wire);
+    const picture turned = changed_from(wire);
     EXPECT_NE(turned, wire) << "the drag did not change the picture";
 
-    // As the window manager's close button would.
-    const std::string close =
-        directory_of(__FILE__) + "/window/close_window.py " + window_;
-    x("python3 " + close);
+    ASSERT_TRUE(xlib_->close(window_id()));
     EXPECT_EQ(wait_exit(), 0);
 }
 
 TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_quits) {
     ASSERT_TRUE(start_view({scene_})) << "no window appeared";
-    ASSERT_GE(distinct_colours(changed_from("")), 2u) << "the scene was not drawn";
+    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the scene was not drawn";
 
     const int centre = window_size / 2;
     move_to(centre, centre);
@@ -324,11 +408,40 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
     EXPECT_EQ(wait_exit(), 0);
 }
 
-TEST_F(window_session, an_unreadable_file_exits_with_status_1) {
-    child view({program_, dir_ + "/missing.wrl"}, dir_ + "/stdout", child_environment());
-    int status = -1;
-    ASSERT_TRUE(wait_for([&] { return view.ended(status); }));
-    EXPECT_EQ(status, 1);
+// Arguments are checked, and the file read, before any window opens: no X
+// server is needed for these.
+TEST(zendra_view_arguments, bad_arguments_and_unreadable_files_end_before_a_window) {
+    const std::string program = directory_of(directory_of(this_executable())) + "/zendra-view";
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
+    const std::string out = "/tmp/zendra-view-arguments-" + std::to_string(getpid());
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        bool usage_on_stdout;
+    } cases[] = {
+        {{"--help"}, 0, true},
+        {{"scene.wrl", "-h"}, 0, true},
+        {{"--size"}, 2, false},
+        {{"--size", "0x100"}, 2, false},
+        {{"--size", "640x"}, 2, false},
+        {{"--size=12x34x"}, 2, false},
+        {{"--frobnicate"}, 2, false},
+        {{"one.wrl", "two.wrl"}, 2, false},
+        {{"/nonexistent/missing.wrl"}, 1, false},
+        {{"--size", "64x64", "/nonexistent/missing.wrl"}, 1, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        // No display: should any case try to open a window, it fails.
+        child view(argv, out, {"DISPLAY=:nowhere"});
+        int status = -1;
+        ASSERT_TRUE(wait_for([&] { return view.ended(status); }));
+        EXPECT_EQ(status, c.status) << c.arguments[0];
+        EXPECT_EQ(read_file(out).rfind("usage: zendra-view", 0) == 0, c.usage_on_stdout)
+            << c.arguments[0];
+    }
+    std::remove(out.c_str());
 }
 
 }  // namespace

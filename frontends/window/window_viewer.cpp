@@ -43,6 +43,7 @@ constexpr int cursor_shapes[] = {
 
 constexpr unsigned char key_escape = 27;
 constexpr unsigned char key_quit = 'q';
+constexpr unsigned char first_printable = ' ';
 constexpr int highest_button = 2;  // left, middle, right; wheel steps are not buttons here
 // Updates are never put off longer than this, so a scene whose clock
 // reports a long delay still has its events processed promptly.
@@ -145,6 +146,9 @@ void window_viewer::on_keyboard(unsigned char key, int x, int y) {
         glutLeaveMainLoop();
         return;
     }
+    // Control characters (Ctrl+A is 1, ...) would alias the navigation
+    // keys, which only the special-key callback may send.
+    if (key < first_printable) return;
     if (current_) current_->send(key_press, key, x, y);
 }
 

@@ -4,8 +4,8 @@
 
 namespace zendra {
 
-// A renderer may go before its browser: the browser must not keep calling,
-// or later detaching, a renderer that is gone.
+// A renderer that goes away first leaves its browser without one, rather
+// than with a pointer to nothing.
 viewer::~viewer() {
     if (browser_ && browser_->viewer() == this) browser_->attach(nullptr);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/gl.h"
+#include "geometry/mixed_primitives.h"
 #include "zendra/gl/viewer.h"
 
 namespace zendra::gl {
@@ -51,7 +52,7 @@ template <typename NormalOf>
 void draw_side(const rim_table& rim, NormalOf normal_of) {
     const int n = rim.facets;
     if (n == 0) return;
-    glBegin(GL_QUAD_STRIP);
+    begin_mixed_primitive(GL_QUAD_STRIP);
     for (int column = 0; column <= n; ++column) {
         const int k = column % n;
         const float s_shift = column == n ? closing_column_shift : 0.0f;
@@ -71,7 +72,7 @@ void draw_cap(const rim_table& rim, rim_side side, const cap_tex_table& tex) {
     if (n == 0) return;
     const bool top = side == rim_side::top;
     const vec3f centre(0.0f, rim.point[top ? 0 : n].y, 0.0f);
-    glBegin(GL_TRIANGLE_FAN);
+    begin_mixed_primitive(GL_TRIANGLE_FAN);
     glNormal3fv((top ? up : down).data());
     glTexCoord2fv(cap_centre_tex.data());
     glVertex3fv(centre.data());

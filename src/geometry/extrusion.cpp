@@ -5,6 +5,7 @@
 
 #include "core/nearly_equal.h"
 #include "geometry/extrusion_frames.h"
+#include "geometry/mixed_primitives.h"
 #include "geometry/shell.h"
 #include "geometry/tessellation.h"
 #include "zendra/gl/viewer.h"
@@ -19,7 +20,7 @@ void draw_extrusion_sides(const std::vector<vec3f>& points, const std::vector<ve
                           std::size_t n_s, std::size_t n_c) {
     if (n_s < 2 || n_c < 2) return;
     for (std::size_t i = 0; i + 1 < n_s; ++i) {
-        glBegin(GL_QUAD_STRIP);
+        begin_mixed_primitive(GL_QUAD_STRIP);
         for (std::size_t j = 0; j < n_c; ++j) {
             const vec3f n = side_normal(points, n_c, i, j);
             const std::size_t lower = i * n_c + j;
@@ -43,7 +44,7 @@ cap_texture_mapping mapping_of(const extrusion_cap_data& cap) {
 
 void GLAPIENTRY cap_begin_callback(GLenum type, void* polygon) {
     const auto* cap = static_cast<const extrusion_cap_data*>(polygon);
-    glBegin(type);
+    begin_mixed_primitive(type);
     glNormal3fv(cap->normal.data());
 }
 
@@ -98,7 +99,7 @@ void draw_convex_cap(const std::vector<vec3f>& points, const std::vector<vec2f>&
                      const cap_texture_mapping& mapping, std::size_t first, const vec3f& normal,
                      bool reversed) {
     const std::size_t n_c = crossSection.size();
-    glBegin(GL_POLYGON);
+    begin_mixed_primitive(GL_POLYGON);
     glNormal3fv(normal.data());
     for (std::size_t k = 0; k < n_c; ++k) {
         const std::size_t j = reversed ? n_c - 1 - k : k;

@@ -110,28 +110,88 @@ vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point) {
                  (point[static_cast<std::size_t>(texgen.t_axis)] - texgen.t_min) * texgen.t_scale);
 }
 
-void draw_convex_faces(unsigned mask, const shell_arrays& arrays, const shell_texgen& texgen) {
+shell_emitter::shell_emitter(bool colors)
+    : used_((colors ? color_bit : 0u) | normal_bit | tex_coord_bit) {
+    glGetFloatv(GL_CURRENT_COLOR, color_);
+    glGetFloatv(GL_CURRENT_NORMAL, normal_);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, tex_coord_);
+}
+
+void shell_emitter::begin(GLenum mode) {
+    glBegin(mode);
+    sent_ = 0;
+    first_vertex_ = true;
+}
+
+void shell_emitter::end() { glEnd(); }
+
+void shell_emitter::color(const zendra::color& c) {
+    glColor3fv(c.data());
+    color_[0] = c.r, color_[1] = c.g, color_[2] = c.b, color_[3] = 1.0f;
+    sent_ |= color_bit;
+}
+
+void shell_emitter::normal(const vec3f& n) {
+    glNormal3fv(n.data());
+    normal_[0] = n.x, normal_[1] = n.y, normal_[2] = n.z;
+    sent_ |= normal_bit;
+}
+
+void shell_emitter::tex_coord(const vec2f& st) {
+    glTexCoord2fv(st.data());
+    tex_coord_[0] = st.x, tex_coord_[1] = st.y;
+    sent_ |= tex_coord_bit;
+}
+
+void shell_emitter::tex_coord(float s, float t) {
+    glTexCoord2f(s, t);
+    tex_coord_[0] = s, tex_coord_[1] = t;
+    sent_ |= tex_coord_bit;
+}
+
+void shell_emitter::vertex(const vec3f& p) {
+    before_vertex();
+    glVertex3fv(p.data());
+}
+
+void shell_emitter::vertex(const GLdouble* p) {
+    before_vertex();
+    glVertex3dv(p);
+}
+
+void shell_emitter::before_vertex() {
+    if (!first_vertex_) return;
+    first_vertex_ = false;
+    const unsigned missing = used_ & ~sent_;
+    // One late attribute is handled soundly; only two or more need this.
+    if (missing == 0 || (missing & (missing - 1)) == 0) return;
+    if (missing & color_bit) glColor4fv(color_);
+    if (missing & normal_bit) glNormal3fv(normal_);
+    if (missing & tex_coord_bit) glTexCoord2fv(tex_coord_);
+}
+
+void draw_convex_faces(unsigned mask, const shell_arrays& arrays, const shell_texgen& texgen,
+                       shell_emitter& emit) {
     const bool default_mapping = arrays.texCoord.empty();
     for_each_face(arrays.coordIndex, [&](const shell_face& face) {
-        glBegin(GL_POLYGON);
-        if (const zendra::color* c = face_color(arrays, mask, face.number)) glColor3fv(c->data());
+        emit.begin(GL_POLYGON);
+        if (const zendra::color* c = face_color(arrays, mask, face.number)) emit.color(*c);
         vec3f generated;
-        if (const vec3f* n = face_normal_for(arrays, mask, face, generated))
-            glNormal3fv(n->data());
+        if (const vec3f* n = face_normal_for(arrays, mask, face, generated)) emit.normal(*n);
         for (std::size_t i = face.begin; i < face.end; ++i) {
             const shell_vertex_attributes v = vertex_attributes(arrays, mask, i);
             if (!v.point) continue;
-            if (v.color) glColor3fv(v.color->data());
-            if (v.normal) glNormal3fv(v.normal->data());
+            if (v.color) emit.color(*v.color);
+            if (v.normal) emit.normal(*v.normal);
             if (default_mapping) {
                 const vec2f st = texgen_coord(texgen, *v.point);
-                glTexCoord2f(st.x, st.y);
+                emit.tex_coord(st.x, st.y);
             } else if (v.tex_coord) {
-                glTexCoord2fv(v.tex_coord->data());
+                emit.tex_coord(*v.tex_coord);
             }
-            glVertex3fv(v.point->data());
+            emit.vertex(*v.point);
         }
-        glEnd();
+        emit.end();
     });
 }
 
@@ -156,10 +216,11 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
 
     const shell_arrays arrays{coord,  coordIndex,  color,    colorIndex,
                               normal, normalIndex, texCoord, texCoordIndex};
+    shell_emitter emit(!color.empty());
     if (mask & flag_convex)
-        draw_convex_faces(mask, arrays, texgen);
+        draw_convex_faces(mask, arrays, texgen, emit);
     else
-        draw_tessellated_faces(mask, arrays, texgen, tessellator);
+        draw_tessellated_faces(mask, arrays, texgen, tessellator, emit);
     return close_geometry(list);
 }
 

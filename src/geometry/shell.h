@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/gl.h"
 #include "zendra/basetypes.h"
 
 namespace zendra::gl {
@@ -137,8 +138,40 @@ bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texg
 // The generated (S, T) of a point.
 vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point);
 
+// Sends the primitives of one shell, both paths alike. Mesa's display-list
+// compiler reads past its vertex buffer when two or more attributes first
+// appear in a primitive right after its first vertex, so a first vertex
+// that lacks two or more of the attributes the shell uses gets them sent
+// with the values in effect: what sending nothing would have left.
+class shell_emitter {
+public:
+    // Reads the values in effect; must run outside glBegin/glEnd.
+    explicit shell_emitter(bool colors);
+
+    void begin(GLenum mode);
+    void end();
+    void color(const zendra::color& c);
+    void normal(const vec3f& n);
+    void tex_coord(const vec2f& st);     // a given coordinate
+    void tex_coord(float s, float t);    // a generated one
+    void vertex(const vec3f& p);
+    void vertex(const GLdouble* p);
+
+private:
+    enum attribute : unsigned { color_bit = 1, normal_bit = 2, tex_coord_bit = 4 };
+    void before_vertex();
+
+    unsigned used_;                // attributes this shell may send
+    unsigned sent_ = 0;            // sent since glBegin
+    bool first_vertex_ = false;    // the next vertex is the primitive's first
+    GLfloat color_[4];             // the values in effect
+    GLfloat normal_[3];
+    GLfloat tex_coord_[4];
+};
+
 // Draws every face as one GL_POLYGON, attributes handed over by pointer
 // into the caller's arrays.
-void draw_convex_faces(unsigned mask, const shell_arrays& arrays, const shell_texgen& texgen);
+void draw_convex_faces(unsigned mask, const shell_arrays& arrays, const shell_texgen& texgen,
+                       shell_emitter& emit);
 
 }  // namespace zendra::gl

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "geometry/mixed_primitives.h"
+
 namespace zendra::gl {
 
 namespace {
@@ -20,17 +22,19 @@ constexpr GLenum tessellator_callback_kinds[] = {
 
 void GLAPIENTRY shell_begin(GLenum type, void* polygon) {
     const auto* data = static_cast<const shell_tess_data*>(polygon);
-    glBegin(type);
-    if (data->face_color) glColor3fv(data->face_color->data());
-    if (data->face_normal) glNormal3fv(data->face_normal->data());
+    separate_primitive();  // GLU mixes fans, strips and triangles
+    data->emit->begin(type);
+    if (data->face_color) data->emit->color(*data->face_color);
+    if (data->face_normal) data->emit->normal(*data->face_normal);
 }
 
-void GLAPIENTRY shell_vertex_callback(void* vertex) {
+void GLAPIENTRY shell_vertex_callback(void* vertex, void* polygon) {
     const auto* v = static_cast<const shell_vertex*>(vertex);
-    if (v->color) glColor3fv(v->color->data());
-    if (v->normal) glNormal3fv(v->normal->data());
-    if (v->tex_coord) glTexCoord2fv(v->tex_coord->data());
-    glVertex3dv(v->position);
+    shell_emitter& emit = *static_cast<const shell_tess_data*>(polygon)->emit;
+    if (v->color) emit.color(*v->color);
+    if (v->normal) emit.normal(*v->normal);
+    if (v->tex_coord) emit.tex_coord(*v->tex_coord);
+    emit.vertex(v->position);
 }
 
 void GLAPIENTRY shell_combine(GLdouble coords[3], void* /*neighbours*/[4], GLfloat /*weights*/[4],
@@ -47,7 +51,7 @@ void GLAPIENTRY shell_combine(GLdouble coords[3], void* /*neighbours*/[4], GLflo
     }
 }
 
-void GLAPIENTRY shell_end(void* /*polygon*/) { glEnd(); }
+void GLAPIENTRY shell_end(void* polygon) { static_cast<shell_tess_data*>(polygon)->emit->end(); }
 
 void GLAPIENTRY ignore_error(GLenum /*error*/) {}
 
@@ -58,17 +62,19 @@ void clear_tessellator_callbacks(GLUtesselator* tessellator) {
 }
 
 void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
-                            const shell_texgen& texgen, GLUtesselator* tessellator) {
+                            const shell_texgen& texgen, GLUtesselator* tessellator,
+                            shell_emitter& emit) {
     if (!tessellator) return;
     clear_tessellator_callbacks(tessellator);
     set_tessellator_callback(tessellator, GLU_TESS_BEGIN_DATA, &shell_begin);
-    set_tessellator_callback(tessellator, GLU_TESS_VERTEX, &shell_vertex_callback);
+    set_tessellator_callback(tessellator, GLU_TESS_VERTEX_DATA, &shell_vertex_callback);
     set_tessellator_callback(tessellator, GLU_TESS_COMBINE_DATA, &shell_combine);
     set_tessellator_callback(tessellator, GLU_TESS_END_DATA, &shell_end);
     set_tessellator_callback(tessellator, GLU_TESS_ERROR, &ignore_error);
 
     const bool default_mapping = arrays.texCoord.empty();
     shell_tess_data data;
+    data.emit = &emit;
     // Reused from face to face: its capacity grows to the largest face.
     std::vector<shell_vertex> records;
     for_each_face(arrays.coordIndex, [&](const shell_face& face) {

@@ -31,6 +31,7 @@ struct shell_vertex {
 // The polygon data of one face: what every primitive GLU emits for it
 // starts with, and the vertices GLU creates where edges cross.
 struct shell_tess_data {
+    shell_emitter* emit = nullptr;
     unsigned face = 0;
     const zendra::color* face_color = nullptr;
     const vec3f* face_normal = nullptr;  // into normal, or at generated_normal
@@ -49,7 +50,8 @@ void clear_tessellator_callbacks(GLUtesselator* tessellator);
 // Draws the faces through the tessellator; `mask` is insert_shell's working
 // copy (flag_normal_per_vertex already cleared when no normals are given).
 void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
-                            const shell_texgen& texgen, GLUtesselator* tessellator);
+                            const shell_texgen& texgen, GLUtesselator* tessellator,
+                            shell_emitter& emit);
 
 // Registers `callback` for `kind`: GLU takes every callback as a function
 // without arguments.

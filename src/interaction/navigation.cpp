@@ -42,6 +42,7 @@ void viewer::handleButton(event_info* e) {
         checkSensitive(e->x, e->y, button_release);
     }
     active_sensitive = 0;
+    active_node = nullptr;
 
     if (e->event == button_release) {
         change_cursor(cursor_default);

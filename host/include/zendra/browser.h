@@ -61,26 +61,35 @@ public:
     zendra::viewer* viewer() const { return viewer_; }
 
     // Replaces the scene; the old one's display lists and textures are
-    // given back to the attached viewer.
+    // given back to the attached viewer. Binds the first Viewpoint and
+    // NavigationInfo in file order; without a Viewpoint the browser's own
+    // one looks down -z at the whole scene.
     void set_scene(std::shared_ptr<zendra::scene> s);
     const std::shared_ptr<zendra::scene>& scene() const { return scene_; }
 
-    // Walks the scene, calling the viewer's operations.
+    // Walks the scene, calling the viewer's operations (also in the
+    // viewer's selection pass, when nothing it makes is kept).
     virtual void render();
-    // Advances the scene to `now`; true when anything changed.
+    // Advances the scene to `now`; true when anything changed since the
+    // last update: a field, a binding, a sensor event.
     virtual bool update(double now);
     // Seconds until update is next needed.
     virtual double delta() const;
 
     static double current_time();
 
+    // The bound nodes: the tops of the binding stacks, or the browser's
+    // defaults when a stack is empty. `viewpoints` lists the scene's own
+    // Viewpoints in file order (the default is not among them).
     const viewpoint_node& active_viewpoint() const;
     viewpoint_node& active_viewpoint();
     const navigation_info_node& active_navigation_info() const;
     navigation_info_node& active_navigation_info();
     const std::list<viewpoint_node*>& viewpoints() const { return viewpoints_; }
 
-    // A pointing-device event for a sensitive node, from the renderer.
+    // A pointing-device event for a sensitive node, from the renderer, with
+    // the hit point in the eye coordinates of the last walk. Sets the
+    // TouchSensor's isOver, isActive, hitPoint_changed and touchTime.
     void sensitive_event(node* n, double timestamp, bool is_over, bool is_active,
                          const double (&point)[3]);
 

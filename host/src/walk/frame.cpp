@@ -46,9 +46,10 @@ void walker::frame(viewer& v, const frame_input& in) {
     depth_ = 0;
     const view_setup& view = in.view;
 
-    emit_background(v, in.background, view.orientation);
+    // The projection first: the background is drawn through it.
     v.set_viewpoint(view.position, view.orientation, view.field_of_view, view.avatar_size,
                     view.visibility_limit);
+    emit_background(v, in.background, view.position);
     if (view.headlight) v.insert_dir_light(0.0f, 1.0f, white, view_direction(view.orientation));
     if (in.fog) emit_fog(v, *in.fog);
     if (in.lights)
@@ -85,7 +86,7 @@ void walker::sort_roots(const std::vector<node_ptr>* roots) {
     roots_sorted_at_ = scene_revision_;
 }
 
-void walker::emit_background(viewer& v, node* background, const rotation& orientation) {
+void walker::emit_background(viewer& v, node* background, const vec3f& eye) {
     if (!background) {
         // Nothing bound: the frame is still cleared, to the default colour.
         v.insert_background({}, {}, {}, {}, no_image, no_image, no_image, no_image, no_image,
@@ -93,9 +94,10 @@ void walker::emit_background(viewer& v, node* background, const rotation& orient
         return;
     }
     auto& b = fresh<background_data>(*background);
-    // The sky turns with the view but never moves with it.
+    // The sky turns with the view but never moves with it: the view's
+    // translation is undone around it.
     v.begin_object(background->name().c_str());
-    v.transform(mat4f::rotation(inverse(orientation)));
+    v.transform(mat4f::translation(eye));
     if (b.list && b.list_at == background->revision()) {
         v.insert_reference(b.list);
     } else {

@@ -66,9 +66,11 @@ namespace {
 // the one walk and scene it was made for even when a later walk stands
 // where an old one stood. One thread renders, so nothing is locked.
 std::uint64_t last_generation = 0;
+// Never destroyed: walks held in static objects of a program end after
+// the static objects of this library may have been torn down.
 std::unordered_set<std::uint64_t>& live_generations() {
-    static std::unordered_set<std::uint64_t> live;
-    return live;
+    static auto* live = new std::unordered_set<std::uint64_t>;
+    return *live;
 }
 }  // namespace
 

@@ -158,14 +158,19 @@ void walker::flush_stale_textures(viewer& v) {
 }
 
 void walker::emit_geometry(viewer& v, node& geometry, geometry_data& g) {
-    if (g.list && g.list_stamp == g.info_stamp) {
-        v.insert_reference(g.list);
+    if (pick_) {
+        // The selection pass keeps nothing: it replays a list that is up to
+        // date (display lists work in selection mode, and a pick then costs
+        // less than a frame) and draws anything else at once. A stale list
+        // waits for the next frame to be replaced.
+        if (g.list && g.list_stamp == g.info_stamp)
+            v.insert_reference(g.list);
+        else
+            compile(v, geometry, g);
         return;
     }
-    if (pick_) {
-        // The pass draws at once and keeps nothing; a stale list waits for
-        // the next frame to be replaced.
-        compile(v, geometry, g);
+    if (g.list && g.list_stamp == g.info_stamp) {
+        v.insert_reference(g.list);
         return;
     }
     if (g.list) {

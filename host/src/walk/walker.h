@@ -109,7 +109,7 @@ private:
     void report_too_deep();
 
     // The frame.
-    void emit_background(viewer& v, node* background, const rotation& orientation);
+    void emit_background(viewer& v, node* background, const vec3f& eye);
     void emit_fog(viewer& v, node& fog);
     void emit_placed_light(viewer& v, const placed_light& p);
     void emit_directional_light(viewer& v, node& light);

@@ -38,7 +38,7 @@ enum geometry_flags : unsigned int {
 
 class viewer : public zendra::viewer {
 public:
-    enum event_type {
+    enum event_type : int {
         key_press = 0,       // `what` is the key code
         mouse_move = 1,      // no button held
         button_press = 2,    // `what` is the button, 0 to 2
@@ -65,7 +65,7 @@ public:
         int y;  // window pixels from the top edge
     };
 
-    enum cursor_style {
+    enum cursor_style : int {
         cursor_default = 0,
         cursor_sensitive = 1,  // over a sensitive object
         cursor_rotate = 2,     // button 0 pressed
@@ -255,6 +255,16 @@ protected:
     // Sensitive brackets opened past max_sensitive in this pass: they push
     // no selection name, so their closing set_sensitive(nullptr) pops none.
     int sensitive_unnamed = 0;
+
+    // The nodes behind active_sensitive and over_sensitive: a later pass
+    // may number them differently when the scene has changed, and their
+    // events must follow the node rather than the number.
+    node* active_node = nullptr;
+    node* over_node = nullptr;
+
+    // The number of `remembered` in this pass, preferring `index` when it
+    // still names it; 0 when it is not recorded any more.
+    int renumbered(int index, const node* remembered) const;
 
     // Renders the scene once in selection mode through a pick region of
     // 2 x 2 pixels around (x, window_y), window_y counted from the bottom,
