@@ -1,4 +1,4 @@
-// zendra-soak [FRAMES] [--memory-bound KIB] [--tessellated] [--bounding-spheres]:
+// zendra-soak [FRAMES] [--memory-bound KIB] [--bounding-spheres]:
 // draws FRAMES frames (10 000 by default) of a scene
 // whose geometry and texture change every few frames, with a pick pass
 // (pointer motion, presses and releases over a sensitive shape) after each
@@ -8,16 +8,8 @@
 // bound since the warm-up, and OpenGL must have reported no error. Prints
 // the figures; exits 1 when they are not flat, 2 when it cannot run.
 //
-// --tessellated makes the face set non-convex and gives the extrusion its
-// caps, so that both go through the GLU tessellator. Mesa 22.3's software
-// driver crashes replaying such a list in selection mode (a list holding a
-// triangle fan, triangles and another fan, as GLU emits them, is enough:
-// glCallList under GL_SELECT faults inside swrast_dri.so), so the default
-// scene keeps its faces convex and its extrusion open until that is dealt
-// with.
-//
 // --bounding-spheres adds the bounding-sphere toggle to the key commands.
-// The same driver leaks in selection mode for every quad strip drawn at
+// Mesa 22.3's software driver leaks in selection mode for every quad strip drawn at
 // once (a bare loop of gluSphere under GL_SELECT grows the heap by about
 // 12 bytes a sphere), and the bounding spheres are drawn at once in every
 // pick pass: resident memory then grows by over 100 MiB in 10 000 frames.
@@ -162,14 +154,15 @@ image checker(int frame) {
     return image(side, side, components, std::move(px));
 }
 
-soak_scene make_soak_scene(bool tessellated) {
+soak_scene make_soak_scene() {
     using namespace zendra::build;
     soak_scene s;
     s.face_coords = make_coordinate(wavy_square(0));
     auto faces = make_indexed_face_set(
         s.face_coords, {0, 1, 2, 3, -1, 0, 1, 4, -1, 1, 2, 4, -1, 5, 2, 3, 0, -1},
         make_color({color(1, 0, 0), color(0, 1, 0), color(0, 0, 1)}));
-    with(faces, {{"convex", !tessellated}, {"colorPerVertex", false}});
+    // Non-convex faces and the extrusion's caps go through the tessellator.
+    with(faces, {{"convex", false}, {"colorPerVertex", false}});
 
     s.grid = make("ElevationGrid", {{"xDimension", std::int32_t(4)},
                                      {"zDimension", std::int32_t(4)},
@@ -180,9 +173,7 @@ soak_scene make_soak_scene(bool tessellated) {
                                       {"crossSection", std::vector<vec2f>{
                                            vec2f(1, 1), vec2f(1, -1), vec2f(-1, -1),
                                            vec2f(-1, 1), vec2f(1, 1)}},
-                                      {"scale", std::vector<vec2f>{vec2f(0.3f, 0.3f)}},
-                                      {"beginCap", tessellated},
-                                      {"endCap", tessellated}});
+                                      {"scale", std::vector<vec2f>{vec2f(0.3f, 0.3f)}}});
     s.lines_coords = make_coordinate({vec3f(0, 0, 0), vec3f(1, 1, 0), vec3f(1, 0, 1)});
     s.points_coords = make_coordinate({vec3f(0, 0, 0), vec3f(0.5f, 0.5f, 0)});
     s.sphere = make_sphere(0.5f);
@@ -264,7 +255,6 @@ figures measure(long highest_name) {
 struct options {
     long frames = default_frames;
     long memory_bound_kib = default_growth_kib;
-    bool tessellated = false;
     bool bounding_spheres = false;
 };
 
@@ -275,7 +265,7 @@ int run(const options& o) {
     if (o.bounding_spheres) keys.insert(keys.begin() + keys.size() / 2, bounding_sphere_key);
 
     soak_viewer v(window_side, window_side);
-    soak_scene s = make_soak_scene(o.tessellated);
+    soak_scene s = make_soak_scene();
     browser b;
     b.on_diagnostic({});
     b.attach(&v);
@@ -354,9 +344,7 @@ int main(int argc, char** argv) {
     bool bad = false;
     for (int i = 1; i < argc && !bad; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--tessellated") {
-            o.tessellated = true;
-        } else if (arg == "--bounding-spheres") {
+        if (arg == "--bounding-spheres") {
             o.bounding_spheres = true;
         } else if (arg == "--memory-bound") {
             o.memory_bound_kib = i + 1 < argc ? positive(argv[++i]) : 0;
@@ -370,7 +358,7 @@ int main(int argc, char** argv) {
     }
     if (bad) {
         std::fprintf(stderr,
-                     "usage: %s [FRAMES] [--memory-bound KIB] [--tessellated] [--bounding-spheres]\n",
+                     "usage: %s [FRAMES] [--memory-bound KIB] [--bounding-spheres]\n",
                      argv[0]);
         return 2;
     }
