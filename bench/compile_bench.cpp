@@ -322,7 +322,7 @@ struct compile_case {
 };
 
 const compile_case compile_cases[] = {
-    {"compile/convex_1M_triangles", convex, 3, 1.2},
+    {"compile/convex_1M_triangles", convex, 5, 1.2},
     {"compile/tessellated_100k_faces", tessellated, 5, 1.1},
     {"compile/extrusion_4000x33", extrusion, 9, 1.2},
     {"compile/elevation_grid_700x700", grid, 5, 1.2},

@@ -63,6 +63,35 @@ void replay(benchmark::State& state, int n) {
     paired(state, [&] { s.frame(); }, [&] { s.use(); replay_noted(s); });
 }
 
+// The viewer's own calls for the noted frame, without the host's walk:
+// what the library sends per shape (object bracket, transform,
+// appearance, list) against the bare replay of the same lists.
+void viewer_calls_of(const loaded_scene& s) {
+    bench_viewer& v = *s.viewer;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(s.view.data());
+    const build::material_values m;
+    const color diffuse(0.7f, 0.5f, 0.3f);
+    for (const bench_viewer::replayed& r : s.noted) {
+        v.begin_object("", false);
+        v.transform(r.matrix);
+        v.enable_lighting(true);
+        v.set_material(m.ambient_intensity, diffuse, m.emissive, m.shininess, m.specular,
+                       m.transparency);
+        v.set_material_mode(0, false);
+        v.insert_reference(r.list);
+        v.end_object();
+    }
+    glFinish();
+}
+
+void replay_split(benchmark::State& state, int n) {
+    store().keep_only({grid_key(n, 0.0, false)});
+    loaded_scene& s = grid_scene(n);
+    paired(state, [&] { s.frame(); }, [&] { s.use(); viewer_calls_of(s); });
+}
+
 // The million-triangle mesh, one Transform around it so that the view is
 // noted like any other scene's.
 constexpr int limit_columns = 500, limit_rows = 1000;  // 1 000 000 triangles
@@ -221,6 +250,12 @@ void register_frame_measures() {
         add(name, replay, n, pairs_for(n));
         measures().push_back({name, name + "/ours", name + "/baseline", "ms", 1.10});
     }
+    add("replay_split/N=10000", replay_split, 10000, pairs_for(10000));
+    measures().push_back({"replay/N=10000/walk_over_viewer_calls", "replay_split/N=10000/ours",
+                          "replay_split/N=10000/baseline", "ms", 0.0, measure::informative});
+    measures().push_back({"replay/N=10000/viewer_calls_over_bare_lists",
+                          "replay_split/N=10000/baseline", "replay/N=10000/baseline", "ms", 0.0,
+                          measure::informative});
     measures().push_back({"scaling/100000_over_1000", "replay/N=100000/ours",
                           "replay/N=1000/ours", "ms/shape", 1.2, measure::ratio_at_most,
                           100000.0, 1000.0});

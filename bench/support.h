@@ -162,6 +162,10 @@ long made_by(F& f) {
 template <class Ours, class Baseline>
 void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline) {
     std::vector<double> cpu[2];  // [0] ours, [1] baseline
+    // One untimed call of each first: the driver's first use of a path
+    // (shader variants, fresh memory) is no part of the steady cost.
+    for (long made : {made_by(ours), made_by(baseline)})
+        if (made) glDeleteLists(GLuint(made), 1);
     bool ours_first = true;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
