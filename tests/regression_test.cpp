@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "zendra/image_io.h"
 #include "zendra/vrml_reader.h"
 
 namespace zendra {
@@ -16,8 +17,9 @@ namespace fs = std::filesystem;
 
 // A url may name something that is no file to read whole: a device that
 // never ends (the reader grew its buffer until memory ran out) or a pipe
-// (whose open blocks until someone writes). Neither is read; the world
-// naming it still loads, and naming one as the world itself is an error.
+// (whose open blocks until someone writes, for worlds and images alike).
+// Neither is read; the world naming it still loads, and naming one as the
+// world itself is an error.
 class UnreadableUrl : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -57,6 +59,14 @@ TEST_P(UnreadableUrl, AsTheWorldItIsAnError) {
     ASSERT_EQ(r.diagnostics.size(), 1u);
     EXPECT_EQ(r.diagnostics.front().severity, diagnostic::error);
     EXPECT_EQ(r.diagnostics.front().message, "not a regular file");
+}
+
+TEST_P(UnreadableUrl, AsAnImageItIsRefused) {
+    image img(1, 1, 3, {1, 2, 3});
+    std::string error;
+    EXPECT_FALSE(load_image_file(target(), img, &error));
+    EXPECT_EQ(error, target() + ": not a regular file");
+    EXPECT_EQ(img.width, 1u);  // left as it was
 }
 
 INSTANTIATE_TEST_SUITE_P(Regression, UnreadableUrl,
