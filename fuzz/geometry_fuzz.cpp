@@ -28,6 +28,10 @@ using zendra::vec3f;
 
 constexpr int viewer_side = 32;
 constexpr int selection_buffer_size = 512;
+// The driver keeps a few KiB for every list replayed in selection mode,
+// even past the context, so only one input in this many is replayed there:
+// a ten-minute run then stays well inside libFuzzer's memory limit.
+constexpr std::size_t selection_replay_odds = 1024;
 constexpr std::size_t max_array = 48;
 constexpr std::size_t max_image_side = 40;
 constexpr std::size_t max_components = 5;  // one past the largest valid count
@@ -213,6 +217,16 @@ made run_one(fuzz_viewer& v, input_reader& in) {
     return m;
 }
 
+void replay_selected(fuzz_viewer& v, long list) {
+    static GLuint selection[selection_buffer_size];
+    glSelectBuffer(selection_buffer_size, selection);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(1);
+    v.insert_reference(list);
+    glRenderMode(GL_RENDER);
+}
+
 struct fixture {
     fuzz_viewer viewer{viewer_side, viewer_side};
     call_browser browser;
@@ -225,6 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fixture* f = new fixture;  // one context for the process
     input_reader in(data, size);
     const bool selection_pass = in.flag();
+    const bool replay_in_selection = in.count(selection_replay_odds - 1) == 0;
 
     made m;
     f->browser.walk = [&] {
@@ -239,13 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f->viewer.insert_reference(m.list);
         // Picking replays lists in selection mode, where the driver walks
         // them by another path.
-        static GLuint selection[selection_buffer_size];
-        glSelectBuffer(selection_buffer_size, selection);
-        glRenderMode(GL_SELECT);
-        glInitNames();
-        glPushName(1);
-        f->viewer.insert_reference(m.list);
-        glRenderMode(GL_RENDER);
+        if (replay_in_selection) replay_selected(f->viewer, m.list);
         f->viewer.remove_object(m.list);
     }
     if (m.texture != 0) f->viewer.remove_texture_object(m.texture);

@@ -13,7 +13,10 @@ for op in range(7):
     for variant in range(3):
         data = bytearray(rng.getrandbits(8) for _ in range(64 + 160 * variant))
         # FuzzedDataProvider reads integers from the end, bytes from the front.
-        data[-1] = rng.getrandbits(8) & 1
-        data[-2] = op
+        data[-1] = rng.getrandbits(8) & 1      # the selection pass, or not
+        # Two bytes for the one-in-1024 replay in selection mode.
+        data[-2] = 0
+        data[-3] = 0 if variant == 0 else 1
+        data[-4] = op
         with open(os.path.join(out, "op%d-%d" % (op, variant)), "wb") as f:
             f.write(bytes(data))
