@@ -92,8 +92,9 @@ struct shape_mix {
 // viewpoint. With `outside_share` (0.9: one in ten stays), the others are
 // placed far to the side, out of view, the same share of every kind.
 // Boxes each have their own Box node; spheres and meshes share a few nodes
-// (DEF/USE), as large worlds do. With `sensitive`, a thousand of the
-// Transforms (or all, when fewer) hold a TouchSensor.
+// (DEF/USE), as large worlds do. With `sensitive`, the shapes in the
+// middle of the grid and a spread of the others, a thousand in all (or
+// every one, when fewer), have a TouchSensor beside them.
 std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outside_share = 0.0,
                                        bool sensitive = false);
 
