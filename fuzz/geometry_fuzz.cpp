@@ -27,6 +27,7 @@ using zendra::vec2f;
 using zendra::vec3f;
 
 constexpr int viewer_side = 32;
+constexpr int selection_buffer_size = 512;
 constexpr std::size_t max_array = 48;
 constexpr std::size_t max_image_side = 40;
 constexpr std::size_t max_components = 5;  // one past the largest valid count
@@ -236,6 +237,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (m.list != 0) {
         f->viewer.insert_reference(m.list);
+        // Picking replays lists in selection mode, where the driver walks
+        // them by another path.
+        static GLuint selection[selection_buffer_size];
+        glSelectBuffer(selection_buffer_size, selection);
+        glRenderMode(GL_SELECT);
+        glInitNames();
+        glPushName(1);
+        f->viewer.insert_reference(m.list);
+        glRenderMode(GL_RENDER);
         f->viewer.remove_object(m.list);
     }
     if (m.texture != 0) f->viewer.remove_texture_object(m.texture);

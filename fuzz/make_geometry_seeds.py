@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes a few inputs for geometry_fuzz: each operation once with small,
-well-formed arrays, so that fuzzing starts from calls that draw."""
+"""Writes a few inputs for geometry_fuzz: each operation three times, so
+that fuzzing starts from every operation. Run once into fuzz/seeds/geometry
+(the files are kept there); run it again after changing how the target
+reads its input."""
 import os
 import random
 import sys

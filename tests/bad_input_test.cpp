@@ -35,8 +35,8 @@ constexpr const char* header = "#VRML V2.0 utf8\nBackground { skyColor 0 0 1 }\n
 
 struct bad_input {
     const char* name;
-    // A file of tests/data/bad, or the name of the generated file when
-    // `generate` is set.
+    // A file of tests/data/bad (an absolute path as it stands), or the name
+    // of the generated file when `generate` is set.
     const char* file;
     outcome expected;
     const char* place;  // "line:column" for error_at
@@ -108,6 +108,9 @@ const std::vector<bad_input>& cases() {
         // Every array empty, in every node that takes one.
         {"empty_arrays", "empty_arrays.wrl", outcome::image, "", {}},
         {"header_only", "header_only.wrl", outcome::image, "", {}},
+        // Urls naming a device that never ends; and a device as the world.
+        {"urls_naming_devices", "urls_naming_devices.wrl", outcome::image, "", {}},
+        {"device_as_world", "/dev/zero", outcome::error_in_file, "", {}},
         // Depth: far past the reader's limit, and deep but allowed (past
         // OpenGL's own model-view stack).
         {"groups_10000_deep", "groups_10000_deep.wrl", outcome::error_at, "3:19020",
@@ -177,6 +180,8 @@ TEST_P(BadInput, RefusedWithItsPlaceOrRenderedNeverCrashes) {
     if (c.generate) {
         input = dir_ / c.file;
         std::ofstream(input, std::ios::binary) << c.generate();
+    } else if (c.file[0] == '/') {
+        input = c.file;
     } else {
         input = fs::path(ZENDRA_BAD_INPUT_DIR) / c.file;
     }
@@ -223,10 +228,13 @@ TEST_P(BadInput, RefusedWithItsPlaceOrRenderedNeverCrashes) {
         break;
     }
     }
-    // Whatever the outcome, every message names the file it is about.
+    // Whatever the outcome, every message says whose it is: the world's
+    // place, the program's, or the host's (about the files a world names).
     std::istringstream lines(messages);
     for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line.rfind(file, 0) == 0 || line.rfind("zendra-render: ", 0) == 0) << line;
+        EXPECT_TRUE(line.rfind(file, 0) == 0 || line.rfind("zendra-render: ", 0) == 0 ||
+                    line.rfind("zendra: ", 0) == 0)
+            << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(cases()),

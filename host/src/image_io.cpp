@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include <jpeglib.h>
@@ -121,6 +122,13 @@ bool load_jpeg(const std::string& path, image& out, std::string* error) {
 }  // namespace
 
 bool load_image_file(const std::string& path, image& out, std::string* error) {
+    // A url may name a pipe, whose open would block until someone writes,
+    // or a device: only regular files are images.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return set_error(error, path + ": cannot open file");
+    if (!std::filesystem::is_regular_file(status))
+        return set_error(error, path + ": not a regular file");
     unsigned char start[sizeof png_signature] = {};
     {
         file_ptr file(std::fopen(path.c_str(), "rb"), std::fclose);

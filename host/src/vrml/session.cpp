@@ -14,14 +14,28 @@ namespace {
 constexpr std::string_view header = "#VRML V2.0 utf8";
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 
-bool read_whole_file(const std::string& path, std::string& out) {
+// Empty when the whole file is in `out`, else why not. Only regular files
+// are read: a url may name a device or a pipe ("/dev/zero", a FIFO), which
+// never ends or blocks the open, and a file past the size limit would
+// exhaust memory before the parser saw it.
+std::string read_whole_file(const std::string& path, std::string& out) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return "cannot open file";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) return false;
+    if (!f) return "cannot open file";
     out.clear();
     char buffer[1 << 16];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) out.append(buffer, n);
-    return !std::ferror(f.get());
+    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) {
+        if (out.size() + n > max_file_bytes) {
+            out.clear();
+            return "larger than " + std::to_string(max_file_bytes >> 20) + " MiB";
+        }
+        out.append(buffer, n);
+    }
+    return std::ferror(f.get()) ? "cannot read file" : "";
 }
 
 // The same file reached by two spellings is one file.
@@ -101,10 +115,11 @@ std::shared_ptr<const parsed_file> session::load(const std::string& path, const 
     }
     std::string text;
     std::shared_ptr<const parsed_file> f;
-    if (!read_whole_file(path, text)) {
+    const std::string unreadable = read_whole_file(path, text);
+    if (!unreadable.empty()) {
         // The top-level file's absence is the read's error; a nested one's
         // is a warning at the place that names it.
-        if (open_.empty()) fail(path, 0, 0, "cannot open file");
+        if (open_.empty()) fail(path, 0, 0, unreadable);
     } else {
         f = parse_text(text, path);
     }

@@ -23,6 +23,7 @@ constexpr int max_file_depth = 16;                   // Inlines and EXTERNPROTOs
 constexpr std::size_t expanded_nodes_base = 200000;
 constexpr std::size_t expanded_nodes_per_byte = 64;
 constexpr std::size_t max_inflated_bytes = std::size_t(1) << 30;  // a gzip file's contents
+constexpr std::size_t max_file_bytes = std::size_t(1) << 30;      // a file as it is read
 constexpr std::size_t max_warnings = 1000;  // then one note that more were dropped
 
 struct parsed_file {
