@@ -20,6 +20,7 @@ namespace {
 struct result {
     double seconds = 0.0;  // real time per iteration
     double rate = 0.0;     // the "rate" counter, when set
+    double pair_ratio = 0.0;  // paired measures: the median ratio within pairs
 };
 
 // Google Benchmark's console output goes to stderr as the runs go; the
@@ -36,7 +37,9 @@ public:
             out.seconds = r.real_accumulated_time / double(r.iterations);
             const auto rate = r.counters.find("rate");
             if (rate != r.counters.end()) out.rate = rate->second.value;
-            // Paired measures report each side's median as a counter.
+            const auto pair_ratio = r.counters.find("ratio");
+            if (pair_ratio != r.counters.end()) out.pair_ratio = pair_ratio->second.value;
+            // Paired measures report each side's time as a counter.
             const std::string prefix = "seconds:";
             for (const auto& c : r.counters)
                 if (c.first.rfind(prefix, 0) == 0)
@@ -47,6 +50,15 @@ public:
 
     std::map<std::string, result> results;
 };
+
+// "X" when the names are "X/ours" and "X/baseline", else empty.
+std::string paired_function(const std::string& ours, const std::string& baseline) {
+    const std::string o = "/ours", b = "/baseline";
+    if (ours.size() <= o.size() || baseline.size() <= b.size()) return {};
+    const std::string x = ours.substr(0, ours.size() - o.size());
+    if (ours.compare(x.size(), o.size(), o) != 0 || baseline != x + b) return {};
+    return x;
+}
 
 double in_unit(double seconds, const std::string& unit) {
     if (unit.rfind("ms", 0) == 0) return seconds * 1e3;
@@ -97,7 +109,13 @@ int main(int argc, char** argv) {
             ours = in_unit(o->second.seconds, m.unit) / m.ours_per;
             base = in_unit(b->second.seconds, m.unit) / m.baseline_per;
         }
-        const double ratio = base > 0.0 ? ours / base : 0.0;
+        // Both sides of one paired benchmark: the ratio within its pairs.
+        const std::string pair = paired_function(m.ours, m.baseline);
+        const auto paired_run = reporter.results.find(pair);
+        const double ratio = paired_run != reporter.results.end() && paired_run->second.pair_ratio > 0.0
+                                 ? paired_run->second.pair_ratio
+                             : base > 0.0 ? ours / base
+                                          : 0.0;
         std::printf("%s ratio=%.3f ours=%.6g baseline=%.6g unit=%s\n", m.name.c_str(), ratio, ours,
                     base, m.unit.c_str());
         if (m.kind == measure::informative) continue;

@@ -20,7 +20,10 @@ constexpr float far_side = 1000.0f;            // where shapes out of view go
 constexpr float field_of_view = 0.785398f;
 constexpr float framing_margin = 1.2f;
 constexpr int mesh_columns = 50, mesh_rows = 100;  // 10 000 triangles
-constexpr int sensitive_objects = 1000;        // the viewer's limit
+// Sensitive Transforms: the middle of the grid, where the pick measures
+// point, and a spread of the others up to the viewer's limit of 1000.
+constexpr int middle_reach = 8;  // shapes from the middle, along each axis
+constexpr int sensitive_objects = 1000 - (2 * middle_reach + 1) * (2 * middle_reach + 1);
 constexpr float wave_height = 0.1f;
 constexpr float wave_cycles = 6.0f;
 
@@ -131,15 +134,18 @@ std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outsi
         // kind (every slot of the thousand) keeps the same share in view.
         const bool in_view = in_view_period <= 1 || (k / 1000 + k) % in_view_period == 0;
         vec3f at;
+        bool in_middle = false;
         if (in_view) {
             const int row = placed_inside / side, column = placed_inside % side;
+            in_middle = std::abs(row - side / 2) <= middle_reach &&
+                        std::abs(column - side / 2) <= middle_reach;
             at = vec3f(float(column) * grid_spacing - half, float(row) * grid_spacing - half, 0.0f);
             ++placed_inside;
         } else {
             at = vec3f(far_side + float(k % 100) * grid_spacing, float(k / 100) * grid_spacing, 0.0f);
         }
         std::vector<node_ptr> children{build::make_shape(appearance, geometry)};
-        if (sensitive && k % sensitive_every == 0)
+        if (sensitive && (k % sensitive_every == 0 || in_middle))
             children.push_back(build::named(build::make_touch_sensor(), "touch" + std::to_string(k)));
         roots.push_back(build::make_transform(at, rotation(), vec3f(1.0f, 1.0f, 1.0f),
                                               std::move(children)));

@@ -92,8 +92,9 @@ struct shape_mix {
 // viewpoint. With `outside_share` (0.9: one in ten stays), the others are
 // placed far to the side, out of view, the same share of every kind.
 // Boxes each have their own Box node; spheres and meshes share a few nodes
-// (DEF/USE), as large worlds do. With `sensitive`, a thousand of the
-// Transforms (or all, when fewer) hold a TouchSensor.
+// (DEF/USE), as large worlds do. With `sensitive`, the shapes in the
+// middle of the grid and a spread of the others, a thousand in all (or
+// every one, when fewer), have a TouchSensor beside them.
 std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outside_share = 0.0,
                                        bool sensitive = false);
 
@@ -120,7 +121,10 @@ void replay_noted(const loaded_scene& s);
 // sides alike. Reports for each side the shortest time of a call as the
 // counter "seconds:ours" / "seconds:baseline" (other programs only ever
 // add time, so the minimum is the steadiest estimate of the cost itself),
-// and the medians as "median:ours" / "median:baseline". The time is the
+// and the medians as "median:ours" / "median:baseline". The counter
+// "ratio" is the median of the two sides' ratio within each pair: the two
+// calls of a pair run back to back, under the same load, so this ratio is
+// the steadiest figure of all. The time is the
 // CPU time of the whole process, the driver's threads included, which
 // other programs stretch less than the wall clock.
 template <class Ours, class Baseline>
@@ -162,6 +166,7 @@ long made_by(F& f) {
 template <class Ours, class Baseline>
 void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline) {
     std::vector<double> cpu[2];  // [0] ours, [1] baseline
+    std::vector<double> ratios;  // ours / baseline within each pair
     // One untimed call of each first: the driver's first use of a path
     // (shader variants, fresh memory) is no part of the steady cost.
     for (long made : {made_by(ours), made_by(baseline)})
@@ -177,11 +182,13 @@ void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline) {
             if (made) glDeleteLists(GLuint(made), 1);  // outside the timing
         }
         ours_first = !ours_first;
+        if (cpu[1].back() > 0.0) ratios.push_back(cpu[0].back() / cpu[1].back());
     }
     state.counters["seconds:ours"] = least(cpu[0]);
     state.counters["seconds:baseline"] = least(cpu[1]);
     state.counters["median:ours"] = median(cpu[0]);
     state.counters["median:baseline"] = median(cpu[1]);
+    state.counters["ratio"] = median(ratios);
 }
 
 }  // namespace zendra::bench
