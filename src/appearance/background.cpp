@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/angles.h"
 #include "core/gl.h"
 #include "zendra/gl/viewer.h"
 
@@ -11,7 +12,6 @@ namespace zendra::gl {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr double zenith = 0.0;
 constexpr double nadir = pi;
 constexpr double segment_angle = 2.0 * pi / band_segments;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/angles.h"
 #include "core/gl_limits.h"
 #include "core/nearly_equal.h"
 #include "zendra/gl/viewer.h"
@@ -22,7 +23,6 @@ constexpr std::array<GLenum, 4> format_by_components = {
     GL_RGBA,             // 4
 };
 
-constexpr double degrees_per_radian = 180.0 / 3.141592653589793;
 
 // OpenGL takes sizes as GLsizei: a side beyond it cannot be described.
 constexpr std::size_t largest_gl_side = static_cast<std::size_t>(std::numeric_limits<GLsizei>::max());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/angles.h"
 #include "core/gl.h"
 #include "zendra/gl/viewer.h"
 
@@ -11,8 +12,6 @@ namespace zendra::gl {
 
 namespace {
 
-constexpr float pi = 3.14159265358979323846f;
-constexpr float degrees_per_radian = 180.0f / pi;
 // OpenGL accepts spot cutoffs from 0 to 90 degrees (or 180 for none) and
 // leaves the previous value in place for anything else.
 constexpr float widest_spot_cutoff = 90.0f;
@@ -92,7 +91,7 @@ light_parameters spot_light(float ambientIntensity, const vec3f& attenuation,
     p.spot_direction = {direction.x, direction.y, direction.z};
     // A cutoff of pi/2 rounded to float comes out a hair above 90 degrees,
     // which OpenGL would refuse.
-    const float cutoff = cutOffAngle * degrees_per_radian;
+    const float cutoff = cutOffAngle * float_degrees_per_radian;
     p.spot_cutoff = cutoff >= 0.0f ? std::min(cutoff, widest_spot_cutoff) : 0.0f;
     p.spot_exponent = cutOffAngle > beamWidth ? spot_falloff_exponent : 0.0f;
     return p;

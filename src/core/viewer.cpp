@@ -60,6 +60,7 @@ void viewer::reset_frame_state() {
     objects_begun = 0;
     object_depth = 0;
     sensitive_count = 0;
+    sensitive_unnamed = 0;
 
     for (int i = 0; i < max_lights; ++i) {
         lights[i] = light_slot{};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/angles.h"
 #include "core/gl.h"
 #include "zendra/browser.h"
 #include "zendra/gl/viewer.h"
@@ -12,8 +13,6 @@ namespace zendra::gl {
 
 namespace {
 
-constexpr float pi = 3.14159265358979323846f;
-constexpr float degrees_per_radian = 180.0f / pi;
 
 // Without an avatar the near plane sits this close; without a visibility
 // limit the far plane this far.
@@ -56,7 +55,7 @@ projection viewpoint_projection(float fieldOfView, std::uint32_t window_width,
                                 std::uint32_t window_height, float avatarSize,
                                 float visibilityLimit) {
     projection p;
-    p.fovy = fieldOfView * degrees_per_radian;
+    p.fovy = fieldOfView * float_degrees_per_radian;
     p.aspect = static_cast<float>(window_width) / static_cast<float>(window_height);
     p.z_near = avatarSize > 0.0f ? avatarSize * near_per_avatar_size : default_near;
     p.z_far = visibilityLimit > 0.0f ? visibilityLimit : default_far;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/angles.h"
 #include "core/gl.h"
 #include "geometry/mixed_primitives.h"
 #include "zendra/gl/viewer.h"
@@ -14,7 +15,6 @@ namespace zendra::gl {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 
 // The cap fans take their texture angle in single precision, so that each
 // rim vertex sees exactly the rounding the angle accumulates step by step.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/angles.h"
 #include "core/gl.h"
 #include "zendra/gl/viewer.h"
 
@@ -11,7 +12,6 @@ namespace zendra::gl {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr float seam_s = 1.0f;
 
 // The position is its own normal: GL_NORMALIZE makes it unit length.

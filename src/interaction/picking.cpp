@@ -79,7 +79,6 @@ int viewer::render_selection_pass(int x, int window_y, const int* viewport,
     reset_frame_state();
     glDisable(GL_LIGHTING);
     glShadeModel(GL_FLAT);
-    sensitive_unnamed = 0;
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
