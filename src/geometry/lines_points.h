@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/indices.h"
+
 namespace zendra::gl {
 
 constexpr std::int32_t no_color = -1;
@@ -22,11 +24,5 @@ std::int32_t polyline_color(const std::vector<std::int32_t>& colorIndex, std::si
 // an index into `colors` colours.
 std::int32_t vertex_color(const std::vector<std::int32_t>& colorIndex, std::size_t j,
                           std::int32_t v, std::size_t colors);
-
-// An index is valid when, read as unsigned, it is below the array's size;
-// negative values are never valid.
-inline bool valid_index(std::int32_t index, std::size_t size) {
-    return index >= 0 && static_cast<std::size_t>(index) < size;
-}
 
 }  // namespace zendra::gl

@@ -6,6 +6,7 @@
 
 #include "core/gl.h"
 #include "core/nearly_equal.h"
+#include "geometry/indices.h"
 #include "geometry/tessellation.h"
 #include "zendra/gl/viewer.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int axis_count = 3;
 
 bool valid_point(const std::vector<vec3f>& points, std::int32_t index) {
-    return index >= 0 && static_cast<std::size_t>(index) < points.size();
+    return valid_index(index, points.size());
 }
 
 }  // namespace
