@@ -97,7 +97,7 @@ TEST_P(TessellationParity, EveryVertexGetsWhatTheConvexPathGivesIt) {
     shell_input in = parity_mesh();
     GetParam().fill(in);
     test_viewer v(64, 64);
-    const auto polygon_states = states_of(v, in, GetParam().mask | convex);
+    const auto polygon_states = test::corners_of(test::fan_faces(states_of(v, in, GetParam().mask | convex)));
     gl_recorder rec;
     ASSERT_NE(in.insert(v, GetParam().mask), 0);
     const auto tess_states = test::vertex_states(rec.calls());
@@ -177,15 +177,19 @@ TEST(TessellatedShell, ArrowheadLeavesItsNotchEmpty) {
     EXPECT_EQ(view.red_at(v, 0.7, 1.0), 0);
 }
 
-TEST(TessellatedShell, ArrowheadDeclaredConvexIsOnePolygon) {
+TEST(TessellatedShell, ArrowheadDeclaredConvexIsOneFanOverItsNotch) {
     const shell_input in = arrowhead();
+    const test::flat_view view{0, 2, 0, 2};
     test_viewer v(64, 64);
+    view.apply(v);
     gl_recorder rec;
     ASSERT_NE(in.insert(v, ccw | convex), 0);
-    const auto prims = rec.primitives();
-    ASSERT_EQ(prims.size(), 1u);
-    EXPECT_EQ(prims[0].mode, GL_POLYGON);
-    EXPECT_EQ(prims[0].vertices.size(), 4u);
+    const auto faces = test::fan_faces(test::vertex_states(rec.calls()));
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].size(), 4u);
+    // Taken at its word, the face is filled as a polygon would be: the
+    // fan from its first corner covers the notch too.
+    EXPECT_EQ(view.red_at(v, 0.7, 1.0), 255);
 }
 
 TEST(TessellatedShell, BowTieGetsItsCrossingVertex) {
@@ -292,14 +296,19 @@ shell_input sloppy_grid(int n) {
 
 TEST(SloppyShell, OnlyValidPointsAreEverDrawn) {
     const shell_input in = sloppy_grid(16);
-    std::size_t valid = 0;
-    for (std::int32_t p : in.coordIndex)
-        if (p >= 0 && static_cast<std::size_t>(p) < in.coord.size()) ++valid;
+    // Corners of the faces left with three or more: fewer draw nothing.
+    std::size_t valid = 0, in_face = 0;
+    for (std::int32_t p : in.coordIndex) {
+        if (p >= 0 && static_cast<std::size_t>(p) < in.coord.size()) ++in_face;
+        if (p != -1) continue;
+        if (in_face >= 3) valid += in_face;
+        in_face = 0;
+    }
     const unsigned masks[] = {ccw, ccw | gl::flag_color_per_vertex | gl::flag_normal_per_vertex};
     test_viewer v(64, 64);
     for (unsigned mask : masks) {
         SCOPED_TRACE(mask);
-        const auto polygon_states = states_of(v, in, mask | convex);
+        const auto polygon_states = test::corners_of(test::fan_faces(states_of(v, in, mask | convex)));
         EXPECT_EQ(polygon_states.size(), valid);
         const auto tess_states = states_of(v, in, mask);
         EXPECT_FALSE(tess_states.empty());
@@ -331,8 +340,19 @@ TEST(SloppyShell, FirstVertexWithoutItsAttributesKeepsThoseInEffect) {
         ASSERT_NE(in.insert(v, path | ccw | gl::flag_color_per_vertex), 0);
         const auto states = test::vertex_states(rec.calls());
         ASSERT_FALSE(states.empty());
-        // In GLU's order the point may come later, after another vertex.
-        if (states[0].position == std::array<double, 3>{0, 0, 0}) {
+        if (path == convex) {
+            // The point is a corner of two triangles: both give it the
+            // values in effect.
+            std::size_t seen = 0;
+            for (const vertex_state& s : states) {
+                if (s.position != std::array<double, 3>{0, 0, 0}) continue;
+                ++seen;
+                EXPECT_EQ(s.color, (std::array<double, 3>{0.5, 0.25, 0.125}));
+                EXPECT_EQ(s.tex, (std::array<double, 2>{0.75, 0.5}));
+            }
+            EXPECT_EQ(seen, 2u);
+        } else if (states[0].position == std::array<double, 3>{0, 0, 0}) {
+            // In GLU's order the point may come later, after another vertex.
             EXPECT_EQ(states[0].color, (std::array<double, 3>{0.5, 0.25, 0.125}));
             EXPECT_EQ(states[0].tex, (std::array<double, 2>{0.75, 0.5}));
         } else {

@@ -6,6 +6,7 @@
 
 #include "core/gl.h"
 #include "core/nearly_equal.h"
+#include "geometry/face_triangles.h"
 #include "geometry/indices.h"
 #include "geometry/tessellation.h"
 #include "zendra/gl/viewer.h"
@@ -171,29 +172,38 @@ void shell_emitter::before_vertex() {
     if (missing & tex_coord_bit) glTexCoord2fv(tex_coord_);
 }
 
+bool has_face_beyond_triangle(const std::vector<std::int32_t>& coordIndex) {
+    constexpr std::size_t triangle_corners = 3;
+    bool found = false;
+    for_each_face(coordIndex, [&](const shell_face& face) {
+        found = found || face.end - face.begin > triangle_corners;
+    });
+    return found;
+}
+
 void draw_convex_faces(unsigned mask, const shell_arrays& arrays, const shell_texgen& texgen,
-                       shell_emitter& emit) {
+                       triangle_runs& runs) {
     const bool default_mapping = arrays.texCoord.empty();
     for_each_face(arrays.coordIndex, [&](const shell_face& face) {
-        emit.begin(GL_POLYGON);
-        if (const zendra::color* c = face_color(arrays, mask, face.number)) emit.color(*c);
+        if (const zendra::color* c = face_color(arrays, mask, face.number)) runs.color(*c);
         vec3f generated;
-        if (const vec3f* n = face_normal_for(arrays, mask, face, generated)) emit.normal(*n);
+        if (const vec3f* n = face_normal_for(arrays, mask, face, generated)) runs.normal(*n);
         for (std::size_t i = face.begin; i < face.end; ++i) {
             const shell_vertex_attributes v = vertex_attributes(arrays, mask, i);
             if (!v.point) continue;
-            if (v.color) emit.color(*v.color);
-            if (v.normal) emit.normal(*v.normal);
+            if (v.color) runs.color(*v.color);
+            if (v.normal) runs.normal(*v.normal);
             if (default_mapping) {
                 const vec2f st = texgen_coord(texgen, *v.point);
-                emit.tex_coord(st.x, st.y);
+                runs.tex_coord(st.x, st.y);
             } else if (v.tex_coord) {
-                emit.tex_coord(*v.tex_coord);
+                runs.tex_coord(v.tex_coord->x, v.tex_coord->y);
             }
-            emit.vertex(*v.point);
+            runs.corner(*v.point);
         }
-        emit.end();
+        runs.end_face();
     });
+    runs.finish();
 }
 
 long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
@@ -217,11 +227,13 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
 
     const shell_arrays arrays{coord,  coordIndex,  color,    colorIndex,
                               normal, normalIndex, texCoord, texCoordIndex};
-    shell_emitter emit(!color.empty());
-    if (mask & flag_convex)
-        draw_convex_faces(mask, arrays, texgen, emit);
-    else
+    if (mask & flag_convex) {
+        triangle_runs runs(!color.empty(), has_face_beyond_triangle(coordIndex));
+        draw_convex_faces(mask, arrays, texgen, runs);
+    } else {
+        shell_emitter emit(!color.empty());
         draw_tessellated_faces(mask, arrays, texgen, tessellator, emit);
+    }
     return close_geometry(list);
 }
 

@@ -138,7 +138,7 @@ bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texg
 // The generated (S, T) of a point.
 vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point);
 
-// Sends the primitives of one shell, both paths alike. Mesa's display-list
+// Sends the primitives of a shell's tessellated faces. Mesa's display-list
 // compiler reads past its vertex buffer when two or more attributes first
 // appear in a primitive right after its first vertex, so a first vertex
 // that lacks two or more of the attributes the shell uses gets them sent
@@ -169,9 +169,15 @@ private:
     GLfloat tex_coord_[4];
 };
 
-// Draws every face as one GL_POLYGON, attributes handed over by pointer
-// into the caller's arrays.
+class triangle_runs;
+
+// True when some face has more than three entries: only then do the
+// triangles of the convex path need edge flags.
+bool has_face_beyond_triangle(const std::vector<std::int32_t>& coordIndex);
+
+// Draws the faces as one run of triangles (face_triangles.h), each vertex
+// with the attributes it would have had as a corner of its face's polygon.
 void draw_convex_faces(unsigned mask, const shell_arrays& arrays, const shell_texgen& texgen,
-                       shell_emitter& emit);
+                       triangle_runs& runs);
 
 }  // namespace zendra::gl

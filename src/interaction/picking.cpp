@@ -79,11 +79,17 @@ int viewer::render_selection_pass(int x, int window_y, const int* viewport,
     reset_frame_state();
     glDisable(GL_LIGHTING);
     glShadeModel(GL_FLAT);
+    // Mesa's selection mode drops every primitive whose vertices carry edge
+    // flags while polygons are drawn as lines, and the triangles of face
+    // sets carry them: in wireframe the pass fills, so a pick hits what the
+    // filled scene would rather than nothing.
+    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     browser()->render();
 
+    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     select_mode = false;
     return glRenderMode(GL_RENDER);
 }
