@@ -29,9 +29,9 @@ const std::vector<vec3f> no_normals;
 const std::vector<vec2f> no_tex_coords;
 const std::vector<std::int32_t> no_index;
 
-// Each compile is timed with its execution (the viewer's lists are
-// compiled and executed at once) up to glFinish; the list is deleted
-// outside the timing.
+// Each compile is timed with its execution (the shape is drawn in the
+// frame that compiles it) up to glFinish; the list is deleted outside the
+// timing.
 template <class Compile>
 auto finished(Compile compile) {
     return [compile]() mutable {
@@ -41,10 +41,19 @@ auto finished(Compile compile) {
     };
 }
 
-GLuint open_raw_list() {
+// The raw lists are compiled the way that costs least, as the viewer's
+// are (compile/raw_execute_over_call says which that is): compiled, then
+// called.
+GLuint open_raw_list(GLenum mode = GL_COMPILE) {
     const GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    glNewList(list, mode);
     return list;
+}
+
+long close_raw_list(GLuint list, GLenum mode = GL_COMPILE) {
+    glEndList();
+    if (mode == GL_COMPILE) glCallList(list);
+    return long(list);
 }
 
 // The convex path: a mesh of 1 000 000 triangles, normals per face.
@@ -62,8 +71,9 @@ long convex_ours(bench_viewer& v) {
                           no_index, no_tex_coords, no_index);
 }
 
-// What the viewer sends per face: glBegin(GL_POLYGON), the face normal,
-// then a texture coordinate and a vertex per corner, glEnd.
+// What the viewer sends for a mesh of triangles: one run of GL_TRIANGLES,
+// and per face its normal, then a texture coordinate and a vertex per
+// corner in the order the viewer sends them (corners 1, 2, 0).
 struct face_stream {
     std::vector<vec3f> normals;  // one per face
     std::vector<vec2f> tex;      // one per corner
@@ -89,24 +99,36 @@ face_stream stream_of(const std::vector<vec3f>& points, const std::vector<std::i
     return s;
 }
 
+// The raw triangles of the convex mesh into a list compiled in `mode`.
+long raw_triangles(const face_stream& s, GLenum mode) {
+    static const unsigned fan_order[] = {1, 2, 0};
+    const GLuint list = open_raw_list(mode);
+    glBegin(GL_TRIANGLES);
+    for (std::size_t f = 0, first = 0; f < s.normals.size(); ++f, first += 3) {
+        glNormal3fv(s.normals[f].data());
+        for (unsigned k : fan_order) {
+            glTexCoord2fv(s.tex[first + k].data());
+            glVertex3fv(s.corners[first + k]->data());
+        }
+    }
+    glEnd();
+    return close_raw_list(list, mode);
+}
+
 void convex(benchmark::State& state) {
     const triangle_mesh& m = convex_mesh();
     const face_stream s = stream_of(m.points, m.index);
-    paired(state, finished(convex_ours), finished([&](bench_viewer&) {
-        const GLuint list = open_raw_list();
-        std::size_t corner = 0;
-        for (std::size_t f = 0; f < s.normals.size(); ++f) {
-            glBegin(GL_POLYGON);
-            glNormal3fv(s.normals[f].data());
-            for (unsigned k = 0; k < s.corner_counts[f]; ++k, ++corner) {
-                glTexCoord2f(s.tex[corner].x, s.tex[corner].y);
-                glVertex3fv(s.corners[corner]->data());
-            }
-            glEnd();
-        }
-        glEndList();
-        return long(list);
-    }));
+    paired(state, finished(convex_ours),
+           finished([&](bench_viewer&) { return raw_triangles(s, GL_COMPILE); }));
+}
+
+// Compile-and-execute against compile-then-call, on the same raw stream:
+// which way of compiling does not do the work twice.
+void compile_modes(benchmark::State& state) {
+    const triangle_mesh& m = convex_mesh();
+    const face_stream s = stream_of(m.points, m.index);
+    paired(state, finished([&](bench_viewer&) { return raw_triangles(s, GL_COMPILE_AND_EXECUTE); }),
+           finished([&](bench_viewer&) { return raw_triangles(s, GL_COMPILE); }));
 }
 
 // The tessellated path: 100 000 L-shaped faces (six corners, one of them
@@ -185,8 +207,7 @@ void tessellated(benchmark::State& state) {
             gluTessEndContour(tess);
             gluTessEndPolygon(tess);
         }
-        glEndList();
-        return long(list);
+        return close_raw_list(list);
     }));
     gluDeleteTess(tess);
 }
@@ -250,8 +271,7 @@ void extrusion(benchmark::State& state) {
             }
             glEnd();
         }
-        glEndList();
-        return long(list);
+        return close_raw_list(list);
     }));
 }
 
@@ -309,8 +329,7 @@ void grid(benchmark::State& state) {
             }
             glEnd();
         }
-        glEndList();
-        return long(list);
+        return close_raw_list(list);
     }));
 }
 
@@ -326,6 +345,7 @@ const compile_case compile_cases[] = {
     {"compile/tessellated_100k_faces", tessellated, 5, 1.1},
     {"compile/extrusion_4000x33", extrusion, 9, 1.2},
     {"compile/elevation_grid_700x700", grid, 5, 1.2},
+    {"compile/raw_execute_over_call", compile_modes, 5, 0.0},
 };
 
 }  // namespace
@@ -336,7 +356,8 @@ void register_compile_measures() {
         benchmark::RegisterBenchmark(name.c_str(), c.measure)
             ->Iterations(c.pairs)
             ->Unit(benchmark::kMillisecond);
-        measures().push_back({name, name + "/ours", name + "/baseline", "ms", c.target});
+        measures().push_back({name, name + "/ours", name + "/baseline", "ms", c.target,
+                              c.target > 0.0 ? measure::ratio_at_most : measure::informative});
     }
 }
 

@@ -408,7 +408,8 @@ TEST(SharedTessellator, ShellsAndCapsNeverSeeEachOthersCallbacks) {
         draw();
         std::vector<test::gl_call> calls;
         for (const auto& c : rec.calls())
-            if (c.name != "glNewList" && c.name != "glGenLists") calls.push_back(c);
+            if (c.name != "glNewList" && c.name != "glGenLists" && c.name != "glCallList")
+                calls.push_back(c);
         return calls;
     };
     const auto caps = [&] { EXPECT_NE(v.insert_extrusion(cap_mask, spine, l_shape, {}, {}), 0); };

@@ -100,11 +100,14 @@ void viewer::end_geometry() {
     glMatrixMode(GL_MODELVIEW);
 }
 
+// The list is compiled, then called: Mesa executes a list compiled with
+// GL_COMPILE_AND_EXECUTE by sending every vertex once more through
+// immediate mode, while a call draws the compiled buffers at once.
 long viewer::open_geometry() {
     GLuint list = 0;
     if (!select_mode) {
         list = glGenLists(1);
-        if (list != 0) glNewList(list, GL_COMPILE_AND_EXECUTE);
+        if (list != 0) glNewList(list, GL_COMPILE);
     }
     begin_geometry();
     return static_cast<long>(list);
@@ -112,7 +115,10 @@ long viewer::open_geometry() {
 
 long viewer::close_geometry(long list) {
     end_geometry();
-    if (list != 0) glEndList();
+    if (list != 0) {
+        glEndList();
+        glCallList(static_cast<GLuint>(list));
+    }
     return list;
 }
 

@@ -3,24 +3,12 @@
 #include "geometry/face_triangles.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zendra::gl {
 
 namespace {
 
 constexpr std::size_t vertices_per_triangle = 3;
-
-template <std::size_t N>
-void set_values(GLfloat (&to)[N], const GLfloat* from) {
-    std::copy(from, from + N, to);
-}
-
-template <std::size_t N>
-bool same_values(const GLfloat (&a)[N], const GLfloat (&b)[N]) {
-    // Bitwise, so that a NaN compares equal to itself and is sent once.
-    return std::memcmp(a, b, sizeof a) == 0;
-}
 
 }  // namespace
 
@@ -34,38 +22,63 @@ fan_vertex polygon_fan_vertex(std::size_t corners, std::size_t k) {
 }
 
 triangle_runs::triangle_runs(bool colors, bool edge_flags)
-    : used_((colors ? unsigned(corner_attributes::color_bit) : 0u) |
-            corner_attributes::normal_bit | corner_attributes::tex_coord_bit),
+    : used_((colors ? bit(color_attribute) : 0u) | bit(normal_attribute) |
+            bit(tex_coord_attribute)),
       edge_flags_(edge_flags) {
-    GLfloat tex_coord[4];
-    glGetFloatv(GL_CURRENT_COLOR, compiled_.color);
-    glGetFloatv(GL_CURRENT_NORMAL, compiled_.normal);
-    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, tex_coord);
-    set_values(compiled_.tex_coord, tex_coord);
-    compiled_.set = used_;
+    GLfloat rgba[4], stpq[4];
+    glGetFloatv(GL_CURRENT_COLOR, rgba);
+    glGetFloatv(GL_CURRENT_NORMAL, compiled_.of[normal_attribute]);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, stpq);
+    std::copy(rgba, rgba + sizes[color_attribute], compiled_.of[color_attribute]);
+    std::copy(stpq, stpq + sizes[tex_coord_attribute], compiled_.of[tex_coord_attribute]);
 }
 
 void triangle_runs::color(const zendra::color& c) {
-    const GLfloat rgba[4] = {c.r, c.g, c.b, 1.0f};
-    set_values(current_.color, rgba);
-    current_.set |= corner_attributes::color_bit;
+    face_corner& k = corners_[count_];
+    std::copy(c.data(), c.data() + sizes[color_attribute], k.own.of[color_attribute]);
+    k.sent |= bit(color_attribute);
 }
 
 void triangle_runs::normal(const vec3f& n) {
-    set_values(current_.normal, n.data());
-    current_.set |= corner_attributes::normal_bit;
+    face_corner& k = corners_[count_];
+    std::copy(n.data(), n.data() + sizes[normal_attribute], k.own.of[normal_attribute]);
+    k.sent |= bit(normal_attribute);
 }
 
 void triangle_runs::tex_coord(float s, float t) {
-    current_.tex_coord[0] = s;
-    current_.tex_coord[1] = t;
-    current_.set |= corner_attributes::tex_coord_bit;
+    face_corner& k = corners_[count_];
+    k.own.of[tex_coord_attribute][0] = s;
+    k.own.of[tex_coord_attribute][1] = t;
+    k.sent |= bit(tex_coord_attribute);
 }
 
-void triangle_runs::corner(const vec3f& p) { corners_.push_back({&p, current_}); }
+// In effect at a corner: what was sent right before it, else what was in
+// effect at the corner before (or after the previous face).
+void triangle_runs::link(std::size_t k) {
+    face_corner& c = corners_[k];
+    const GLfloat* const* before = k ? corners_[k - 1].in_effect : carried_in_effect_;
+    c.in_effect_set = 0;
+    for (unsigned a = 0; a < attributes; ++a) {
+        c.in_effect[a] = (c.sent & bit(attribute(a))) ? c.own.of[a] : before[a];
+        if (c.in_effect[a]) c.in_effect_set |= bit(attribute(a));
+    }
+}
+
+void triangle_runs::corner(const vec3f& p) {
+    corners_[count_].point = &p;
+    link(count_);
+    ++count_;
+    if (corners_.size() == count_) {
+        // A face larger than any before: the corners move, and with them
+        // the values their links point at.
+        corners_.emplace_back();
+        for (std::size_t k = 0; k < count_; ++k) link(k);
+    }
+    corners_[count_].sent = 0;
+}
 
 void triangle_runs::end_face() {
-    const std::size_t n = corners_.size();
+    const std::size_t n = count_;
     if (n >= vertices_per_triangle) {
         if (!begun_) {
             glBegin(GL_TRIANGLES);
@@ -78,48 +91,55 @@ void triangle_runs::end_face() {
             send(corners_[v.corner], v.boundary_edge);
         }
     }
-    corners_.clear();
+    // What is in effect after the face, what was sent after its last
+    // corner included, carries over to the next; the corners' own values
+    // are written over by the next face, so they are kept here.
+    const face_corner& after = corners_[n];
+    const GLfloat* const* last = n ? corners_[n - 1].in_effect : carried_in_effect_;
+    for (unsigned a = 0; a < attributes; ++a) {
+        const GLfloat* v = (after.sent & bit(attribute(a))) ? after.own.of[a] : last[a];
+        if (v && v != carried_.of[a]) std::copy(v, v + sizes[a], carried_.of[a]);
+        carried_in_effect_[a] = v ? carried_.of[a] : nullptr;
+    }
+    count_ = 0;
+    corners_[0].sent = 0;
+    std::fill(std::begin(last_sent_), std::end(last_sent_), nullptr);
 }
 
 void triangle_runs::send(const face_corner& c, bool boundary_edge) {
-    using a = corner_attributes;
-    const unsigned own = c.values.set & used_;
+    const GLfloat* const* v = c.in_effect;
     // What the corner leaves to the state in effect, once the run has
     // changed that state, gets the value in effect at compile time.
-    unsigned fallback = used_ & ~own & sent_.set;
+    unsigned fallback = used_ & ~c.in_effect_set & sent_set_;
     const bool first = first_vertex_;
     if (first) {
         first_vertex_ = false;
         // Mesa's display-list compiler reads past its vertex buffer when two
         // or more attributes first appear in a primitive after its first
         // vertex: a first vertex that lacks two or more gets them all.
-        const unsigned missing = used_ & ~own;
+        const unsigned missing = used_ & ~c.in_effect_set;
         if (missing & (missing - 1)) fallback |= missing;
     }
-    auto value_of = [&](unsigned bit) -> const corner_attributes* {
-        if (own & bit) return &c.values;
-        if (fallback & bit) return &compiled_;
-        return nullptr;
-    };
-    if (const corner_attributes* v = value_of(a::color_bit)) {
-        if (!(sent_.set & a::color_bit) || !same_values(sent_.color, v->color)) {
-            glColor4fv(v->color);
-            set_values(sent_.color, v->color);
-        }
+    const GLfloat* with_fallback[attributes];
+    if (fallback) {
+        for (unsigned a = 0; a < attributes; ++a)
+            with_fallback[a] = v[a] ? v[a]
+                               : (fallback & bit(attribute(a))) ? compiled_.of[a]
+                                                                : nullptr;
+        v = with_fallback;
     }
-    if (const corner_attributes* v = value_of(a::normal_bit)) {
-        if (!(sent_.set & a::normal_bit) || !same_values(sent_.normal, v->normal)) {
-            glNormal3fv(v->normal);
-            set_values(sent_.normal, v->normal);
-        }
+    sent_set_ |= c.in_effect_set | fallback;
+    // A value is sent again unless the same storage was sent last: within
+    // a face nothing is written over, so the same place holds the same
+    // value (and comparing values would cost what the driver takes to
+    // store them again).
+    using sender = void(GLAPIENTRY*)(const GLfloat*);
+    static const sender senders[attributes] = {glColor3fv, glNormal3fv, glTexCoord2fv};
+    for (unsigned a = 0; a < attributes; ++a) {
+        if (!v[a] || v[a] == last_sent_[a]) continue;
+        senders[a](v[a]);
+        last_sent_[a] = v[a];
     }
-    if (const corner_attributes* v = value_of(a::tex_coord_bit)) {
-        if (!(sent_.set & a::tex_coord_bit) || !same_values(sent_.tex_coord, v->tex_coord)) {
-            glTexCoord2fv(v->tex_coord);
-            set_values(sent_.tex_coord, v->tex_coord);
-        }
-    }
-    sent_.set |= own | fallback;
     if (edge_flags_ && (first || boundary_edge != sent_edge_)) {
         glEdgeFlag(boundary_edge ? GL_TRUE : GL_FALSE);
         sent_edge_ = boundary_edge;

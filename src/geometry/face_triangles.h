@@ -30,16 +30,6 @@
 
 namespace zendra::gl {
 
-// The colour, normal and texture coordinate of one vertex, with the ones
-// among them that are set (the others are left to the state in effect).
-struct corner_attributes {
-    enum bit : unsigned { color_bit = 1, normal_bit = 2, tex_coord_bit = 4 };
-    unsigned set = 0;
-    GLfloat color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    GLfloat normal[3] = {0.0f, 0.0f, 1.0f};
-    GLfloat tex_coord[2] = {0.0f, 0.0f};
-};
-
 // Vertex k (0 <= k < 3 * (corners - 2)) of the triangles of a convex face
 // of `corners` corners: the corner it repeats, and the edge flag of the
 // edge that starts at it (true for the face's own edges, false for the
@@ -70,21 +60,43 @@ public:
     void finish();
 
 private:
-    struct face_corner {
-        const vec3f* point;
-        corner_attributes values;
+    enum attribute : unsigned { color_attribute, normal_attribute, tex_coord_attribute, attributes };
+    static constexpr unsigned bit(attribute a) { return 1u << a; }
+    static constexpr unsigned sizes[attributes] = {3, 3, 2};
+
+    // The values one attribute may take, as OpenGL reads them.
+    struct values {
+        GLfloat of[attributes][3] = {{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
     };
+
+    // A corner: what was sent right before its vertex, written in place as
+    // it is sent, and, for each attribute, where the value in effect at its
+    // vertex is (null: never sent by this shell).
+    struct face_corner {
+        const vec3f* point = nullptr;
+        unsigned sent = 0;
+        values own;
+        const GLfloat* in_effect[attributes] = {nullptr, nullptr, nullptr};
+        unsigned in_effect_set = 0;
+    };
+
+    void link(std::size_t k);
     void send(const face_corner& c, bool boundary_edge);
 
-    unsigned used_;             // attributes this shell may send
+    unsigned used_;        // attributes this shell may send
     bool edge_flags_;
-    corner_attributes compiled_;  // in effect when the list was compiled
-    corner_attributes current_;   // in polygon order: what each corner gets
-    corner_attributes sent_;      // what the run last sent
+    values compiled_;      // in effect when the list was compiled
+    values carried_;       // in effect after the previous face
+    const GLfloat* carried_in_effect_[attributes] = {nullptr, nullptr, nullptr};
+    unsigned sent_set_ = 0;  // attributes the run has sent
+    const GLfloat* last_sent_[attributes] = {nullptr, nullptr, nullptr};  // in this face
     bool sent_edge_ = true;
     bool begun_ = false;
     bool first_vertex_ = false;
-    std::vector<face_corner> corners_;  // of the face being collected
+    // The corners of the face being collected; the one at count_ is being
+    // built.
+    std::vector<face_corner> corners_{1};
+    std::size_t count_ = 0;
 };
 
 }  // namespace zendra::gl

@@ -3,6 +3,7 @@
 #include "geometry/shell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/gl.h"
 #include "core/nearly_equal.h"
@@ -23,15 +24,21 @@ bool valid_point(const std::vector<vec3f>& points, std::int32_t index) {
 
 }  // namespace
 
+// The host's vector operations, written out with the same float operations
+// in the same order, so that the normal is the same to the bit: they are
+// not inline, and this runs once for every face of every shell.
 vec3f face_normal(const std::vector<vec3f>& points, unsigned a, unsigned b, unsigned c) {
     const std::size_t n = points.size();
     if (a >= n || b >= n || c >= n) return vec3f();
-    return ((points[b] - points[a]) * (points[b] - points[c])).normalize();
-}
-
-const vec3f* shell_point(const shell_arrays& arrays, std::size_t position) {
-    const std::int32_t p = arrays.coordIndex[position];
-    return valid_point(arrays.coord, p) ? &arrays.coord[static_cast<std::size_t>(p)] : nullptr;
+    const vec3f& pa = points[a];
+    const vec3f& pb = points[b];
+    const vec3f& pc = points[c];
+    const float ux = pb.x - pa.x, uy = pb.y - pa.y, uz = pb.z - pa.z;  // b - a
+    const float vx = pb.x - pc.x, vy = pb.y - pc.y, vz = pb.z - pc.z;  // b - c
+    const float x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0.0f || !std::isfinite(length)) return vec3f();
+    return vec3f(x / length, y / length, z / length);
 }
 
 const zendra::color* face_color(const shell_arrays& arrays, unsigned mask, unsigned face) {
@@ -56,20 +63,6 @@ const vec3f* face_normal_for(const shell_arrays& arrays, unsigned mask, const sh
                             static_cast<unsigned>(i0));
     if (!(mask & flag_ccw)) generated = -generated;
     return &generated;
-}
-
-shell_vertex_attributes vertex_attributes(const shell_arrays& arrays, unsigned mask,
-                                          std::size_t position) {
-    shell_vertex_attributes v;
-    v.point = shell_point(arrays, position);
-    if (!v.point) return v;
-    const auto p = static_cast<std::size_t>(arrays.coordIndex[position]);
-    if (mask & flag_color_per_vertex)
-        v.color = indexed_value(arrays.color, arrays.colorIndex, position, p);
-    if (mask & flag_normal_per_vertex)
-        v.normal = indexed_value(arrays.normal, arrays.normalIndex, position, p);
-    v.tex_coord = indexed_value(arrays.texCoord, arrays.texCoordIndex, position, p);
-    return v;
 }
 
 bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texgen) {
@@ -105,11 +98,6 @@ bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texg
     texgen.s_scale = 1.0f / texgen.s_scale;
     texgen.t_scale = 1.0f / texgen.t_scale;
     return true;
-}
-
-vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point) {
-    return vec2f((point[static_cast<std::size_t>(texgen.s_axis)] - texgen.s_min) * texgen.s_scale,
-                 (point[static_cast<std::size_t>(texgen.t_axis)] - texgen.t_min) * texgen.t_scale);
 }
 
 shell_emitter::shell_emitter(bool colors)

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "core/gl.h"
+#include "geometry/indices.h"
 #include "zendra/basetypes.h"
+#include "zendra/gl/viewer.h"
 
 namespace zendra::gl {
 
@@ -91,7 +93,11 @@ vec3f face_normal(const std::vector<vec3f>& points, unsigned a, unsigned b, unsi
 
 // The point a coordIndex position refers to; null for a -1, an entry
 // below -1 or an index beyond the points.
-const vec3f* shell_point(const shell_arrays& arrays, std::size_t position);
+inline const vec3f* shell_point(const shell_arrays& arrays, std::size_t position) {
+    const std::int32_t p = arrays.coordIndex[position];
+    return valid_index(p, arrays.coord.size()) ? &arrays.coord[static_cast<std::size_t>(p)]
+                                               : nullptr;
+}
 
 // The colour a face is given as a whole; null when colours are per vertex
 // or the face's colour index is out of range.
@@ -114,8 +120,21 @@ struct shell_vertex_attributes {
     const vec2f* tex_coord = nullptr;
 };
 
-shell_vertex_attributes vertex_attributes(const shell_arrays& arrays, unsigned mask,
-                                          std::size_t position);
+// Inline, like the lookups it makes: it runs for every corner of every
+// face, and most of it folds away for the flags a shell has.
+inline shell_vertex_attributes vertex_attributes(const shell_arrays& arrays, unsigned mask,
+                                                 std::size_t position) {
+    shell_vertex_attributes v;
+    v.point = shell_point(arrays, position);
+    if (!v.point) return v;
+    const auto p = static_cast<std::size_t>(arrays.coordIndex[position]);
+    if (mask & flag_color_per_vertex)
+        v.color = indexed_value(arrays.color, arrays.colorIndex, position, p);
+    if (mask & flag_normal_per_vertex)
+        v.normal = indexed_value(arrays.normal, arrays.normalIndex, position, p);
+    v.tex_coord = indexed_value(arrays.texCoord, arrays.texCoordIndex, position, p);
+    return v;
+}
 
 // The default texture mapping of a shell without texture coordinates: S
 // along the longest side of the points' bounding box, T along the second
@@ -136,7 +155,10 @@ struct shell_texgen {
 bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texgen);
 
 // The generated (S, T) of a point.
-vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point);
+inline vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point) {
+    return vec2f((point[static_cast<std::size_t>(texgen.s_axis)] - texgen.s_min) * texgen.s_scale,
+                 (point[static_cast<std::size_t>(texgen.t_axis)] - texgen.t_min) * texgen.t_scale);
+}
 
 // Sends the primitives of a shell's tessellated faces. Mesa's display-list
 // compiler reads past its vertex buffer when two or more attributes first
