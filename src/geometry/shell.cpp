@@ -100,8 +100,9 @@ bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texg
     return true;
 }
 
-shell_emitter::shell_emitter(bool colors)
-    : used_((colors ? color_bit : 0u) | normal_bit | tex_coord_bit) {
+shell_emitter::shell_emitter(bool colors, bool edge_flags)
+    : used_((colors ? color_bit : 0u) | normal_bit | tex_coord_bit |
+            (edge_flags ? edge_bit : 0u)) {
     glGetFloatv(GL_CURRENT_COLOR, color_);
     glGetFloatv(GL_CURRENT_NORMAL, normal_);
     glGetFloatv(GL_CURRENT_TEXTURE_COORDS, tex_coord_);
@@ -139,6 +140,17 @@ void shell_emitter::tex_coord(float s, float t) {
     sent_ |= tex_coord_bit;
 }
 
+void shell_emitter::edge_flag(GLboolean boundary) {
+    glEdgeFlag(boundary);
+    edge_ = boundary;
+    sent_ |= edge_bit;
+}
+
+void shell_emitter::restore_edge_flag() {
+    if (edge_ != GL_TRUE) glEdgeFlag(GL_TRUE);
+    edge_ = GL_TRUE;
+}
+
 void shell_emitter::vertex(const vec3f& p) {
     before_vertex();
     glVertex3fv(p.data());
@@ -158,6 +170,7 @@ void shell_emitter::before_vertex() {
     if (missing & color_bit) glColor4fv(color_);
     if (missing & normal_bit) glNormal3fv(normal_);
     if (missing & tex_coord_bit) glTexCoord2fv(tex_coord_);
+    if (missing & edge_bit) glEdgeFlag(edge_);
 }
 
 bool has_face_beyond_triangle(const std::vector<std::int32_t>& coordIndex) {
@@ -219,7 +232,7 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
         triangle_runs runs(!color.empty(), has_face_beyond_triangle(coordIndex));
         draw_convex_faces(mask, arrays, texgen, runs);
     } else {
-        shell_emitter emit(!color.empty());
+        shell_emitter emit(!color.empty(), true);
         draw_tessellated_faces(mask, arrays, texgen, tessellator, emit);
     }
     return close_geometry(list);

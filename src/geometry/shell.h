@@ -168,7 +168,8 @@ inline vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point) {
 class shell_emitter {
 public:
     // Reads the values in effect; must run outside glBegin/glEnd.
-    explicit shell_emitter(bool colors);
+    // `edge_flags`: the primitives carry edge flags.
+    shell_emitter(bool colors, bool edge_flags);
 
     void begin(GLenum mode);
     void end();
@@ -178,9 +179,12 @@ public:
     void tex_coord(float s, float t);    // a generated one
     void vertex(const vec3f& p);
     void vertex(const GLdouble* p);
+    void edge_flag(GLboolean boundary);
+    // Gives the edge flag back its default, outside glBegin/glEnd.
+    void restore_edge_flag();
 
 private:
-    enum attribute : unsigned { color_bit = 1, normal_bit = 2, tex_coord_bit = 4 };
+    enum attribute : unsigned { color_bit = 1, normal_bit = 2, tex_coord_bit = 4, edge_bit = 8 };
     void before_vertex();
 
     unsigned used_;                // attributes this shell may send
@@ -189,6 +193,7 @@ private:
     GLfloat color_[4];             // the values in effect
     GLfloat normal_[3];
     GLfloat tex_coord_[4];
+    GLboolean edge_ = GL_TRUE;
 };
 
 class triangle_runs;

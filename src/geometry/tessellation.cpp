@@ -4,8 +4,6 @@
 
 #include <new>
 
-#include "geometry/mixed_primitives.h"
-
 namespace zendra::gl {
 
 namespace {
@@ -22,7 +20,9 @@ constexpr GLenum tessellator_callback_kinds[] = {
 
 void GLAPIENTRY shell_begin(GLenum type, void* polygon) {
     const auto* data = static_cast<const shell_tess_data*>(polygon);
-    separate_primitive();  // GLU mixes fans, strips and triangles
+    // Always GL_TRIANGLES, because an edge-flag callback is registered: a
+    // list of one mode replays safely in selection mode, and the driver
+    // merges the triangles of all faces into one draw.
     data->emit->begin(type);
     if (data->face_color) data->emit->color(*data->face_color);
     if (data->face_normal) data->emit->normal(*data->face_normal);
@@ -51,6 +51,10 @@ void GLAPIENTRY shell_combine(GLdouble coords[3], void* /*neighbours*/[4], GLflo
     }
 }
 
+void GLAPIENTRY shell_edge_flag(GLboolean boundary, void* polygon) {
+    static_cast<shell_tess_data*>(polygon)->emit->edge_flag(boundary);
+}
+
 void GLAPIENTRY shell_end(void* polygon) { static_cast<shell_tess_data*>(polygon)->emit->end(); }
 
 void GLAPIENTRY ignore_error(GLenum /*error*/) {}
@@ -70,6 +74,9 @@ void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
     set_tessellator_callback(tessellator, GLU_TESS_VERTEX_DATA, &shell_vertex_callback);
     set_tessellator_callback(tessellator, GLU_TESS_COMBINE_DATA, &shell_combine);
     set_tessellator_callback(tessellator, GLU_TESS_END_DATA, &shell_end);
+    // With it GLU sends independent triangles, flagging the edges inside a
+    // face, so wireframe outlines only the faces' own edges.
+    set_tessellator_callback(tessellator, GLU_TESS_EDGE_FLAG_DATA, &shell_edge_flag);
     set_tessellator_callback(tessellator, GLU_TESS_ERROR, &ignore_error);
 
     const bool default_mapping = arrays.texCoord.empty();
@@ -107,6 +114,7 @@ void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
         gluTessEndPolygon(tessellator);
         data.combined.clear();
     });
+    emit.restore_edge_flag();
 }
 
 }  // namespace zendra::gl
