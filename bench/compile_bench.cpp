@@ -14,6 +14,7 @@
 #include "measures.h"
 #include "support.h"
 #include "zendra/gl/viewer.h"
+#include "zendra/scene_builder.h"
 
 namespace zendra::bench {
 
@@ -58,10 +59,11 @@ long close_raw_list(GLuint list, GLenum mode = GL_COMPILE) {
 
 // The convex path: a mesh of 1 000 000 triangles, normals per face.
 constexpr int convex_columns = 500, convex_rows = 1000;
+constexpr float convex_size = 4.0f;
 constexpr unsigned convex_mask = flag_ccw | flag_convex | flag_solid;
 
 const triangle_mesh& convex_mesh() {
-    static const triangle_mesh m = wavy_mesh(convex_columns, convex_rows, 4.0f);
+    static const triangle_mesh m = wavy_mesh(convex_columns, convex_rows, convex_size);
     return m;
 }
 
@@ -120,6 +122,35 @@ void convex(benchmark::State& state) {
     const face_stream s = stream_of(m.points, m.index);
     paired(state, finished(convex_ours),
            finished([&](bench_viewer&) { return raw_triangles(s, GL_COMPILE); }));
+}
+
+// The first frame of the million-triangle scene, the scene given to a new
+// browser (its lists made afresh), against compiling and drawing the raw
+// list of the same triangles.
+void first_frame(benchmark::State& state) {
+    const triangle_mesh& m = convex_mesh();
+    const face_stream s = stream_of(m.points, m.index);
+    const std::shared_ptr<scene> world = build::make_scene(
+        {build::make_viewpoint(vec3f(0.0f, 0.0f, 12.0f)),
+         build::make_shape(build::make_appearance(build::make_material(color(0.7f, 0.5f, 0.3f))),
+                           make_wavy_mesh(convex_columns, convex_rows, convex_size))});
+    bench_viewer& v = shared_viewer();
+    browser host;
+    host.on_diagnostic({});
+    host.attach(&v);
+    paired_prepared(
+        state,
+        [&] {
+            host.set_scene(nullptr);  // gives the lists back, outside the timing
+            v.make_current();
+        },
+        [&] {
+            host.set_scene(world);
+            v.redraw();  // present_frame ends with glFinish
+        },
+        [] {}, finished([&](bench_viewer&) { return raw_triangles(s, GL_COMPILE); }));
+    host.set_scene(nullptr);
+    host.attach(nullptr);
 }
 
 // Compile-and-execute against compile-then-call, on the same raw stream:
@@ -346,6 +377,7 @@ const compile_case compile_cases[] = {
     {"compile/extrusion_4000x33", extrusion, 9, 1.2},
     {"compile/elevation_grid_700x700", grid, 5, 1.2},
     {"compile/raw_execute_over_call", compile_modes, 5, 0.0},
+    {"first_frame/1M_triangles", first_frame, 5, 1.5},
 };
 
 }  // namespace

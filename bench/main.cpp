@@ -73,6 +73,7 @@ double in_unit(double seconds, const std::string& unit) {
 int main(int argc, char** argv) {
     using namespace zendra::bench;
     register_frame_measures();
+    register_part_measures();
     register_compile_measures();
     register_load_measures();
 
