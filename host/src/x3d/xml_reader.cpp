@@ -311,8 +311,10 @@ private:
     }
 
     void report_xml_error() {
-        const int line = static_cast<int>(XML_GetCurrentLineNumber(parser_));
-        const int column = static_cast<int>(XML_GetCurrentColumnNumber(parser_)) + 1;
+        // A refusal of ours points at the element it refused.
+        const bool ours = !refused_.empty() && refused_line_ > 0;
+        const int line = ours ? refused_line_ : static_cast<int>(XML_GetCurrentLineNumber(parser_));
+        const int column = ours ? refused_column_ : static_cast<int>(XML_GetCurrentColumnNumber(parser_)) + 1;
         const std::string why = !refused_.empty() ? refused_
                                                   : XML_ErrorString(XML_GetErrorCode(parser_));
         s_.fail(file_, line, column, why);
@@ -320,6 +322,8 @@ private:
 
     void fail_here(const std::string& why) {
         refused_ = why;
+        refused_line_ = line_;
+        refused_column_ = column_;
         XML_StopParser(parser_, XML_FALSE);
     }
 
@@ -783,6 +787,8 @@ private:
     std::set<std::string> reported_;
     field_info scratch_{field_type::sfnode, field_access::field};
     std::string refused_;
+    int refused_line_ = 0;
+    int refused_column_ = 0;
     bool saw_root_ = false;
     int line_ = 1;
     int column_ = 1;
