@@ -237,9 +237,9 @@ TEST(x3d_errors, a_file_that_cannot_be_read_is_refused_with_its_place) {
     const located_case cases[] = {
         {"w.x3dv", "#X3D V3.0 utf8\nGroup {\n  children [ Shape { geometry Box { size 1 2 3 } } ]\n  }} \n",
          "w.x3dv:4:4: error:"},
-        {"w.x3d", "<X3D><Scene>\n  <Transform>\n</Scene></X3D>", "w.x3d:3:3: error: mismatched tag"},
+        {"w.x3d", "<X3D><Scene>\n  <Transform>\n</Scene></X3D>", "w.x3d:3:9: error: Opening and ending tag mismatch"},
         {"w.x3d", "<?xml version='1.0'?>\n<html/>", "w.x3d:2:1: error: not an X3D document: the root element is <html>"},
-        {"w.x3d", "<X3D><Scene><Shape>", "w.x3d:1:20: error: no element found"},
+        {"w.x3d", "<X3D><Scene><Shape>", "w.x3d:1:20: error:"},
         // Entities: none may be declared, so neither a file nor an
         // exponential expansion can come in through one.
         {"w.x3d",

@@ -1,8 +1,11 @@
 #include "x3d/xml_reader.h"
 
-#if ZENDRA_HAVE_EXPAT
-#include <expat.h>
+#if ZENDRA_HAVE_LIBXML2
+#include <libxml/parser.h>
 #endif
+
+#include <algorithm>
+#include <cstring>
 
 #include <deque>
 #include <map>
@@ -20,7 +23,7 @@
 
 namespace zendra::x3d {
 
-#if ZENDRA_HAVE_EXPAT
+#if ZENDRA_HAVE_LIBXML2
 namespace {
 
 // ---- the Classic VRML text being written ---------------------------------
@@ -32,9 +35,9 @@ public:
     // Moves on to `line` and `column` of the XML file, where the next
     // statement's messages should point; never backwards.
     void at(int line, int column) {
-        while (line_ < line) {
-            out_ += '\n';
-            ++line_;
+        if (line_ < line) {
+            out_.append(static_cast<std::size_t>(line - line_), '\n');
+            line_ = line;
             column_ = 1;
         }
         if (column_ < column) {
@@ -43,29 +46,39 @@ public:
         }
     }
 
-    // A token, set apart from the one before it.
+    // A token with no line break in it, set apart from the one before.
     void word(std::string_view text) {
-        if (!out_.empty() && out_.back() != ' ' && out_.back() != '\n') put(" ");
-        put(text);
+        separate();
+        out_ += text;
+        column_ += static_cast<int>(text.size());
     }
 
-    // A quoted VRML string holding `text` as it stands.
+    // Attribute text of numbers, with its line breaks made spaces (as
+    // XML's attribute normalisation would), so that lines stay put. False,
+    // with nothing written, when a byte of it cannot be part of a number.
+    bool numbers(std::string_view text, std::string_view before, bool list);
+
+    // A quoted VRML string holding `text` as it stands; line breaks are
+    // kept (a script's source) and counted.
     void string(std::string_view text) {
-        std::string q;
-        q.reserve(text.size() + 2);
-        q += '"';
+        separate();
+        out_ += '"';
         for (char c : text) {
-            if (c == '"' || c == '\\') q += '\\';
-            q += c;
+            if (c == '"' || c == '\\') out_ += '\\';
+            out_ += c;
+            if (c == '\n') {
+                ++line_;
+                column_ = 1;
+            }
         }
-        q += '"';
-        word(q);
+        out_ += '"';
+        column_ += 2;
     }
 
-    std::string take() { return std::move(out_); }
-
-private:
-    void put(std::string_view text) {
+    // Strings already quoted and checked (quoted_strings): copied, line
+    // breaks in them counted.
+    void string_list(std::string_view text) {
+        separate();
         out_ += text;
         for (char c : text) {
             if (c == '\n') {
@@ -77,6 +90,16 @@ private:
         }
     }
 
+    std::string take() { return std::move(out_); }
+
+private:
+    void separate() {
+        if (!out_.empty() && out_.back() != ' ' && out_.back() != '\n') {
+            out_ += ' ';
+            ++column_;
+        }
+    }
+
     std::string out_;
     int line_ = 2;  // the header is line 1
     int column_ = 1;
@@ -84,13 +107,41 @@ private:
 
 // ---- field values from attribute text ------------------------------------
 
-bool numeric_text(std::string_view v) {
-    for (char c : v) {
-        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == ',' ||
-                        c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 'e' || c == 'E' ||
-                        c == 'x' || c == 'X' || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!ok) return false;
+// The bytes numbers are written with (hexadecimal pixels included) and
+// separators, each mapped to what is written: line breaks become spaces;
+// 0 for any other byte.
+struct numeric_bytes {
+    char map[256] = {};
+    numeric_bytes() {
+        for (const char* p = "0123456789.-+,eExXabcdefABCDEF "; *p; ++p)
+            map[static_cast<unsigned char>(*p)] = *p;
+        for (const char* p = "\t\r\n"; *p; ++p) map[static_cast<unsigned char>(*p)] = ' ';
     }
+};
+
+bool classic_writer::numbers(std::string_view text, std::string_view before, bool list) {
+    static const numeric_bytes table;
+    const std::size_t mark = out_.size();
+    const int mark_column = column_;
+    if (!before.empty()) word(before);
+    if (list) word("[");
+    separate();
+    const std::size_t from = out_.size();
+    out_.resize(from + text.size());
+    char* to = &out_[from];
+    unsigned char bad = 0;
+    for (char c : text) {
+        const char m = table.map[static_cast<unsigned char>(c)];
+        bad |= m == 0;
+        *to++ = m;
+    }
+    if (bad) {
+        out_.resize(mark);
+        column_ = mark_column;
+        return false;
+    }
+    column_ += static_cast<int>(text.size());
+    if (list) word("]");
     return true;
 }
 
@@ -137,26 +188,35 @@ const char* blank_text(field_type t) {
 // Writes `raw` as a value of `type`; an empty string when it was, else
 // what is wrong with it. Only text that cannot change the statements
 // around it gets through: numbers alone, strings re-quoted.
-std::string write_value(classic_writer& w, field_type type, std::string_view raw) {
+std::string write_value(classic_writer& w, field_type type, std::string_view raw,
+                        std::string_view before = {}) {
+    // The field's name goes out only with a value that does.
+    const auto lead = [&] {
+        if (!before.empty()) w.word(before);
+    };
     switch (type) {
     case field_type::sfbool: {
         const std::string_view v = trim(raw);
-        if (v == "true" || v == "TRUE") w.word("TRUE");
-        else if (v == "false" || v == "FALSE") w.word("FALSE");
-        else return "expected true or false";
+        const bool yes = v == "true" || v == "TRUE";
+        if (!yes && v != "false" && v != "FALSE") return "expected true or false";
+        lead();
+        w.word(yes ? "TRUE" : "FALSE");
         return {};
     }
     case field_type::sfstring:
+        lead();
         w.string(raw);
         return {};
     case field_type::mfstring:
         if (quoted_strings(raw)) {
+            lead();
             w.word("[");
-            w.word(raw);
+            w.string_list(raw);
             w.word("]");
         } else if (raw.find('"') == std::string_view::npos) {
             // A single string written without its quotes, as many
             // exporters do for urls.
+            lead();
             w.word("[");
             w.string(trim(raw));
             w.word("]");
@@ -167,19 +227,13 @@ std::string write_value(classic_writer& w, field_type type, std::string_view raw
     case field_type::sfnode:
     case field_type::mfnode:
         if (trim(raw) == "NULL" || trim(raw).empty()) {
+            lead();
             w.word(type == field_type::sfnode ? "NULL" : "[]");
             return {};
         }
         return "nodes are given as child elements";
     default:
-        if (!numeric_text(raw)) return "expected numbers";
-        if (is_list(type)) {
-            w.word("[");
-            w.word(raw);
-            w.word("]");
-        } else {
-            w.word(raw);
-        }
+        if (!w.numbers(raw, before, is_list(type))) return "expected numbers";
         return {};
     }
 }
@@ -238,11 +292,13 @@ struct frame {
     std::string extern_urls;            // an ExternProtoDeclare's url attribute
 };
 
-const char* attribute(const XML_Char** atts, std::string_view name) {
-    for (int i = 0; atts[i]; i += 2)
-        if (name == atts[i]) return atts[i + 1];
-    return nullptr;
-}
+struct attribute_value_pair {
+    std::string_view name;
+    std::string_view value;
+};
+using attribute_list = std::vector<attribute_value_pair>;
+
+
 
 // Attributes of every element that carry no field.
 bool structural_attribute(std::string_view a) {
@@ -255,29 +311,38 @@ public:
     transcoder(const std::string& name, vrml::session& s) : file_(name), s_(s) {}
 
     bool run(std::string_view text) {
-        std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> p(
-            XML_ParserCreate("UTF-8"), XML_ParserFree);
-        if (!p) {
+        text_ = text;
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &transcoder::on_start;
+        sax.endElementNs = &transcoder::on_end;
+        sax.characters = &transcoder::on_text;
+        sax.cdataBlock = &transcoder::on_text;
+        // No entity may be declared: external ones would read other files
+        // and nested internal ones explode (a "billion laughs" document).
+        sax.entityDecl = &transcoder::on_entity;
+        sax.serror = &transcoder::on_error;
+        std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(
+            xmlCreatePushParserCtxt(&sax, this, nullptr, 0, file_.c_str()), xmlFreeParserCtxt);
+        if (!ctxt) {
             s_.fail(file_, 0, 0, "out of memory for the XML parser");
             return false;
         }
-        parser_ = p.get();
-        XML_SetUserData(parser_, this);
-        XML_SetElementHandler(parser_, &transcoder::on_start, &transcoder::on_end);
-        XML_SetCharacterDataHandler(parser_, &transcoder::on_text);
-        // No entity may be declared: external ones would read other files
-        // and nested internal ones explode (a "billion laughs" document).
-        XML_SetEntityDeclHandler(parser_, &transcoder::on_entity);
-        XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+        ctxt_ = ctxt.get();
+        // Never the network, never an external DTD; attributes may be
+        // long (a mesh's points), the file's size is bounded already.
+        xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING);
         stack_.push_back(frame{});
 
-        // Parsed in pieces: expat's lengths are ints.
+        // Parsed in pieces: libxml2's lengths are ints.
         constexpr std::size_t piece = std::size_t(1) << 24;
         std::size_t at = 0;
         do {
             const std::size_t n = std::min(piece, text.size() - at);
-            const bool last = at + n == text.size();
-            if (XML_Parse(parser_, text.data() + at, static_cast<int>(n), last) != XML_STATUS_OK) {
+            const int last = at + n == text.size();
+            const int status = xmlParseChunk(ctxt_, text.data() + at, static_cast<int>(n), last);
+            if (status != 0 || !refused_.empty() || !xml_error_.empty()) {
                 report_xml_error();
                 return false;
             }
@@ -293,38 +358,80 @@ public:
     std::string take() { return w_.take(); }
 
 private:
-    // ---- expat's callbacks --------------------------------------------
+    // ---- libxml2's callbacks ------------------------------------------
 
-    static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** atts) {
-        static_cast<transcoder*>(self)->start(name, atts);
-    }
-    static void XMLCALL on_end(void* self, const XML_Char*) { static_cast<transcoder*>(self)->end(); }
-    static void XMLCALL on_text(void* self, const XML_Char* s, int len) {
-        frame& f = static_cast<transcoder*>(self)->stack_.back();
-        if (f.script) f.script_text.append(s, static_cast<std::size_t>(len));
-    }
-    static void XMLCALL on_entity(void* self, const XML_Char*, int, const XML_Char*, int,
-                                  const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    static void on_start(void* self, const xmlChar* name, const xmlChar*, const xmlChar*, int,
+                         const xmlChar**, int count, int, const xmlChar** atts) {
         auto* t = static_cast<transcoder*>(self);
-        t->refused_ = "entity declarations are not allowed";
-        XML_StopParser(t->parser_, XML_FALSE);
+        t->attributes_.clear();
+        // Five pointers an attribute: name, prefix, URI, value, value end.
+        for (int i = 0; i < count; ++i) {
+            const xmlChar* const* a = atts + 5 * i;
+            if (a[1]) continue;  // xsd: and other prefixed attributes are not fields
+            t->attributes_.push_back({reinterpret_cast<const char*>(a[0]),
+                                      std::string_view(reinterpret_cast<const char*>(a[3]),
+                                                       static_cast<std::size_t>(a[4] - a[3]))});
+        }
+        t->start(reinterpret_cast<const char*>(name));
+    }
+    static void on_end(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+        static_cast<transcoder*>(self)->end();
+    }
+    static void on_text(void* self, const xmlChar* s, int len) {
+        frame& f = static_cast<transcoder*>(self)->stack_.back();
+        if (f.script) f.script_text.append(reinterpret_cast<const char*>(s), static_cast<std::size_t>(len));
+    }
+    static void on_entity(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+        auto* t = static_cast<transcoder*>(self);
+        t->locate();
+        t->fail_here("entity declarations are not allowed");
+    }
+    static void on_error(void* self, xmlErrorPtr e) {
+        auto* t = static_cast<transcoder*>(self);
+        if (!e || e->level < XML_ERR_ERROR || !t->xml_error_.empty()) return;
+        std::string message = e->message ? e->message : "malformed XML";
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        t->xml_error_ = message;
+        t->xml_error_line_ = e->line;
+        t->xml_error_column_ = e->int2;
     }
 
     void report_xml_error() {
-        // A refusal of ours points at the element it refused.
-        const bool ours = !refused_.empty() && refused_line_ > 0;
-        const int line = ours ? refused_line_ : static_cast<int>(XML_GetCurrentLineNumber(parser_));
-        const int column = ours ? refused_column_ : static_cast<int>(XML_GetCurrentColumnNumber(parser_)) + 1;
-        const std::string why = !refused_.empty() ? refused_
-                                                  : XML_ErrorString(XML_GetErrorCode(parser_));
-        s_.fail(file_, line, column, why);
+        if (!refused_.empty()) return s_.fail(file_, refused_line_, refused_column_, refused_);
+        if (xml_error_.empty()) xml_error_ = "malformed XML";
+        s_.fail(file_, xml_error_line_, std::max(1, xml_error_column_), xml_error_);
     }
 
     void fail_here(const std::string& why) {
+        if (!refused_.empty()) return;
         refused_ = why;
         refused_line_ = line_;
         refused_column_ = column_;
-        XML_StopParser(parser_, XML_FALSE);
+        xmlStopParser(ctxt_);
+    }
+
+    // Finds the line and column where the element just read starts: the
+    // '<' before the parser's place (an attribute cannot hold one).
+    void locate() {
+        std::size_t here = std::min(static_cast<std::size_t>(std::max(0L, xmlByteConsumed(ctxt_))),
+                                    text_.size());
+        // Only an entity declaration inside the DTD comes here out of
+        // order; its line is good enough from where the count stands.
+        if (here > counted_) {
+            const void* open = memrchr(text_.data() + counted_, '<', here - counted_);
+            if (open) here = static_cast<std::size_t>(static_cast<const char*>(open) - text_.data());
+        }
+        const char* p = text_.data() + counted_;
+        const char* const end = text_.data() + std::max(here, counted_);
+        while (const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+            p = static_cast<const char*>(nl) + 1;
+            ++counted_line_;
+            line_begin_ = static_cast<std::size_t>(p - text_.data());
+        }
+        counted_ = std::max(here, counted_);
+        here = counted_;
+        line_ = counted_line_;
+        column_ = static_cast<int>(here - line_begin_) + 1;
     }
 
     void warn(const std::string& message) { s_.warn(file_, line_, column_, message); }
@@ -337,9 +444,18 @@ private:
 
     // ---- elements -----------------------------------------------------
 
-    void start(std::string_view name, const XML_Char** atts) {
-        line_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
-        column_ = static_cast<int>(XML_GetCurrentColumnNumber(parser_)) + 1;
+    // The value of attribute `name` of the element being started, null
+    // when it has none; valid until the next element starts.
+    const char* attribute(const attribute_list& atts, std::string_view name) {
+        for (const attribute_value_pair& a : atts)
+            if (a.name == name) return asked_.emplace_back(a.value).c_str();
+        return nullptr;
+    }
+
+    void start(std::string_view name) {
+        const attribute_list& atts = attributes_;
+        asked_.clear();
+        locate();
         if (stack_.size() > static_cast<std::size_t>(vrml::max_nesting_depth))
             return fail_here("elements nest deeper than " + std::to_string(vrml::max_nesting_depth) +
                              " levels");
@@ -429,7 +545,7 @@ private:
         push(kind::skipped);
     }
 
-    void meta(const XML_Char** atts) {
+    void meta(const attribute_list& atts) {
         const char* name = attribute(atts, "name");
         const char* content = attribute(atts, "content");
         if (!name || !content) return;
@@ -452,7 +568,7 @@ private:
         f.open_list.clear();
     }
 
-    void route(frame& parent, const XML_Char** atts) {
+    void route(frame& parent, const attribute_list& atts) {
         push(kind::skipped);
         if (!statement_place(parent)) return warn("<ROUTE> outside the scene or a PROTO body, skipped");
         const char* ends[4] = {attribute(atts, "fromNode"), attribute(atts, "fromField"),
@@ -467,7 +583,7 @@ private:
         w_.word(std::string(ends[2]) + "." + ends[3]);
     }
 
-    void proto_declare(frame& parent, const XML_Char** atts) {
+    void proto_declare(frame& parent, const attribute_list& atts) {
         const char* name = attribute(atts, "name");
         if (!statement_place(parent)) return skip("<ProtoDeclare> outside the scene or a PROTO body");
         if (!name || !plain_name(name)) return skip("<ProtoDeclare> without a valid name");
@@ -499,7 +615,7 @@ private:
         push(kind::statements);
     }
 
-    void extern_proto(frame& parent, const XML_Char** atts) {
+    void extern_proto(frame& parent, const attribute_list& atts) {
         const char* name = attribute(atts, "name");
         if (!statement_place(parent)) return skip("<ExternProtoDeclare> outside the scene or a PROTO body");
         if (!name || !plain_name(name)) return skip("<ExternProtoDeclare> without a valid name");
@@ -515,7 +631,7 @@ private:
 
     // <field name type accessType value>: a PROTO's or EXTERNPROTO's
     // interface, or a Script's own.
-    void field_element(frame& parent, const XML_Char** atts) {
+    void field_element(frame& parent, const attribute_list& atts) {
         const bool interface = parent.k == kind::proto_interface || parent.k == kind::extern_proto;
         if (!interface && !(parent.k == kind::node && parent.script))
             return skip("<field> outside a PROTO interface or a Script");
@@ -570,7 +686,7 @@ private:
         if (type == field_type::mfnode) w_.word("[");
     }
 
-    void field_value(frame& parent, const XML_Char** atts) {
+    void field_value(frame& parent, const attribute_list& atts) {
         if (parent.k != kind::node || !parent.declared) return skip("<fieldValue> outside a ProtoInstance");
         const char* name = attribute(atts, "name");
         if (!name) return skip("<fieldValue> without a name");
@@ -596,7 +712,7 @@ private:
         }
     }
 
-    void connect(frame& parent, const XML_Char** atts) {
+    void connect(frame& parent, const attribute_list& atts) {
         push(kind::skipped);
         if (parent.k != kind::is) return warn("<connect> outside <IS>, skipped");
         const char* node_field = attribute(atts, "nodeField");
@@ -671,7 +787,7 @@ private:
 
     // USE, or DEF and the opening of the body: false after a USE, which
     // has no body.
-    bool open_node(const XML_Char** atts, std::string_view type) {
+    bool open_node(const attribute_list& atts, std::string_view type) {
         const char* use = attribute(atts, "USE");
         const char* def = attribute(atts, "DEF");
         w_.at(line_, column_);
@@ -697,7 +813,7 @@ private:
         return true;
     }
 
-    void proto_instance(frame& parent, const XML_Char** atts) {
+    void proto_instance(frame& parent, const attribute_list& atts) {
         const char* name = attribute(atts, "name");
         auto proto = name ? protos_.find(name) : protos_.end();
         if (proto == protos_.end())
@@ -710,7 +826,7 @@ private:
         stack_.back().declared = &proto->second;
     }
 
-    void node_element(frame& parent, std::string_view name, const XML_Char** atts) {
+    void node_element(frame& parent, std::string_view name, const attribute_list& atts) {
         std::shared_ptr<const node_type> type = find_node_type(name);
         if (!type) type = find_extra_node_type(name);
         if (!type) {
@@ -728,7 +844,7 @@ private:
         f.type = std::string(name);
         f.builtin = type;
         f.script = name == "Script";
-        for (int i = 0; atts[i]; i += 2) attribute_value(f, atts[i], atts[i + 1]);
+        for (const attribute_value_pair& a : atts) attribute_value(f, a.name, a.value);
     }
 
     void attribute_value(frame& f, std::string_view attr, std::string_view value) {
@@ -747,12 +863,8 @@ private:
             return;
         }
         const field_type type = info->type;
-        // Checked apart first, so that a bad value leaves no field name behind.
-        classic_writer probe;
-        const std::string problem = write_value(probe, type, value);
-        if (!problem.empty()) return warn(problem + " in field '" + std::string(attr) + "' of " + f.type);
-        w_.word(field);
-        write_value(w_, type, value);
+        const std::string problem = write_value(w_, type, value, field);
+        if (!problem.empty()) warn(problem + " in field '" + std::string(attr) + "' of " + f.type);
     }
 
     // A Script's url: the source of its CDATA first, then its url list.
@@ -771,7 +883,7 @@ private:
             w_.string(text);
         }
         if (!f.script_urls.empty()) {
-            if (quoted_strings(f.script_urls)) w_.word(f.script_urls);
+            if (quoted_strings(f.script_urls)) w_.string_list(f.script_urls);
             else if (f.script_urls.find('"') == std::string::npos) w_.string(trim(f.script_urls));
             else warn("expected quoted strings in field 'url' of Script");
         }
@@ -780,7 +892,16 @@ private:
 
     const std::string& file_;
     vrml::session& s_;
-    XML_Parser parser_ = nullptr;
+    xmlParserCtxtPtr ctxt_ = nullptr;
+    std::string_view text_;
+    attribute_list attributes_;  // of the element being started
+    std::deque<std::string> asked_;  // the values attribute() handed out for it
+    std::size_t counted_ = 0;    // newlines are counted up to here
+    int counted_line_ = 1;
+    std::size_t line_begin_ = 0;
+    std::string xml_error_;
+    int xml_error_line_ = 0;
+    int xml_error_column_ = 0;
     classic_writer w_;
     std::deque<frame> stack_;  // a deque: frames stay put while children are pushed
     std::map<std::string, field_table, std::less<>> protos_;
@@ -796,14 +917,14 @@ private:
 
 }  // namespace
 
-#endif  // ZENDRA_HAVE_EXPAT
+#endif  // ZENDRA_HAVE_LIBXML2
 
 bool transcode_xml(std::string_view text, const std::string& name, vrml::session& s,
                    std::string& classic) {
-#if !ZENDRA_HAVE_EXPAT
+#if !ZENDRA_HAVE_LIBXML2
     (void)text;
     (void)classic;
-    s.fail(name, 1, 1, "this build reads no X3D XML files (expat was not found when it was built)");
+    s.fail(name, 1, 1, "this build reads no X3D XML files (libxml2 was not found when it was built)");
     return false;
 #else
     transcoder t(name, s);

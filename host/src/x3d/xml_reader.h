@@ -1,4 +1,4 @@
-// X3D's XML encoding (.x3d). The document is read with expat and written
+// X3D's XML encoding (.x3d). The document is read with libxml2 and written
 // out again as the Classic VRML encoding, which the one parser then reads:
 // PROTOs, IS, ROUTEs, Inlines and every field value go through the same
 // code as in a .wrl or .x3dv file. Each element's statement is placed on
