@@ -2,6 +2,7 @@
 
 #if ZENDRA_HAVE_LIBXML2
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #endif
 
 #include <algorithm>
@@ -323,8 +324,14 @@ public:
         // and nested internal ones explode (a "billion laughs" document).
         sax.entityDecl = &transcoder::on_entity;
         sax.serror = &transcoder::on_error;
-        std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(
-            xmlCreatePushParserCtxt(&sax, this, nullptr, 0, file_.c_str()), xmlFreeParserCtxt);
+        // The parser makes a document of its own to keep a DTD's entities
+        // in, even for SAX callers, and leaves it to them.
+        const auto free_context = [](xmlParserCtxtPtr c) {
+            if (c->myDoc) xmlFreeDoc(c->myDoc);
+            xmlFreeParserCtxt(c);
+        };
+        std::unique_ptr<xmlParserCtxt, decltype(free_context)> ctxt(
+            xmlCreatePushParserCtxt(&sax, this, nullptr, 0, file_.c_str()), free_context);
         if (!ctxt) {
             s_.fail(file_, 0, 0, "out of memory for the XML parser");
             return false;
