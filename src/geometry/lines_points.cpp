@@ -1,5 +1,6 @@
 // Line and point sets: drawn unlit and untextured, with the colours of
-// their color field or, without one, the colour the appearance left.
+// their color field or, without one, the current colour the appearance
+// set (the host sets the Material's emissive colour, or white).
 #include "geometry/lines_points.h"
 
 #include "core/gl.h"
@@ -51,7 +52,7 @@ long viewer::insert_line_set(const std::vector<vec3f>& coord,
                              const std::vector<std::int32_t>& coordIndex, bool colorPerVertex,
                              const std::vector<color>& color,
                              const std::vector<std::int32_t>& colorIndex) {
-    if (coord.size() < min_line_points) return 0;
+    if (coord.size() < min_line_points) return no_geometry();
     long list = open_geometry();
     draw_unlit();
     const bool per_polyline = !color.empty() && !colorPerVertex;

@@ -204,9 +204,9 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
                           const std::vector<std::int32_t>& normalIndex,
                           const std::vector<vec2f>& texCoord,
                           const std::vector<std::int32_t>& texCoordIndex) {
-    if (coordIndex.size() < min_shell_indices) return 0;
+    if (coordIndex.size() < min_shell_indices) return no_geometry();
     shell_texgen texgen;
-    if (texCoord.empty() && !default_texture_mapping(coord, texgen)) return 0;
+    if (texCoord.empty() && !default_texture_mapping(coord, texgen)) return no_geometry();
 
     const long list = open_geometry();
     glFrontFace((mask & flag_ccw) ? GL_CCW : GL_CW);

@@ -49,7 +49,9 @@ void walker::frame(viewer& v, const frame_input& in) {
     // The projection first: the background is drawn through it.
     v.set_viewpoint(view.position, view.orientation, view.field_of_view, view.avatar_size,
                     view.visibility_limit);
-    emit_background(v, in.background, view.position);
+    // The sky lies behind everything and names no sensor: picking that
+    // drew it would find it nearer than what it hides.
+    if (!pick_) emit_background(v, in.background, view.position);
     if (view.headlight) v.insert_dir_light(0.0f, 1.0f, white, view_direction(view.orientation));
     if (in.fog) emit_fog(v, *in.fog);
     if (in.lights)

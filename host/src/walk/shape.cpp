@@ -53,6 +53,10 @@ unsigned int mask_of(const node& n, std::initializer_list<mask_bit> bits) {
     return mask;
 }
 
+bool draws_unlit(node_kind k) {
+    return k == node_kind::indexed_line_set || k == node_kind::point_set;
+}
+
 const std::vector<vec3f> default_spine{{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
 const std::vector<vec2f> default_cross_section{
     {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}};
@@ -125,6 +129,11 @@ void walker::emit_appearance(viewer& v, const shape_data& s) {
         v.enable_lighting(true);
         v.set_material(m.ambient_intensity, m.diffuse, m.emissive, m.shininess, m.specular,
                        m.transparency);
+        // Lines and points are never lit: without colours of their own they
+        // show the emissive colour, which a material alone does not make
+        // current.
+        if (draws_unlit(s.geometry_record->kind))
+            v.set_color(m.emissive, 1.0f - m.transparency);
     } else {
         // No Material: unlit, in white (or in the texture's own colours).
         v.enable_lighting(false);
