@@ -62,6 +62,16 @@ TEST(BackgroundGeometry, SpherePointsFollowPolarAngleFromZenithAndAzimuthFromX) 
     for (const auto& c : cases) expect_near(sphere_point(c.azimuth, c.polar), c.point, "sphere point");
 }
 
+TEST(BackgroundGeometry, TheRadiusStaysInsideANearFarPlane) {
+    const struct {
+        float z_far, radius;
+    } cases[] = {
+        {30000, 1000}, {1200, 1000}, {500, 450}, {2, 1.8f}, {0, 1000}, {-5, 1000},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(background_draw_radius(c.z_far), c.radius) << "far " << c.z_far;
+}
+
 TEST(BackgroundGeometry, ClearColourIsTheLastSkyColourOrBlack) {
     EXPECT_EQ(background_clear_color({}), color(0, 0, 0));
     EXPECT_EQ(background_clear_color({{0.1f, 0.2f, 0.3f}}), color(0.1f, 0.2f, 0.3f));
