@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,52 @@ TEST(CoreGeometryBracket, DrawPassCompilesAndExecutesAList) {
 
     v.remove_object(list);
     EXPECT_FALSE(glIsList(GLuint(list)));
+}
+
+// A geometry that throws while it draws (memory running out) leaves no
+// list open, no attribute level pushed and no primitive begun, in either
+// pass, and the next geometry compiles as usual.
+class throwing_geometry_viewer : public test_viewer {
+public:
+    using test_viewer::test_viewer;
+    GLuint list_seen = 0;
+
+    void throw_while_drawing() {
+        geometry_scope bracket(*this);
+        GLint index = 0;
+        glGetIntegerv(GL_LIST_INDEX, &index);
+        list_seen = static_cast<GLuint>(index);
+        glEnable(GL_TEXTURE_2D);
+        glBegin(GL_TRIANGLES);
+        glVertex3f(0, 0, 0);
+        throw std::bad_alloc();
+    }
+};
+
+TEST(CoreGeometryBracket, AGeometryThatThrowsLeavesNothingOpen) {
+    for (bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "selection pass" : "draw pass");
+        throwing_geometry_viewer v(16, 16);
+        v.select_mode = pick;
+        glDisable(GL_TEXTURE_2D);
+        GLint attrib_depth = 0;
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attrib_depth);
+        EXPECT_THROW(v.throw_while_drawing(), std::bad_alloc);
+        EXPECT_EQ(v.list_seen != 0, !pick);
+        GLint index = -1, depth = -1;
+        glGetIntegerv(GL_LIST_INDEX, &index);
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+        EXPECT_EQ(index, 0) << "no list is being compiled";
+        EXPECT_EQ(depth, attrib_depth);
+        if (!pick) EXPECT_FALSE(glIsList(v.list_seen)) << "the half-made list is gone";
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "the bracket gave the enables back";
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const long next = v.insert_box(zendra::vec3f(1, 1, 1));
+        EXPECT_EQ(next != 0, !pick);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        if (next) v.remove_object(next);
+    }
 }
 
 TEST(CoreGeometryBracket, SelectionPassDrawsAtOnceAndKeepsNothing) {

@@ -148,7 +148,7 @@ long viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& 
                                    const std::vector<color>& color,
                                    const std::vector<vec3f>& normal,
                                    const std::vector<vec2f>& texCoord) {
-    long list = open_geometry();
+    geometry_scope bracket(*this);
     glFrontFace(mask & flag_ccw ? GL_CCW : GL_CW);
     if (!(mask & flag_solid)) glDisable(GL_CULL_FACE);
 
@@ -164,7 +164,7 @@ long viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& 
 
     if (plan.separate_cells) {
         for (int i = 0; i < plan.strips(); ++i) grid.draw_cell_row(i, last_column, last_row);
-        return close_geometry(list);
+        return bracket.close();
     }
     for (int i = 0; i < plan.strips(); ++i) {
         const float z0 = static_cast<float>(i) * zSpacing;
@@ -204,7 +204,7 @@ long viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& 
         }
         glEnd();
     }
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

@@ -240,13 +240,13 @@ long viewer::insert_extrusion(unsigned int mask, const std::vector<vec3f>& spine
     std::vector<vec2f> tex_coords;
     build_extrusion_points(crossSection, spine, scale, orientation, points, tex_coords);
 
-    const long list = open_geometry();
+    geometry_scope bracket(*this);
     glFrontFace((mask & flag_ccw) ? GL_CCW : GL_CW);
     if (!(mask & flag_solid)) glDisable(GL_CULL_FACE);
     draw_extrusion_sides(points, tex_coords, spine.size(), crossSection.size());
     if (mask & (flag_bottom | flag_top))
         draw_extrusion_caps(points, tessellator, mask, spine.size(), crossSection);
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

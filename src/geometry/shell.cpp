@@ -208,7 +208,7 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
     shell_texgen texgen;
     if (texCoord.empty() && !default_texture_mapping(coord, texgen)) return no_geometry();
 
-    const long list = open_geometry();
+    geometry_scope bracket(*this);
     glFrontFace((mask & flag_ccw) ? GL_CCW : GL_CW);
     if (!(mask & flag_solid)) glDisable(GL_CULL_FACE);
     if (!color.empty() && !(mask & flag_color_per_vertex)) glShadeModel(GL_FLAT);
@@ -222,7 +222,7 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
         draw_convex_faces(mask, arrays, texgen, emit);
     else
         draw_tessellated_faces(mask, arrays, texgen, tessellator, emit);
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

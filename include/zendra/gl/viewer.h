@@ -227,6 +227,30 @@ protected:
     long close_geometry(long list);
     void abandon_open_geometry();
 
+    // The bracket as a scope, which every geometry operation draws in:
+    // close() ends it and returns the list's name; left by an exception
+    // (memory running out while a geometry is built), it ends what the
+    // geometry began and deletes the half-made list before the exception
+    // goes on, so the next shape starts from a closed bracket.
+    class geometry_scope {
+    public:
+        explicit geometry_scope(viewer& v) : viewer_(v), list_(v.open_geometry()) {}
+        ~geometry_scope() {
+            if (open_) viewer_.abandon_open_geometry();
+        }
+        geometry_scope(const geometry_scope&) = delete;
+        geometry_scope& operator=(const geometry_scope&) = delete;
+        long close() {
+            open_ = false;
+            return viewer_.close_geometry(list_);
+        }
+
+    private:
+        viewer& viewer_;
+        long list_;
+        bool open_ = true;
+    };
+
     // Members, with the values the constructor gives them.
     modelview_stack modelview;
     bool gl_initialized = false;
