@@ -56,9 +56,10 @@ constexpr double milliseconds_per_second = 1000.0;
 // frames: what the work throws (memory running out, above all) is told on
 // standard error, that one event or frame is lost, and the window goes on.
 template <class Work>
-void without_exceptions(Work&& work) {
+bool without_exceptions(Work&& work) {
     try {
         work();
+        return true;
     } catch (const std::bad_alloc&) {
         std::cerr << "zendra-view: out of memory; this frame or event is dropped\n";
     } catch (const std::exception& e) {
@@ -66,6 +67,7 @@ void without_exceptions(Work&& work) {
     } catch (...) {
         std::cerr << "zendra-view: unknown failure; this frame or event is dropped\n";
     }
+    return false;
 }
 
 }  // namespace
@@ -189,8 +191,10 @@ void window_viewer::on_passive_motion(int x, int y) {
 }
 
 void window_viewer::on_timer(int generation) {
-    if (current_ && generation == current_->timer_generation_)
-        without_exceptions([] { current_->update(zendra::browser::current_time()); });
+    if (!current_ || generation != current_->timer_generation_) return;
+    // An update cut short scheduled no next one: keep the clock going.
+    if (!without_exceptions([] { current_->update(zendra::browser::current_time()); }))
+        current_->schedule_update(longest_update_delay);
 }
 
 }  // namespace zendra::window
