@@ -280,7 +280,9 @@ TEST(CoreGeometryBracket, AGeometryThatThrowsLeavesNothingOpen) {
         glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
         EXPECT_EQ(index, 0) << "no list is being compiled";
         EXPECT_EQ(depth, attrib_depth);
-        if (!pick) EXPECT_FALSE(glIsList(v.list_seen)) << "the half-made list is gone";
+        if (!pick) {
+            EXPECT_FALSE(glIsList(v.list_seen)) << "the half-made list is gone";
+        }
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "the bracket gave the enables back";
         while (glGetError() != GL_NO_ERROR) {
         }
