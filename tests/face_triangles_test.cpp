@@ -305,6 +305,7 @@ TEST(FanPicking, PicksHitTheFilledFacesInWireframeToo) {
             EXPECT_EQ(over, c.sensor);
         }
         // The frame after a pick is drawn in the mode it was.
+        v.redraw();
         GLint modes[2] = {0, 0};
         glGetIntegerv(GL_POLYGON_MODE, modes);
         EXPECT_EQ(modes[0], wireframe ? GL_LINE : GL_FILL);

@@ -150,8 +150,6 @@ void triangle_runs::send(const face_corner& c, bool boundary_edge) {
 void triangle_runs::finish() {
     if (begun_) glEnd();
     begun_ = false;
-    if (!sent_edge_) glEdgeFlag(GL_TRUE);
-    sent_edge_ = true;
 }
 
 }  // namespace zendra::gl

@@ -56,7 +56,8 @@ public:
     void corner(const vec3f& p);
     void end_face();
 
-    // Closes the run and gives the edge flag back its default.
+    // Closes the run. The edge flag it may leave false is the geometry
+    // bracket's to restore, with the other current values.
     void finish();
 
 private:

@@ -146,11 +146,6 @@ void shell_emitter::edge_flag(GLboolean boundary) {
     sent_ |= edge_bit;
 }
 
-void shell_emitter::restore_edge_flag() {
-    if (edge_ != GL_TRUE) glEdgeFlag(GL_TRUE);
-    edge_ = GL_TRUE;
-}
-
 void shell_emitter::vertex(const vec3f& p) {
     before_vertex();
     glVertex3fv(p.data());
@@ -215,11 +210,11 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
                           const std::vector<std::int32_t>& normalIndex,
                           const std::vector<vec2f>& texCoord,
                           const std::vector<std::int32_t>& texCoordIndex) {
-    if (coordIndex.size() < min_shell_indices) return 0;
+    if (coordIndex.size() < min_shell_indices) return no_geometry();
     shell_texgen texgen;
-    if (texCoord.empty() && !default_texture_mapping(coord, texgen)) return 0;
+    if (texCoord.empty() && !default_texture_mapping(coord, texgen)) return no_geometry();
 
-    const long list = open_geometry();
+    geometry_scope bracket(*this);
     glFrontFace((mask & flag_ccw) ? GL_CCW : GL_CW);
     if (!(mask & flag_solid)) glDisable(GL_CULL_FACE);
     if (!color.empty() && !(mask & flag_color_per_vertex)) glShadeModel(GL_FLAT);
@@ -235,7 +230,7 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
         shell_emitter emit(!color.empty(), true);
         draw_tessellated_faces(mask, arrays, texgen, tessellator, emit);
     }
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

@@ -180,8 +180,6 @@ public:
     void vertex(const vec3f& p);
     void vertex(const GLdouble* p);
     void edge_flag(GLboolean boundary);
-    // Gives the edge flag back its default, outside glBegin/glEnd.
-    void restore_edge_flag();
 
 private:
     enum attribute : unsigned { color_bit = 1, normal_bit = 2, tex_coord_bit = 4, edge_bit = 8 };

@@ -114,7 +114,6 @@ void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
         gluTessEndPolygon(tessellator);
         data.combined.clear();
     });
-    emit.restore_edge_flag();
 }
 
 }  // namespace zendra::gl
