@@ -1,6 +1,8 @@
 // Lighting switch, plain colours, VRML97 materials and the material mode.
 #include "appearance/material.h"
 
+#include <algorithm>
+
 #include "core/gl.h"
 #include "core/nearly_equal.h"
 #include "zendra/gl/viewer.h"
@@ -45,15 +47,20 @@ material_mode_state material_mode_for(unsigned int textureComponents, bool geome
     return s;
 }
 
+// Consecutive shapes mostly share their appearance: each call below asks
+// appearance_state whether OpenGL has it already.
 void viewer::enable_lighting(bool on) {
     if (!on) {
-        glDisable(GL_LIGHTING);
+        if (appearance_state.needs(appearance_cache::lighting, false)) glDisable(GL_LIGHTING);
     } else if (lighting_enabled) {
-        glEnable(GL_LIGHTING);
+        if (appearance_state.needs(appearance_cache::lighting, true)) glEnable(GL_LIGHTING);
     }
 }
 
-void viewer::set_color(const color& rgb, float alpha) { glColor4f(rgb.r, rgb.g, rgb.b, alpha); }
+void viewer::set_color(const color& rgb, float alpha) {
+    if (appearance_state.needs_color({rgb.r, rgb.g, rgb.b, alpha}))
+        glColor4f(rgb.r, rgb.g, rgb.b, alpha);
+}
 
 void viewer::set_material(float ambientIntensity, const color& diffuseColor,
                           const color& emissiveColor, float shininess,
@@ -62,12 +69,20 @@ void viewer::set_material(float ambientIntensity, const color& diffuseColor,
                                             shininess, specularColor, transparency);
     // The blend function is the one initialize set; nothing in the frame
     // switches blending off again.
-    if (blend_enabled && m.transparent) glEnable(GL_BLEND);
+    if (blend_enabled && m.transparent && appearance_state.needs(appearance_cache::blend, true))
+        glEnable(GL_BLEND);
     // With colour material still on from the previous shape, the driver
     // would drop the tracked ambient and diffuse values below and keep the
     // last geometry colour instead; set_material_mode, which follows,
     // switches it on again for shapes that carry colours.
-    glDisable(GL_COLOR_MATERIAL);
+    if (appearance_state.needs(appearance_cache::color_material, false))
+        glDisable(GL_COLOR_MATERIAL);
+    appearance_cache::material_values packed;
+    auto at = packed.begin();
+    for (const rgba* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular})
+        at = std::copy(c->begin(), c->end(), at);
+    *at = m.shininess;
+    if (!appearance_state.needs_material(packed)) return;
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient.data());
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse.data());
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission.data());
@@ -79,17 +94,20 @@ void viewer::set_material_mode(unsigned int textureComponents, bool geometryColo
     const material_mode_state s =
         material_mode_for(textureComponents, geometryColor, texture_mapping_enabled && !wireframe);
     if (s.texture) {
-        glEnable(GL_TEXTURE_2D);
+        if (appearance_state.needs(appearance_cache::texture_2d, true)) glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE,
                   s.function == texture_function::replace ? GL_REPLACE : GL_MODULATE);
-    } else {
+    } else if (appearance_state.needs(appearance_cache::texture_2d, false)) {
         glDisable(GL_TEXTURE_2D);
     }
     // The colour-material binding stays OpenGL's default: ambient and
     // diffuse of both faces follow the current colour.
     if (s.color_material) {
-        glEnable(GL_COLOR_MATERIAL);
-    } else {
+        if (appearance_state.needs(appearance_cache::color_material, true))
+            glEnable(GL_COLOR_MATERIAL);
+        // While it is on, the geometry's colours write over the material.
+        appearance_state.forget_material();
+    } else if (appearance_state.needs(appearance_cache::color_material, false)) {
         glDisable(GL_COLOR_MATERIAL);
     }
 }

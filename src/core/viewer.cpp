@@ -78,6 +78,13 @@ void viewer::reset_frame_state(frame_pass pass) {
         lights[i] = light_slot{};
         glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
     }
+    // What this reset set, the first shape need not send again.
+    appearance_state.forget();
+    appearance_state.needs(appearance_cache::lighting, drawing && lighting_enabled);
+    appearance_state.needs(appearance_cache::color_material, false);
+    appearance_state.needs(appearance_cache::texture_2d, false);
+    appearance_state.needs(appearance_cache::blend, false);
+    appearance_state.needs_color({1.0f, 1.0f, 1.0f, 1.0f});
 }
 
 void viewer::redraw() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zendra/geometry_mask.h"
+#include "zendra/gl/appearance_cache.h"
 #include "zendra/gl/modelview_stack.h"
 #include "zendra/viewer.h"
 
@@ -300,6 +301,9 @@ protected:
     long open_list = -1;
 
     // --- appearance (textures, background) ---
+
+    // What the appearance operations last sent in this pass.
+    appearance_cache appearance_state;
 
     // Gives back what a display list made by this viewer holds besides its
     // commands (the background's panorama textures); remove_object calls it.
