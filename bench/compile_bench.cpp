@@ -243,6 +243,41 @@ void tessellated(benchmark::State& state) {
     gluDeleteTess(tess);
 }
 
+// The replay of the tessellated list (GLU's independent triangles with edge
+// flags, one draw) against the replay of the raw GLU list (its fans,
+// strips and triangles): what the slower compile buys on every frame.
+void tessellated_replay(benchmark::State& state) {
+    const face_set& s = l_faces();
+    const face_stream stream = stream_of(s.points, s.index);
+    std::vector<raw_vertex> vertices(stream.corners.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const vec3f& p = *stream.corners[i];
+        vertices[i] = raw_vertex{{p.x, p.y, p.z}, stream.tex[i]};
+    }
+    bench_viewer& v = shared_viewer();
+    const long ours = tessellated_ours(v);
+    GLUtesselator* tess = gluNewTess();
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&raw_begin));
+    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(&raw_vertex_callback));
+    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(&raw_end));
+    const GLuint raw = open_raw_list();
+    std::size_t corner = 0;
+    for (std::size_t f = 0; f < stream.normals.size(); ++f) {
+        gluTessBeginPolygon(tess, const_cast<vec3f*>(&stream.normals[f]));
+        gluTessBeginContour(tess);
+        for (unsigned k = 0; k < stream.corner_counts[f]; ++k, ++corner)
+            gluTessVertex(tess, vertices[corner].position, &vertices[corner]);
+        gluTessEndContour(tess);
+        gluTessEndPolygon(tess);
+    }
+    glEndList();
+    gluDeleteTess(tess);
+    paired(state, [&] { glCallList(GLuint(ours)); glFinish(); },
+           [&] { glCallList(raw); glFinish(); });
+    glDeleteLists(GLuint(ours), 1);
+    glDeleteLists(raw, 1);
+}
+
 // Extrusion: a tube of 33 cross-section points (closed) along a helix of
 // 4000 spine points, without caps.
 constexpr int spine_points = 4000, section_points = 33;
@@ -377,6 +412,7 @@ const compile_case compile_cases[] = {
     {"compile/extrusion_4000x33", extrusion, 9, 1.2},
     {"compile/elevation_grid_700x700", grid, 5, 1.2},
     {"compile/raw_execute_over_call", compile_modes, 5, 0.0},
+    {"replay/tessellated_100k_faces", tessellated_replay, 9, 0.0},
     {"first_frame/1M_triangles", first_frame, 5, 1.5},
 };
 
