@@ -101,6 +101,44 @@ face_stream stream_of(const std::vector<vec3f>& points, const std::vector<std::i
     return s;
 }
 
+// The same mesh with a normal for every corner, indexed per position as
+// crease-angle smoothing hands them over (the face normal wherever a
+// crease keeps the faces apart): against the flat path above.
+struct smooth_normals {
+    std::vector<vec3f> normal;
+    std::vector<std::int32_t> normal_index;
+};
+
+const smooth_normals& convex_smooth_normals() {
+    static const smooth_normals n = [] {
+        const triangle_mesh& m = convex_mesh();
+        smooth_normals out;
+        out.normal_index.reserve(m.index.size());
+        gl::for_each_face(m.index, [&](const gl::shell_face& f) {
+            out.normal.push_back(gl::face_normal(m.points, unsigned(m.index[f.begin + 2]),
+                                                 unsigned(m.index[f.begin + 1]),
+                                                 unsigned(m.index[f.begin])));
+            for (std::size_t i = f.begin; i < f.end; ++i)
+                out.normal_index.push_back(std::int32_t(out.normal.size() - 1));
+            out.normal_index.push_back(-1);
+        });
+        return out;
+    }();
+    return n;
+}
+
+long convex_smooth_ours(bench_viewer& v) {
+    const triangle_mesh& m = convex_mesh();
+    const smooth_normals& n = convex_smooth_normals();
+    return v.insert_shell(convex_mask | flag_normal_per_vertex, m.points, m.index, no_colors,
+                          no_index, n.normal, n.normal_index, no_tex_coords, no_index);
+}
+
+void convex_smooth(benchmark::State& state) {
+    convex_smooth_normals();
+    paired(state, finished(convex_smooth_ours), finished(convex_ours));
+}
+
 // The raw triangles of the convex mesh into a list compiled in `mode`.
 long raw_triangles(const face_stream& s, GLenum mode) {
     static const unsigned fan_order[] = {1, 2, 0};
@@ -215,67 +253,62 @@ void GLAPIENTRY raw_vertex_callback(void* data) {
 }
 void GLAPIENTRY raw_end() { glEnd(); }
 
-void tessellated(benchmark::State& state) {
-    const face_set& s = l_faces();
-    const face_stream stream = stream_of(s.points, s.index);
-    std::vector<raw_vertex> vertices(stream.corners.size());
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const vec3f& p = *stream.corners[i];
-        vertices[i] = raw_vertex{{p.x, p.y, p.z}, stream.tex[i]};
+// GLU on the L faces with its own tessellator and minimal callbacks, the
+// vertex records made beforehand.
+class raw_glu {
+public:
+    raw_glu() : stream_(stream_of(l_faces().points, l_faces().index)), tess_(gluNewTess()) {
+        vertices_.resize(stream_.corners.size());
+        for (std::size_t i = 0; i < vertices_.size(); ++i) {
+            const vec3f& p = *stream_.corners[i];
+            vertices_[i] = raw_vertex{{p.x, p.y, p.z}, stream_.tex[i]};
+        }
+        gluTessCallback(tess_, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&raw_begin));
+        gluTessCallback(tess_, GLU_TESS_VERTEX,
+                        reinterpret_cast<_GLUfuncptr>(&raw_vertex_callback));
+        gluTessCallback(tess_, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(&raw_end));
     }
-    GLUtesselator* tess = gluNewTess();
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&raw_begin));
-    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(&raw_vertex_callback));
-    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(&raw_end));
-    paired(state, finished(tessellated_ours), finished([&](bench_viewer&) {
+    ~raw_glu() { gluDeleteTess(tess_); }
+    raw_glu(const raw_glu&) = delete;
+    raw_glu& operator=(const raw_glu&) = delete;
+
+    // Compiles the list, then calls it.
+    long list() {
         const GLuint list = open_raw_list();
         std::size_t corner = 0;
-        for (std::size_t f = 0; f < stream.normals.size(); ++f) {
-            gluTessBeginPolygon(tess, const_cast<vec3f*>(&stream.normals[f]));
-            gluTessBeginContour(tess);
-            for (unsigned k = 0; k < stream.corner_counts[f]; ++k, ++corner)
-                gluTessVertex(tess, vertices[corner].position, &vertices[corner]);
-            gluTessEndContour(tess);
-            gluTessEndPolygon(tess);
+        for (std::size_t f = 0; f < stream_.normals.size(); ++f) {
+            gluTessBeginPolygon(tess_, const_cast<vec3f*>(&stream_.normals[f]));
+            gluTessBeginContour(tess_);
+            for (unsigned k = 0; k < stream_.corner_counts[f]; ++k, ++corner)
+                gluTessVertex(tess_, vertices_[corner].position, &vertices_[corner]);
+            gluTessEndContour(tess_);
+            gluTessEndPolygon(tess_);
         }
         return close_raw_list(list);
-    }));
-    gluDeleteTess(tess);
+    }
+
+private:
+    face_stream stream_;
+    std::vector<raw_vertex> vertices_;
+    GLUtesselator* tess_;
+};
+
+void tessellated(benchmark::State& state) {
+    raw_glu raw;
+    paired(state, finished(tessellated_ours), finished([&](bench_viewer&) { return raw.list(); }));
 }
 
 // The replay of the tessellated list (GLU's independent triangles with edge
 // flags, one draw) against the replay of the raw GLU list (its fans,
 // strips and triangles): what the slower compile buys on every frame.
 void tessellated_replay(benchmark::State& state) {
-    const face_set& s = l_faces();
-    const face_stream stream = stream_of(s.points, s.index);
-    std::vector<raw_vertex> vertices(stream.corners.size());
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const vec3f& p = *stream.corners[i];
-        vertices[i] = raw_vertex{{p.x, p.y, p.z}, stream.tex[i]};
-    }
-    bench_viewer& v = shared_viewer();
-    const long ours = tessellated_ours(v);
-    GLUtesselator* tess = gluNewTess();
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&raw_begin));
-    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(&raw_vertex_callback));
-    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(&raw_end));
-    const GLuint raw = open_raw_list();
-    std::size_t corner = 0;
-    for (std::size_t f = 0; f < stream.normals.size(); ++f) {
-        gluTessBeginPolygon(tess, const_cast<vec3f*>(&stream.normals[f]));
-        gluTessBeginContour(tess);
-        for (unsigned k = 0; k < stream.corner_counts[f]; ++k, ++corner)
-            gluTessVertex(tess, vertices[corner].position, &vertices[corner]);
-        gluTessEndContour(tess);
-        gluTessEndPolygon(tess);
-    }
-    glEndList();
-    gluDeleteTess(tess);
+    raw_glu glu;
+    const long ours = tessellated_ours(shared_viewer());
+    const long raw = glu.list();
     paired(state, [&] { glCallList(GLuint(ours)); glFinish(); },
-           [&] { glCallList(raw); glFinish(); });
+           [&] { glCallList(GLuint(raw)); glFinish(); });
     glDeleteLists(GLuint(ours), 1);
-    glDeleteLists(raw, 1);
+    glDeleteLists(GLuint(raw), 1);
 }
 
 // Extrusion: a tube of 33 cross-section points (closed) along a helix of
@@ -412,6 +445,7 @@ const compile_case compile_cases[] = {
     {"compile/extrusion_4000x33", extrusion, 9, 1.2},
     {"compile/elevation_grid_700x700", grid, 5, 1.2},
     {"compile/raw_execute_over_call", compile_modes, 5, 0.0},
+    {"compile/normals_per_corner_over_flat", convex_smooth, 5, 1.5},
     {"replay/tessellated_100k_faces", tessellated_replay, 9, 0.0},
     {"first_frame/1M_triangles", first_frame, 5, 1.5},
 };

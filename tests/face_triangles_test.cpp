@@ -143,21 +143,12 @@ std::vector<std::uint8_t> frame_of(test_viewer& v, const parity_case& c, GLenum 
     const test::flat_view view{0, 4, 0, 2};
     view.apply(v);
     glPolygonMode(GL_FRONT_AND_BACK, polygon_mode);
-    if (c.lit) {
-        const GLfloat light_position[] = {0.3f, 0.2f, 1.0f, 0.0f};
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glLightfv(GL_LIGHT0, GL_POSITION, light_position);
-        glEnable(GL_COLOR_MATERIAL);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        glEnable(GL_NORMALIZE);
-    }
+    if (c.lit) test::flat_view::light_from_front();
     draw();
     glFinish();
     std::vector<std::uint8_t> pixels = v.read_pixels();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_COLOR_MATERIAL);
+    test::flat_view::unlight();
     return pixels;
 }
 

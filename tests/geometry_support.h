@@ -162,6 +162,23 @@ struct flat_view {
         return v.pixel(px, py)[0];
     }
 
+    // Lights the view with one directional light from the front and a
+    // little aside, the current colour as ambient and diffuse material, so
+    // that faces with different normals differ in the picture.
+    static void light_from_front() {
+        const GLfloat direction[] = {0.3f, 0.2f, 1.0f, 0.0f};
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glLightfv(GL_LIGHT0, GL_POSITION, direction);
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_NORMALIZE);
+    }
+    static void unlight() {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
+    }
+
     // The share of pixels that are not background.
     static double lit_fraction(const test_viewer& v) {
         glFinish();

@@ -205,18 +205,11 @@ TEST(TessellatedShellPixels, IndependentTrianglesShowWhatGluFansAndStripsShowed)
     test_viewer v(96, 96);
     auto frame = [&](auto&& draw) {
         view.apply(v);
-        const GLfloat light[] = {0.3f, 0.2f, 1.0f, 0.0f};
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glLightfv(GL_LIGHT0, GL_POSITION, light);
-        glEnable(GL_COLOR_MATERIAL);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        glEnable(GL_NORMALIZE);
+        test::flat_view::light_from_front();
         draw();
         glFinish();
         auto pixels = v.read_pixels();
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
+        test::flat_view::unlight();
         return pixels;
     };
     for (const pixel_case& c : cases) {
