@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "geometry_support.h"
@@ -491,6 +492,24 @@ TEST(SloppyShell, FirstVertexWithoutItsAttributesKeepsThoseInEffect) {
             EXPECT_EQ(path, 0u);
         }
     }
+}
+
+TEST(SloppyShell, InfiniteAndNanPointsAreLeftOutOfTheirFaces) {
+    // GLU crashed on such coordinates; the rest of each face is drawn.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    shell_input in;
+    in.coord = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, -inf, -3.4e38f}, {nan, 1, 0},
+                {inf, inf, inf}};
+    in.coordIndex = {0, 4, 1, 2, 5, 3, -1, 6, 4, 5, 6, -1};
+    const test::flat_view view{0, 2, 0, 2};
+    test_viewer v(32, 32);
+    view.apply(v);
+    const long list = in.insert(v, ccw);
+    ASSERT_NE(list, 0);
+    EXPECT_EQ(view.red_at(v, 1.0, 1.0), 255);  // the square of the finite points
+    EXPECT_GT(view.lit_fraction(v), 0.9);
+    v.remove_object(list);
 }
 
 TEST(SloppyShell, LargeMeshRendersOnBothPaths) {

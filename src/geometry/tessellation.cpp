@@ -2,6 +2,7 @@
 // per-face walk that feeds them.
 #include "geometry/tessellation.h"
 
+#include <cmath>
 #include <new>
 
 namespace zendra::gl {
@@ -59,6 +60,10 @@ void GLAPIENTRY shell_end(void* polygon) { static_cast<shell_tess_data*>(polygon
 
 void GLAPIENTRY ignore_error(GLenum /*error*/) {}
 
+bool finite_point(const vec3f& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 }  // namespace
 
 void clear_tessellator_callbacks(GLUtesselator* tessellator) {
@@ -91,7 +96,9 @@ void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
         records.reserve(face.end - face.begin);
         for (std::size_t i = face.begin; i < face.end; ++i) {
             const shell_vertex_attributes a = vertex_attributes(arrays, mask, i);
-            if (!a.point) continue;
+            // GLU's sweep dereferences null on infinite or NaN
+            // coordinates: such a point is no vertex here.
+            if (!a.point || !finite_point(*a.point)) continue;
             shell_vertex& v = records.emplace_back();
             for (std::size_t k = 0; k < 3; ++k) v.position[k] = (*a.point)[k];
             v.color = a.color;
