@@ -182,14 +182,16 @@ void GLAPIENTRY reference_vertex_callback(void* data) {
 void GLAPIENTRY reference_end() { glEnd(); }
 
 TEST(TessellatedShellPixels, IndependentTrianglesShowWhatGluFansAndStripsShowed) {
-    // Two crowns, each split by GLU into several primitives.
-    shell_input in;
-    const float crown[][2] = {{0, 0}, {4, 0}, {4, 2}, {3, 1}, {2, 2}, {1, 1}, {0, 2}};
-    for (float dx : {0.0f, 4.5f})
-        for (const auto& p : crown) in.coord.emplace_back((p[0] + dx) / 4.25f, p[1], 0);
-    in.coordIndex = {0, 1, 2, 3, 4, 5, 6, -1, 7, 8, 9, 10, 11, 12, 13, -1};
-    for (std::size_t k = 0; k < in.coord.size(); ++k)
-        in.normals.push_back(vec3f(0.1f * float(k % 5) - 0.2f, 0.15f * float(k % 3) - 0.15f, 1));
+    // Two faces side by side, seven corners each: crowns, which GLU splits
+    // into several primitives through its sweep, and Ls with a tail, which
+    // one fan from the first corner covers.
+    struct outline_case {
+        const char* name;
+        float corners[7][2];
+    } outlines[] = {
+        {"crowns", {{0, 0}, {4, 0}, {4, 2}, {3, 1}, {2, 2}, {1, 1}, {0, 2}}},
+        {"fans", {{0, 0}, {4, 0}, {4, 1}, {2, 1}, {1.5f, 2}, {1, 1.5f}, {0, 2}}},
+    };
     struct pixel_case {
         const char* name;
         unsigned mask;
@@ -213,40 +215,51 @@ TEST(TessellatedShellPixels, IndependentTrianglesShowWhatGluFansAndStripsShowed)
         test::flat_view::unlight();
         return pixels;
     };
-    for (const pixel_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        in.colors = c.colors;
-        const auto reference = frame([&] {
-            GLUtesselator* tess = gluNewTess();
-            gl::set_tessellator_callback(tess, GLU_TESS_BEGIN_DATA, &reference_begin);
-            gl::set_tessellator_callback(tess, GLU_TESS_VERTEX, &reference_vertex_callback);
-            gl::set_tessellator_callback(tess, GLU_TESS_END, &reference_end);
-            std::vector<reference_vertex> vertices;
-            for (std::size_t k = 0; k < in.coord.size(); ++k)
-                vertices.push_back({{in.coord[k].x, in.coord[k].y, in.coord[k].z},
-                                    c.per_vertex_colours ? &in.colors[k] : nullptr,
-                                    &in.normals[k]});
-            glShadeModel(c.per_vertex_colours ? GL_SMOOTH : GL_FLAT);
-            for (std::size_t f = 0; f < 2; ++f) {
-                reference_face_data face{c.per_vertex_colours ? nullptr : &in.colors[f]};
-                gluTessBeginPolygon(tess, &face);
-                gluTessBeginContour(tess);
-                for (std::size_t k = 7 * f; k < 7 * f + 7; ++k)
-                    gluTessVertex(tess, vertices[k].position, &vertices[k]);
-                gluTessEndContour(tess);
-                gluTessEndPolygon(tess);
-            }
-            glShadeModel(GL_SMOOTH);
-            gluDeleteTess(tess);
-        });
-        long list = 0;
-        const auto ours = frame([&] { list = in.insert(v, c.mask); });
-        ASSERT_NE(list, 0);
-        const auto replayed = frame([&] { glCallList(GLuint(list)); });
-        v.remove_object(list);
-        EXPECT_GT(test::flat_view::lit_fraction(v), 0.2);
-        EXPECT_TRUE(reference == ours) << "the first frame differs from GLU's primitives";
-        EXPECT_TRUE(reference == replayed) << "the replayed list differs from GLU's primitives";
+    for (const outline_case& o : outlines) {
+        shell_input in;
+        for (float dx : {0.0f, 4.5f})
+            for (const auto& p : o.corners) in.coord.emplace_back((p[0] + dx) / 4.25f, p[1], 0);
+        in.coordIndex = {0, 1, 2, 3, 4, 5, 6, -1, 7, 8, 9, 10, 11, 12, 13, -1};
+        for (std::size_t k = 0; k < in.coord.size(); ++k)
+            in.normals.push_back(
+                vec3f(0.1f * float(k % 5) - 0.2f, 0.15f * float(k % 3) - 0.15f, 1));
+        for (const pixel_case& c : cases) {
+            SCOPED_TRACE(std::string(o.name) + " " + c.name);
+            in.colors = c.colors;
+            const auto reference = frame([&] {
+                GLUtesselator* tess = gluNewTess();
+                gl::set_tessellator_callback(tess, GLU_TESS_BEGIN_DATA, &reference_begin);
+                gl::set_tessellator_callback(tess, GLU_TESS_VERTEX, &reference_vertex_callback);
+                gl::set_tessellator_callback(tess, GLU_TESS_END, &reference_end);
+                std::vector<reference_vertex> vertices;
+                for (std::size_t k = 0; k < in.coord.size(); ++k)
+                    vertices.push_back({{in.coord[k].x, in.coord[k].y, in.coord[k].z},
+                                        c.per_vertex_colours ? &in.colors[k] : nullptr,
+                                        &in.normals[k]});
+                glShadeModel(c.per_vertex_colours ? GL_SMOOTH : GL_FLAT);
+                for (std::size_t f = 0; f < 2; ++f) {
+                    reference_face_data face{c.per_vertex_colours ? nullptr : &in.colors[f]};
+                    gluTessBeginPolygon(tess, &face);
+                    gluTessBeginContour(tess);
+                    for (std::size_t k = 7 * f; k < 7 * f + 7; ++k)
+                        gluTessVertex(tess, vertices[k].position, &vertices[k]);
+                    gluTessEndContour(tess);
+                    gluTessEndPolygon(tess);
+                }
+                glShadeModel(GL_SMOOTH);
+                gluDeleteTess(tess);
+            });
+            long list = 0;
+            test::gl_recorder rec;
+            const auto ours = frame([&] { list = in.insert(v, c.mask); });
+            ASSERT_NE(list, 0);
+            for (const auto& p : rec.primitives()) EXPECT_EQ(p.mode, GL_TRIANGLES);
+            const auto replayed = frame([&] { glCallList(GLuint(list)); });
+            v.remove_object(list);
+            EXPECT_GT(test::flat_view::lit_fraction(v), 0.2);
+            EXPECT_TRUE(reference == ours) << "the first frame differs from GLU's primitives";
+            EXPECT_TRUE(reference == replayed) << "the replayed list differs from GLU's primitives";
+        }
     }
 }
 

@@ -141,6 +141,7 @@ void shell_emitter::tex_coord(float s, float t) {
 }
 
 void shell_emitter::edge_flag(GLboolean boundary) {
+    if (boundary == edge_ && (sent_ & edge_bit)) return;
     glEdgeFlag(boundary);
     edge_ = boundary;
     sent_ |= edge_bit;
