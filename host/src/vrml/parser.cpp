@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "text/font_style.h"
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
 #include "vrml/routes.h"
@@ -265,6 +266,8 @@ private:
                            " and takes no value");
             return;
         }
+        for (std::string& problem : text::field_problems(type.name, decl.name, value))
+            warn(name, std::move(problem));
         body.values.emplace_back(index, std::move(value));
     }
 

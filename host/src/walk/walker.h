@@ -32,6 +32,8 @@ struct placed_light {
 };
 
 // The nodes a frame needs besides the scene graph, found by `collect`.
+struct text_data;
+
 struct scene_index {
     std::vector<viewpoint_node*> viewpoints;  // in file order
     std::vector<navigation_info_node*> navigation_infos;
@@ -126,6 +128,8 @@ private:
     void emit_geometry(viewer& v, node& geometry, geometry_data& g);
     long compile(viewer& v, const node& geometry, const geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
+    void refresh_text(const node& text, text_data& t);           // walk/text.cpp
+    long compile_text(viewer& v, const text_data& t);
     void flush_stale_textures(viewer& v);
 
     // Bounds and the scene index.

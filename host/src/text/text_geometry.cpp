@@ -1,0 +1,66 @@
+#include "text/text_geometry.h"
+
+#include "text/font_source.h"
+#include "text/utf8.h"
+
+namespace zendra::text {
+
+namespace {
+
+// Control characters have no glyph and take no room.
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+}  // namespace
+
+text_mesh build_text(const text_fields& fields, text_notes* notes) {
+    text_notes local;
+    text_notes& n = notes ? *notes : local;
+    font* f = font_source::instance().font_for(fields.style);
+    if (!f) {
+        n.no_fonts = true;
+        return {};
+    }
+    n.unmatched_families = f->unmatched_families();
+
+    // Each line and each character counts towards the cap.
+    layout_input in;
+    in.style = fields.style;
+    in.length = usable_lengths(fields.length);
+    in.max_extent = usable_max_extent(fields.max_extent);
+    in.ascent = f->ascent();
+    in.descent = f->descent();
+    std::vector<const glyph_shape*> shapes;
+    std::size_t budget = max_glyphs_per_node;
+    std::u32string decoded;
+    for (const std::string& s : fields.strings) {
+        if (budget == 0) {
+            n.dropped_characters += count_code_points(s, max_glyphs_per_node, nullptr);
+            continue;
+        }
+        --budget;
+        decoded.clear();
+        decode_utf8(s, decoded, budget);
+        if (decoded.size() == budget) {
+            const std::size_t all = count_code_points(s, 4 * max_glyphs_per_node, nullptr);
+            if (all > decoded.size()) n.dropped_characters += all - decoded.size();
+        }
+        budget -= decoded.size();
+        std::vector<float>& advances = in.advances.emplace_back();
+        for (char32_t c : decoded) {
+            if (is_control(c)) continue;
+            bool fell_back = false, missing = false;
+            const glyph_shape& g = f->glyph(c, &fell_back, &missing);
+            n.fallback_glyphs += fell_back;
+            n.missing_glyphs += missing;
+            advances.push_back(g.advance);
+            shapes.push_back(&g);
+        }
+    }
+    const text_layout layout = lay_out(in);
+    std::size_t dropped = 0;
+    text_mesh m = mesh_of(layout, shapes, in.style.size, &dropped);
+    n.unplaceable_glyphs = dropped;
+    return m;
+}
+
+}  // namespace zendra::text
