@@ -61,7 +61,9 @@ text_layout lay_out(const layout_input& in) {
             natural = float(in.advances[i].size()) * size;
         float wanted = i < in.length.size() && in.length[i] > 0.0f ? in.length[i] : natural;
         if (in.max_extent > 0.0f && wanted > in.max_extent) wanted = in.max_extent;
-        if (natural > 0.0f) factor[i] = wanted / natural;
+        // A line past the range of floats keeps its glyphs' own size;
+        // the mesh leaves out those that land past the range.
+        if (natural > 0.0f && std::isfinite(natural)) factor[i] = wanted / natural;
         out.line_lengths[i] = natural > 0.0f ? wanted : 0.0f;
     }
 
@@ -92,7 +94,8 @@ text_layout lay_out(const layout_input& in) {
     for (std::size_t i = 0; i < lines; ++i) {
         const float across = minor_sign * (first + step * float(i));
         const float k = factor[i];
-        const float start = -major_sign * major_share(st.major) * out.line_lengths[i];
+        const float share = major_share(st.major);
+        const float start = share > 0.0f ? -major_sign * share * out.line_lengths[i] : 0.0f;
         if (i == 0) {
             out.texture_origin = st.horizontal ? vec2f(start, across)
                                                : vec2f(across - 0.5f * size, start);
