@@ -27,8 +27,6 @@ public:
     virtual float descent() const = 0;  // em units, positive below the baseline
     // The family fontconfig matched, e.g. "DejaVu Serif".
     virtual const std::string& family_name() const = 0;
-    // The names of `font_style::family` that none of the fonts matched.
-    virtual const std::vector<std::string>& unmatched_families() const = 0;
 };
 
 class font_source {
@@ -41,8 +39,9 @@ public:
     virtual bool available() const = 0;
     // Whether an installed font has this family name (case does not matter).
     virtual bool has_family(std::string_view name) = 0;
-    // The font for a style (the same object for the same family list,
-    // style and language); null when none is available.
+    // The font for a style (the same object for the same installed
+    // families, style and language; names not installed are passed
+    // over); null when none is available. Valid until the next call.
     virtual font* font_for(const font_style& style) = 0;
 };
 

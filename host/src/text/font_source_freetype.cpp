@@ -130,7 +130,6 @@ public:
     float ascent() const override { return ascent_; }
     float descent() const override { return descent_; }
     const std::string& family_name() const override { return family_; }
-    const std::vector<std::string>& unmatched_families() const override { return unmatched_; }
     void trim() {
         if (glyphs_.size() > max_glyphs_per_font) glyphs_.clear();
     }
@@ -145,7 +144,6 @@ private:
     std::unordered_map<char32_t, std::pair<glyph_shape, unsigned char>> glyphs_;
     float ascent_ = 0.8f, descent_ = 0.2f;
     std::string family_;
-    std::vector<std::string> unmatched_;
 };
 
 FT_Face freetype_source::open_face(const std::string& file, int index) {
@@ -187,8 +185,10 @@ bool freetype_source::has_family(std::string_view name) {
 
 font* freetype_source::font_for(const font_style& style) {
     if (!available()) return nullptr;
+    // Families that are not installed make no difference to the font.
     std::string key;
-    for (const std::string& f : style.family) key += f + '\n';
+    for (const std::string& f : style.family)
+        if (generic_family(f) || has_family(f)) key += f + '\n';
     key += char('0' + style.bold) + std::string(1, char('0' + style.italic)) + style.language;
     auto found = fonts_.find(key);
     if (found != fonts_.end()) {
@@ -219,8 +219,6 @@ freetype_font::freetype_font(freetype_source& source, const font_style& style) :
         } else if (source.has_family(name)) {
             add_family(name.c_str());
             any = true;
-        } else {
-            unmatched_.push_back(name);
         }
     }
     if (!any) {

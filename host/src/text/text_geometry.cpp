@@ -20,7 +20,9 @@ text_mesh build_text(const text_fields& fields, text_notes* notes) {
         n.no_fonts = true;
         return {};
     }
-    n.unmatched_families = f->unmatched_families();
+    for (const std::string& name : fields.style.family)
+        if (!generic_family(name) && !font_source::instance().has_family(name))
+            n.unmatched_families.push_back(name);
 
     // Each line and each character counts towards the cap.
     layout_input in;
