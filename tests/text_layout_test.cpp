@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "text/bidi.h"
 #include "text/fill.h"
 #include "text/font_style.h"
 #include "text/layout.h"
@@ -396,6 +397,37 @@ TEST(text_fields, wrong_values_are_named_and_fall_back) {
     EXPECT_EQ(usable_lengths({1.0f, -1.0f, nan}), (std::vector<float>{1.0f, 0.0f, 0.0f}));
     EXPECT_EQ(usable_max_extent(-1.0f), 0.0f);
     EXPECT_EQ(usable_max_extent(INFINITY), 0.0f);
+}
+
+}  // namespace
+}  // namespace zendra::text
+
+namespace zendra::text {
+namespace {
+
+TEST(text_bidi, right_to_left_words_read_right_to_left_in_left_to_right_text) {
+    // Hebrew letters stand for themselves: alef U+05D0, bet U+05D1, gimel U+05D2.
+    struct bidi_case {
+        std::u32string logical, visual;
+    };
+    const bidi_case cases[] = {
+        {U"abc", U"abc"},
+        {U"\u05D0\u05D1\u05D2", U"\u05D2\u05D1\u05D0"},
+        {U"ab \u05D0\u05D1 \u05D2 cd", U"ab \u05D2 \u05D1\u05D0 cd"},  // two words, one run
+        {U"\u05D0 123 \u05D1", U"\u05D1 123 \u05D0"},                  // numbers keep their order
+        {U"\u05D0 (\u05D1) \u05D2", U"\u05D2 (\u05D1) \u05D0"},         // brackets mirrored
+        {U"\u05D0\u05D1.", U"\u05D1\u05D0."},                           // a trailing stop stays outside
+        {U"x \u0627\u0644 y", U"x \u0644\u0627 y"},                     // Arabic too
+        {U"", U""},
+    };
+    for (const bidi_case& c : cases) {
+        std::u32string line = c.logical;
+        order_for_display(line);
+        EXPECT_EQ(line, c.visual);
+    }
+    EXPECT_TRUE(is_right_to_left(0x05D0));
+    EXPECT_FALSE(is_right_to_left(0x0661));  // an Arabic-Indic digit
+    EXPECT_FALSE(is_right_to_left('a'));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "text/text_geometry.h"
 
+#include "text/bidi.h"
 #include "text/font_source.h"
 #include "text/utf8.h"
 
@@ -47,6 +48,9 @@ text_mesh build_text(const text_fields& fields, text_notes* notes) {
             if (all > decoded.size()) n.dropped_characters += all - decoded.size();
         }
         budget -= decoded.size();
+        // Words of right-to-left scripts read right to left within text
+        // that runs left to right.
+        if (fields.style.horizontal && fields.style.left_to_right) order_for_display(decoded);
         std::vector<float>& advances = in.advances.emplace_back();
         for (char32_t c : decoded) {
             if (is_control(c)) continue;
