@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "text/arabic.h"
 #include "text/bidi.h"
 #include "text/fill.h"
 #include "text/font_style.h"
@@ -428,6 +429,40 @@ TEST(text_bidi, right_to_left_words_read_right_to_left_in_left_to_right_text) {
     EXPECT_TRUE(is_right_to_left(0x05D0));
     EXPECT_FALSE(is_right_to_left(0x0661));  // an Arabic-Indic digit
     EXPECT_FALSE(is_right_to_left('a'));
+}
+
+}  // namespace
+}  // namespace zendra::text
+
+namespace zendra::text {
+namespace {
+
+TEST(text_arabic, letters_take_their_joined_forms) {
+    struct joining_case {
+        const char* what;
+        std::u32string logical, joined;
+    };
+    const joining_case cases[] = {
+        // beh alone, then beh beh beh: initial, medial, final.
+        {"isolated", U"\u0628", U"\uFE8F"},
+        {"initial medial final", U"\u0628\u0628\u0628", U"\uFE91\uFE92\uFE90"},
+        // alef joins only the letter before it: the beh after it starts anew.
+        {"right-joining alef", U"\u0628\u0627\u0628", U"\uFE91\uFE8E\uFE8F"},
+        // Marks do not break the join.
+        {"a mark between", U"\u0628\u064E\u0628", U"\uFE91\u064E\uFE90"},
+        {"a space breaks it", U"\u0628 \u0628", U"\uFE8F \uFE8F"},
+        // lam alef is one ligature, final after a joining letter.
+        {"lam alef", U"\u0644\u0627", U"\uFEFB"},
+        {"beh lam alef", U"\u0628\u0644\u0627", U"\uFE91\uFEFC"},
+        {"hamza joins nothing", U"\u0628\u0621\u0628", U"\uFE8F\uFE80\uFE8F"},
+        {"last letters: yeh and waw", U"\u064A\u0648", U"\uFEF3\uFEEE"},
+        {"Latin untouched", U"abc", U"abc"},
+    };
+    for (const joining_case& c : cases) {
+        std::u32string line = c.logical;
+        join_arabic(line);
+        EXPECT_EQ(line, c.joined) << c.what;
+    }
 }
 
 }  // namespace

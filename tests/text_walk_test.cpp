@@ -296,6 +296,7 @@ TEST(text_scripts, non_latin_strings_find_their_glyphs) {
         {"Cyrillic", "\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C", "SERIF"},  // Жизнь
         {"Greek", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", "SERIF"},     // Ωμέγα
         {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "SERIF"},            // שלום
+        {"Arabic", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "SERIF"},  // مرحبا, joined
         {"CJK", "\xE6\x97\xA5\xE6\x9C\xAC", "SANS"},                         // 日本
     };
     text::text_fields box_fields;
@@ -316,8 +317,9 @@ TEST(text_scripts, non_latin_strings_find_their_glyphs) {
         EXPECT_EQ(notes.missing_glyphs, 0u);
         // Each character is its own shape, not the box repeated.
         EXPECT_GT(m.triangles(), box.triangles());
-        if (std::string(c.name) == "Hebrew" || std::string(c.name) == "CJK")
-            EXPECT_GT(notes.fallback_glyphs, 0u);  // DejaVu Serif has no Hebrew
+        const std::string name = c.name;
+        if (name == "Hebrew" || name == "Arabic" || name == "CJK")
+            EXPECT_GT(notes.fallback_glyphs, 0u);  // DejaVu Serif has none of these
         else
             EXPECT_EQ(notes.fallback_glyphs, 0u);
     }

@@ -1,5 +1,6 @@
 #include "text/text_geometry.h"
 
+#include "text/arabic.h"
 #include "text/bidi.h"
 #include "text/font_source.h"
 #include "text/utf8.h"
@@ -48,6 +49,7 @@ text_mesh build_text(const text_fields& fields, text_notes* notes) {
             if (all > decoded.size()) n.dropped_characters += all - decoded.size();
         }
         budget -= decoded.size();
+        join_arabic(decoded);
         // Words of right-to-left scripts read right to left within text
         // that runs left to right.
         if (fields.style.horizontal && fields.style.left_to_right) order_for_display(decoded);
