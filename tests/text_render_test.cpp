@@ -160,5 +160,30 @@ TEST_F(text_render, lit_text_takes_its_material) {
     EXPECT_LT(p[2], 30);
 }
 
+// The conformance worlds start their animations when a Text is clicked:
+// glyphs pick like any face set, and the hole of an O does not.
+TEST_F(text_render, a_touch_sensor_beside_text_is_over_its_glyphs_not_its_holes) {
+    const auto r = read_vrml_string(
+        "#VRML V2.0 utf8\nViewpoint { position 0 0 20 }\n"
+        "Group { children [ DEF S TouchSensor { }\n"
+        "  Shape { geometry Text { string \"O\" " + std::string(centred) + " } } ] }",
+        "render.wrl");
+    ASSERT_TRUE(r.scene);
+    b.set_scene(r.scene);
+    std::vector<sensor_event> seen;
+    b.on_sensor_event([&](const sensor_event& e) { seen.push_back(e); });
+    v.redraw();
+    pixels = v.read_pixels();
+    const box o = ink();
+    ASSERT_GT(o.x1 - o.x0, 20);
+    v.checkSensitive(o.x0 + 2, o.cy(), gl::viewer::mouse_move);  // on the ring
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back().is_over);
+    EXPECT_NEAR(seen.back().hit_point.z, 0.0f, 0.05f);
+    v.checkSensitive(o.cx(), o.cy(), gl::viewer::mouse_move);  // in the hole
+    EXPECT_FALSE(seen.back().is_over);
+    EXPECT_FALSE(r.scene->named.at("S")->get<bool>("isOver"));
+}
+
 }  // namespace
 }  // namespace zendra
