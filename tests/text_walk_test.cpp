@@ -244,6 +244,23 @@ TEST_F(text_walk, length_stretches_a_string_and_keeps_its_height) {
     EXPECT_NEAR(stretched.height(), natural.height(), 1e-3f);
 }
 
+TEST_F(text_walk, kerned_pairs_sit_closer_in_both_directions) {
+    text::font_style sans;
+    sans.family = {"SANS"};
+    text::font* f = text::font_source::instance().font_for(sans);
+    ASSERT_TRUE(f);
+    const float kern = f->kerning('A', 'V');
+    const float advance = f->glyph('A').advance;
+    EXPECT_LT(kern, -0.02f);  // DejaVu Sans sets V under A's arm
+    const float v_right = ink(text("string \"V\" fontStyle FontStyle { family \"SANS\" }")).x1;
+    const float av_right = ink(text("string \"AV\" fontStyle FontStyle { family \"SANS\" }")).x1;
+    EXPECT_NEAR(av_right, advance + kern + v_right, 1e-4f);
+    // Right to left, "VA" stands on the page as "AV": the same pair.
+    const box2 rtl = ink(text("string \"VA\" fontStyle FontStyle { family \"SANS\" leftToRight FALSE }"));
+    const box2 ltr = ink(text("string \"AV\" fontStyle FontStyle { family \"SANS\" }"));
+    EXPECT_NEAR(rtl.width(), ltr.width(), 1e-4f);
+}
+
 TEST_F(text_walk, styles_and_families_give_their_own_glyphs) {
     const box2 plain = ink(text("string \"I\""));
     const box2 bold = ink(text("string \"I\" fontStyle FontStyle { style \"BOLD\" }"));

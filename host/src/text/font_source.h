@@ -23,6 +23,10 @@ public:
     // other than the primary one drew it; `missing` whether no face had it.
     virtual const glyph_shape& glyph(char32_t c, bool* fell_back = nullptr,
                                      bool* missing = nullptr) = 0;
+    // How much closer (negative) or farther the font sets `right` after
+    // `left`, seen left to right, in em units; 0 when the two glyphs come
+    // from different faces.
+    virtual float kerning(char32_t left, char32_t right) = 0;
     virtual float ascent() const = 0;   // em units
     virtual float descent() const = 0;  // em units, positive below the baseline
     // The family fontconfig matched, e.g. "DejaVu Serif".

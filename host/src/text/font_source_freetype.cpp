@@ -127,6 +127,7 @@ public:
     }
 
     const glyph_shape& glyph(char32_t c, bool* fell_back, bool* missing) override;
+    float kerning(char32_t left, char32_t right) override;
     float ascent() const override { return ascent_; }
     float descent() const override { return descent_; }
     const std::string& family_name() const override { return family_; }
@@ -141,7 +142,16 @@ private:
     freetype_source& source_;
     FcFontSet* set_ = nullptr;
     std::vector<face_entry> faces_;  // in fontconfig's order; faces_[0] is the primary one
-    std::unordered_map<char32_t, std::pair<glyph_shape, unsigned char>> glyphs_;
+    // Each character's shape, where it came from, and its face and index
+    // within that face (for kerning).
+    struct cached_glyph {
+        glyph_shape shape;
+        unsigned char how = 0;
+        std::size_t face = 0;
+        FT_UInt index = 0;
+    };
+    const cached_glyph& find(char32_t c);
+    std::unordered_map<char32_t, cached_glyph> glyphs_;
     float ascent_ = 0.8f, descent_ = 0.2f;
     std::string family_;
 };
@@ -311,29 +321,45 @@ glyph_shape freetype_font::shape_of(const face_entry& f, FT_UInt index) {
 // The flags kept with a cached glyph.
 constexpr unsigned char from_fallback = 1, from_nowhere = 2;
 
-const glyph_shape& freetype_font::glyph(char32_t c, bool* fell_back, bool* missing) {
+const freetype_font::cached_glyph& freetype_font::find(char32_t c) {
     auto found = glyphs_.find(c);
-    if (found == glyphs_.end()) {
-        unsigned char how = from_nowhere;
-        glyph_shape shape;
-        for (std::size_t i = 0; i < faces_.size(); ++i) {
-            face_entry& f = faces_[i];
-            // The character set answers without opening the face.
-            if (i > 0 && f.charset && !FcCharSetHasChar(f.charset, FcChar32(c))) continue;
-            if (!load_face(f)) continue;
-            const FT_UInt index = FT_Get_Char_Index(f.face, FT_ULong(c));
-            if (index == 0) continue;
-            shape = shape_of(f, index);
-            how = i == 0 ? 0 : from_fallback;
-            break;
-        }
-        if (how == from_nowhere && !faces_.empty() && faces_[0].face)
-            shape = shape_of(faces_[0], 0);  // the primary face's box for missing glyphs
-        found = glyphs_.emplace(c, std::make_pair(std::move(shape), how)).first;
+    if (found != glyphs_.end()) return found->second;
+    cached_glyph g;
+    g.how = from_nowhere;
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+        face_entry& f = faces_[i];
+        // The character set answers without opening the face.
+        if (i > 0 && f.charset && !FcCharSetHasChar(f.charset, FcChar32(c))) continue;
+        if (!load_face(f)) continue;
+        const FT_UInt index = FT_Get_Char_Index(f.face, FT_ULong(c));
+        if (index == 0) continue;
+        g.shape = shape_of(f, index);
+        g.how = i == 0 ? 0 : from_fallback;
+        g.face = i;
+        g.index = index;
+        break;
     }
-    if (fell_back) *fell_back = found->second.second == from_fallback;
-    if (missing) *missing = found->second.second == from_nowhere;
-    return found->second.first;
+    if (g.how == from_nowhere && !faces_.empty() && faces_[0].face)
+        g.shape = shape_of(faces_[0], 0);  // the primary face's box for missing glyphs
+    return glyphs_.emplace(c, std::move(g)).first->second;
+}
+
+const glyph_shape& freetype_font::glyph(char32_t c, bool* fell_back, bool* missing) {
+    const cached_glyph& g = find(c);
+    if (fell_back) *fell_back = g.how == from_fallback;
+    if (missing) *missing = g.how == from_nowhere;
+    return g.shape;
+}
+
+float freetype_font::kerning(char32_t left, char32_t right) {
+    const cached_glyph& a = find(left);
+    const cached_glyph& b = find(right);
+    if (a.how == from_nowhere || b.how == from_nowhere || a.face != b.face) return 0.0f;
+    const face_entry& f = faces_[a.face];
+    if (!f.face || !FT_HAS_KERNING(f.face)) return 0.0f;
+    FT_Vector k{};
+    if (FT_Get_Kerning(f.face, a.index, b.index, FT_KERNING_UNSCALED, &k) != 0) return 0.0f;
+    return float(k.x) / f.em;
 }
 
 }  // namespace

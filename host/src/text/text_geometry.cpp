@@ -54,14 +54,25 @@ text_mesh build_text(const text_fields& fields, text_notes* notes) {
         // that runs left to right.
         if (fields.style.horizontal && fields.style.left_to_right) order_for_display(decoded);
         std::vector<float>& advances = in.advances.emplace_back();
+        char32_t previous = 0;
         for (char32_t c : decoded) {
             if (is_control(c)) continue;
             bool fell_back = false, missing = false;
             const glyph_shape& g = f->glyph(c, &fell_back, &missing);
             n.fallback_glyphs += fell_back;
             n.missing_glyphs += missing;
-            advances.push_back(g.advance);
+            // Pairs such as "AV" sit closer: the font's kerning, for the
+            // pair as it stands on the page. Text that runs right to left
+            // puts the later character on the left, and places each glyph
+            // by its own advance from the right: the kerning goes there.
+            const bool ltr = fields.style.left_to_right;
+            const float kern = previous && fields.style.horizontal
+                                   ? (ltr ? f->kerning(previous, c) : f->kerning(c, previous))
+                                   : 0.0f;
+            if (ltr && previous) advances.back() += kern;
+            advances.push_back(g.advance + (ltr ? 0.0f : kern));
             shapes.push_back(&g);
+            previous = c;
         }
     }
     const text_layout layout = lay_out(in);
