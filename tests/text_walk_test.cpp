@@ -113,7 +113,12 @@ protected:
     std::vector<std::string> messages;
 };
 
-std::string conformance(const std::string& name) { return "/work/shared/conformance/" + name; }
+// Copies of two conformance worlds (tests/data/text), so that the test
+// needs nothing outside the repository.
+std::string conformance(const std::string& name) {
+    const std::string here = __FILE__;
+    return here.substr(0, here.rfind('/') + 1) + "data/text/" + name;
+}
 
 TEST_F(text_walk, reaches_the_viewer_as_two_sided_triangles_facing_z) {
     const shell s = text("string \"Hello\"");
@@ -204,7 +209,7 @@ TEST_F(text_walk, lines_are_spacing_times_size_apart) {
 // The conformance world that limits four strings to 3 units: only those
 // longer are compressed, the others keep their length.
 TEST_F(text_walk, max_extent_compresses_only_the_longer_strings) {
-    show_file(conformance("Geometry/Text/set_maxExtent_low.wrl"));
+    show_file(conformance("set_maxExtent_low.wrl"));
     ASSERT_EQ(v.shells.size(), 2u);
     auto line_widths = [](const shell& s) {
         // Capitals only: each line's ink lies between its baseline and
@@ -233,7 +238,7 @@ TEST_F(text_walk, max_extent_compresses_only_the_longer_strings) {
 }
 
 TEST_F(text_walk, length_stretches_a_string_and_keeps_its_height) {
-    show_file(conformance("Geometry/Text/set_length_exp.wrl"));
+    show_file(conformance("set_length_exp.wrl"));
     ASSERT_EQ(v.shells.size(), 2u);
     const box2 natural = ink(v.shells[0]), stretched = ink(v.shells[1]);
     EXPECT_LT(natural.width(), 12.0f);
