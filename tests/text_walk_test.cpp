@@ -299,9 +299,12 @@ TEST_F(text_walk, a_missing_font_is_named_where_the_file_asks_for_it_and_the_nex
     const shell alone = text("string \"Rg\" fontStyle FontStyle { family \"NoSuchFamily\" }");
     EXPECT_EQ(alone.coord, serif.coord);
     EXPECT_NE(serif.coord, sans.coord);
-    // A family that is installed is used by its name.
+    // A family that is installed is used by its name, and fontconfig's
+    // own generic names are taken as they are.
     const shell named = text("string \"Rg\" fontStyle FontStyle { family \"DejaVu Sans\" }");
     EXPECT_EQ(named.coord, sans.coord);
+    text("string \"Rg\" fontStyle FontStyle { family [\"sans-serif\" \"monospace\"] }");
+    EXPECT_EQ(test_messages().find("not installed"), std::string::npos) << test_messages();
 }
 
 // Characters of other scripts: drawn from the style's font when it has

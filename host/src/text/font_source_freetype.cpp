@@ -40,10 +40,13 @@ constexpr generic_row generic_rows[] = {
 constexpr FT_Fixed synthetic_slant = 0x3333;  // 0.2 in 16.16
 // Synthetic emboldening, in em units, where the face is not bold.
 constexpr float synthetic_bold = 1.0f / 24.0f;
-// Bounds on what the caches keep: styles, and glyphs per style.
+// Bounds on what the caches keep: styles, glyphs of all styles together
+// (past it they are flattened again as they are met), family answers.
 constexpr std::size_t max_fonts = 64;
-constexpr std::size_t max_glyphs_per_font = 40000;
+constexpr std::size_t max_cached_glyphs = 50000;
 constexpr std::size_t max_family_answers = 4096;
+// fontconfig's own generic names, which any family list may use.
+constexpr std::string_view fontconfig_generics[] = {"serif", "sans-serif", "sans", "monospace"};
 
 bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
@@ -131,9 +134,8 @@ public:
     float ascent() const override { return ascent_; }
     float descent() const override { return descent_; }
     const std::string& family_name() const override { return family_; }
-    void trim() {
-        if (glyphs_.size() > max_glyphs_per_font) glyphs_.clear();
-    }
+    std::size_t cached() const { return glyphs_.size(); }
+    void forget_glyphs() { glyphs_.clear(); }
 
 private:
     bool load_face(face_entry& f);
@@ -172,6 +174,8 @@ FT_Face freetype_source::open_face(const std::string& file, int index) {
 
 bool freetype_source::has_family(std::string_view name) {
     if (!available() || name.empty()) return false;
+    for (std::string_view g : fontconfig_generics)
+        if (same_name(g, name)) return true;
     auto found = families_.find(name);
     if (found != families_.end()) return found->second;
     bool result = false;
@@ -200,12 +204,14 @@ font* freetype_source::font_for(const font_style& style) {
     for (const std::string& f : style.family)
         if (generic_family(f) || has_family(f)) key += f + '\n';
     key += char('0' + style.bold) + std::string(1, char('0' + style.italic)) + style.language;
+    // No glyph is held between two calls: the caches may be emptied here.
+    std::size_t cached = 0;
+    for (const auto& f : fonts_) cached += f.second->cached();
+    if (cached > max_cached_glyphs)
+        for (auto& f : fonts_) f.second->forget_glyphs();
     auto found = fonts_.find(key);
-    if (found != fonts_.end()) {
-        found->second->trim();
-        return found->second.get();
-    }
-    if (fonts_.size() >= max_fonts) fonts_.clear();  // no font is held between two calls
+    if (found != fonts_.end()) return found->second.get();
+    if (fonts_.size() >= max_fonts) fonts_.clear();
     auto made = std::make_unique<freetype_font>(*this, style);
     font* result = made.get();
     fonts_.emplace(std::move(key), std::move(made));
