@@ -32,9 +32,10 @@ void walker::refresh_text(const node& n, text_data& t) {
     t.mesh = text::build_text(fields, &notes);
     t.bounds = t.mesh.empty() ? bounding_sphere() : point_bounds(t.mesh.coord);
 
+    // Families not installed and wrong field values are the reader's to
+    // report, where the file names them; the walk reports what only
+    // drawing finds out.
     if (notes.no_fonts) report_once("text:fonts", "no font found: Text is not drawn");
-    for (const std::string& family : notes.unmatched_families)
-        report_once("text:family:" + family, "font family '" + family + "' is not installed");
     if (notes.missing_glyphs)
         report_once("text:missing", "Text: characters that no installed font has are drawn as boxes");
     if (notes.dropped_characters)
