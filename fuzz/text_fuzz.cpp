@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.spacing = number(in);
     std::vector<std::string> justify;
     for (int i = in.ConsumeIntegralInRange<int>(0, 3); i > 0; --i) justify.push_back(word(in, justify_words));
+    const std::string language = in.ConsumeBool() ? in.ConsumeRandomLengthString(16) : "";
     s.horizontal = in.ConsumeBool();
     s.left_to_right = in.ConsumeBool();
     s.top_to_bottom = in.ConsumeBool();
@@ -85,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     n->set("horizontal", s.horizontal);
     n->set("leftToRight", s.left_to_right);
     n->set("topToBottom", s.top_to_bottom);
+    n->set("language", language);
     f.style = zendra::text::style_of(n.get());
 
     zendra::text::text_notes notes;

@@ -160,6 +160,31 @@ TEST_F(text_render, lit_text_takes_its_material) {
     EXPECT_LT(p[2], 30);
 }
 
+// Text's own texture mapping: one em is one unit of S from where the
+// string starts, not the glyphs' bounding box stretched over the image.
+TEST_F(text_render, a_texture_runs_one_em_a_unit_from_the_start_of_the_string) {
+    // Two red texels, then two blue ones; the full block is 0.6 em wide,
+    // so it shows S from 0 to 0.6: red at its left, blue at its right.
+    const auto r = read_vrml_string(
+        "#VRML V2.0 utf8\nViewpoint { position 0 0 20 }\n"
+        "Shape { appearance Appearance { texture PixelTexture {\n"
+        "    image 4 1 3 0xFF0000 0xFF0000 0x0000FF 0x0000FF } }\n"
+        "  geometry Text { string \"\xE2\x96\x88\" fontStyle FontStyle { size 10 family \"SANS\" } } }",
+        "render.wrl");
+    ASSERT_TRUE(r.scene);
+    b.set_scene(r.scene);
+    v.redraw();
+    pixels = v.read_pixels();
+    const box bx = ink();
+    ASSERT_GT(bx.x1 - bx.x0, 20);
+    const auto left = v.pixel(bx.x0 + (bx.x1 - bx.x0) / 3, bx.cy());
+    const auto right = v.pixel(bx.x1 - 1, bx.cy());
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 60);
+    EXPECT_GT(right[2], 150);
+    EXPECT_LT(right[0], 100);
+}
+
 // The conformance worlds start their animations when a Text is clicked:
 // glyphs pick like any face set, and the hole of an O does not.
 TEST_F(text_render, a_touch_sensor_beside_text_is_over_its_glyphs_not_its_holes) {
