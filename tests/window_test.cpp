@@ -408,6 +408,29 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
     EXPECT_EQ(wait_exit(), 0);
 }
 
+// The conformance worlds start their animations when a label is clicked:
+// the glyphs of a Text under a TouchSensor are what the pointer hits.
+TEST_F(window_session, a_click_on_a_text_label_prints_its_events) {
+    const std::string label = dir_ + "/label.wrl";
+    std::ofstream(label) << "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
+                            "Group { children [ DEF Label TouchSensor {}\n"
+                            "  Shape { appearance Appearance { material Material { emissiveColor 1 1 0 } }\n"
+                            "    geometry Text { string \"\xE2\x96\x88\xE2\x96\x88\" fontStyle FontStyle {\n"
+                            "      size 4 family \"SANS\" justify [\"MIDDLE\" \"MIDDLE\"] } } } ] }\n";
+    ASSERT_TRUE(start_view({label})) << "no window appeared";
+    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the label was not drawn";
+    const int centre = window_size / 2;
+    move_to(centre, centre);
+    x("xdotool click 1");
+    EXPECT_TRUE(wait_for([&] {
+        const std::string out = read_file(output_);
+        return out.find("sensor Label isOver=1 isActive=1") != std::string::npos &&
+               out.find("isActive=0") != std::string::npos;
+    })) << "printed: " << read_file(output_);
+    x("xdotool key Escape");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
 // Arguments are checked, and the file read, before any window opens: no X
 // server is needed for these.
 TEST(zendra_view_arguments, bad_arguments_and_unreadable_files_end_before_a_window) {
