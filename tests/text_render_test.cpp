@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/test_viewer.h"
+#include "support/text_fonts.h"
 #include "text/font_source.h"
 #include "zendra/browser.h"
 #include "zendra/vrml_reader.h"
@@ -20,7 +21,8 @@ constexpr int side = 128;
 class text_render : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!text::font_source::instance().available()) GTEST_SKIP() << "no fonts";
+        if (!test::dejavu_installed())
+            GTEST_SKIP() << "built without FreeType/fontconfig, or without DejaVu's fonts";
         b.on_diagnostic({});
         b.attach(&v);
     }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host_recording_viewer.h"
+#include "support/text_fonts.h"
 #include "text/font_source.h"
 #include "text/text_geometry.h"
 #include "zendra/browser.h"
@@ -71,8 +72,8 @@ public:
 class text_walk : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!text::font_source::instance().available())
-            GTEST_SKIP() << "built without FreeType/fontconfig, or no font installed";
+        if (!test::dejavu_installed())
+            GTEST_SKIP() << "built without FreeType/fontconfig, or without DejaVu's fonts";
         b.on_diagnostic([this](const std::string& m) { messages.push_back(m); });
         b.attach(&v);
     }
@@ -311,7 +312,7 @@ TEST_F(text_walk, a_missing_font_is_named_where_the_file_asks_for_it_and_the_nex
 // them, from another installed font when it does not, and as the font's
 // box only when no font has them.
 TEST(text_scripts, non_latin_strings_find_their_glyphs) {
-    if (!text::font_source::instance().available()) GTEST_SKIP() << "no fonts";
+    if (!test::dejavu_installed()) GTEST_SKIP() << "no DejaVu fonts";
     struct script_case {
         const char* name;
         const char* utf8;

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "text/font_source.h"
+
 namespace {
 
 constexpr auto poll_interval = std::chrono::milliseconds(100);
@@ -411,6 +413,7 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
 // The conformance worlds start their animations when a label is clicked:
 // the glyphs of a Text under a TouchSensor are what the pointer hits.
 TEST_F(window_session, a_click_on_a_text_label_prints_its_events) {
+    if (!zendra::text::font_source::instance().available()) GTEST_SKIP() << "Text is not drawn";
     const std::string label = dir_ + "/label.wrl";
     std::ofstream(label) << "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
                             "Group { children [ DEF Label TouchSensor {}\n"
