@@ -35,7 +35,9 @@ void walker::refresh_text(const node& n, text_data& t) {
     // Families not installed and wrong field values are the reader's to
     // report, where the file names them; the walk reports what only
     // drawing finds out.
-    if (notes.no_fonts) report_once("text:fonts", "no font found: Text is not drawn");
+    if (notes.no_fonts)
+        report_once("text:fonts", "Text is not drawn: no font (built without FreeType/fontconfig, "
+                                  "or no font installed)");
     if (notes.missing_glyphs)
         report_once("text:missing", "Text: characters that no installed font has are drawn as boxes");
     if (notes.dropped_characters)
