@@ -103,8 +103,11 @@ TEST_F(text_render, holes_stay_open_in_latin_digits_and_other_scripts) {
             const int x = b.x0 + int(p.fx * float(b.x1 - b.x0) + 0.5f);
             const int y = b.y0 + int(p.fy * float(b.y1 - b.y0) + 0.5f);
             // A thin stroke may miss the exact pixel; a hole is dark all round.
-            if (p.lit) EXPECT_GT(lit_in(x - 2, y - 2, x + 2, y + 2), 0) << p.fx << " " << p.fy;
-            else EXPECT_EQ(lit_in(x - 1, y - 1, x + 1, y + 1), 0) << p.fx << " " << p.fy;
+            if (p.lit) {
+                EXPECT_GT(lit_in(x - 2, y - 2, x + 2, y + 2), 0) << p.fx << " " << p.fy;
+            } else {
+                EXPECT_EQ(lit_in(x - 1, y - 1, x + 1, y + 1), 0) << p.fx << " " << p.fy;
+            }
         }
     }
 }
@@ -131,8 +134,11 @@ TEST_F(text_render, characters_run_the_way_the_font_style_says) {
         draw(std::string("string \"\xE2\x96\x88...\" fontStyle FontStyle { size 1.5 ") + c.style + " }");
         const box b = ink();
         ASSERT_GE(b.x1, b.x0) << "nothing drawn";
-        if (c.vertical) EXPECT_GT(b.y1 - b.y0, 2 * (b.x1 - b.x0));
-        else EXPECT_GT(b.x1 - b.x0, b.y1 - b.y0);
+        if (c.vertical) {
+            EXPECT_GT(b.y1 - b.y0, 2 * (b.x1 - b.x0));
+        } else {
+            EXPECT_GT(b.x1 - b.x0, b.y1 - b.y0);
+        }
         const int first_half = c.vertical ? lit_in(b.x0, b.y0, b.x1, b.cy())
                                           : lit_in(b.x0, b.y0, b.cx(), b.y1);
         const int second_half = c.vertical ? lit_in(b.x0, b.cy() + 1, b.x1, b.y1)

@@ -182,8 +182,9 @@ TEST_F(text_walk, justification_and_direction_place_the_glyphs) {
         // Descenders may leave the em cell of vertical text by a little.
         auto side = [](float low, float high) { return low > -0.1f ? 1 : high < 0.1f ? -1 : 0; };
         EXPECT_EQ(side(box.x0, box.x1), c.x_side) << box.x0 << " " << box.x1;
-        if (c.y_side != 0 || std::string(c.style).find("horizontal") == std::string::npos)
+        if (c.y_side != 0 || std::string(c.style).find("horizontal") == std::string::npos) {
             EXPECT_EQ(side(box.y0, box.y1), c.y_side) << box.y0 << " " << box.y1;
+        }
         const vec3f first = s.centroid(0), last = s.centroid(s.triangles() - 1);
         if (std::string(c.style).find("horizontal FALSE") != std::string::npos) {
             // A column: one glyph wide, four ems tall, the glyphs upright.
@@ -231,8 +232,11 @@ TEST_F(text_walk, max_extent_compresses_only_the_longer_strings) {
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_LE(limited[i], 3.0f);
-        if (natural[i] < 2.8f) EXPECT_NEAR(limited[i], natural[i], 1e-3f);  // THE fits
-        else EXPECT_LT(limited[i], natural[i]);
+        if (natural[i] < 2.8f) {
+            EXPECT_NEAR(limited[i], natural[i], 1e-3f);  // THE fits
+        } else {
+            EXPECT_LT(limited[i], natural[i]);
+        }
     }
     EXPECT_GT(*std::max_element(natural.begin(), natural.end()), 3.1f);  // SUITE did not fit
     EXPECT_GT(*std::max_element(limited.begin(), limited.end()), 2.8f);
