@@ -11,6 +11,7 @@
 #include "support/text_fonts.h"
 #include "text/font_source.h"
 #include "zendra/browser.h"
+#include "zendra/scene.h"
 #include "zendra/vrml_reader.h"
 
 namespace zendra {
@@ -26,16 +27,21 @@ protected:
         b.on_diagnostic({});
         b.attach(&v);
     }
-    // Draws one Text, unlit white on black, seen straight on from +z.
-    void draw(const std::string& text_fields) {
-        const auto r = read_vrml_string(
-            "#VRML V2.0 utf8\nViewpoint { position 0 0 20 }\n"
-            "Shape { geometry Text { " + text_fields + " } }",
-            "render.wrl");
-        ASSERT_TRUE(r.scene);
+    // Reads a world seen straight on from +z, draws it and reads the
+    // pixels back; the scene, for its DEF names.
+    std::shared_ptr<scene> show(const std::string& body) {
+        const auto r = read_vrml_string("#VRML V2.0 utf8\nViewpoint { position 0 0 20 }\n" + body,
+                                        "render.wrl");
+        EXPECT_TRUE(r.scene);
+        if (!r.scene) return nullptr;
         b.set_scene(r.scene);
         v.redraw();
         pixels = v.read_pixels();
+        return r.scene;
+    }
+    // One Text, unlit white on black.
+    void draw(const std::string& text_fields) {
+        show("Shape { geometry Text { " + text_fields + " } }");
     }
     bool lit(int x, int y) const {
         const std::size_t i = (std::size_t(y) * side + std::size_t(x)) * 4;
@@ -151,15 +157,8 @@ TEST_F(text_render, characters_run_the_way_the_font_style_says) {
 }
 
 TEST_F(text_render, lit_text_takes_its_material) {
-    const auto r = read_vrml_string(
-        "#VRML V2.0 utf8\nViewpoint { position 0 0 20 }\n"
-        "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } }\n"
-        "  geometry Text { string \"\xE2\x96\x88\" " + std::string(centred) + " } }",  // a full block
-        "render.wrl");
-    ASSERT_TRUE(r.scene);
-    b.set_scene(r.scene);
-    v.redraw();
-    pixels = v.read_pixels();
+    show("Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } }\n"
+         "  geometry Text { string \"\xE2\x96\x88\" " + std::string(centred) + " } }");  // a full block
     const box bx = ink();
     ASSERT_GT(bx.x1 - bx.x0, 20);
     const auto p = v.pixel(bx.cx(), bx.cy());
@@ -173,16 +172,9 @@ TEST_F(text_render, lit_text_takes_its_material) {
 TEST_F(text_render, a_texture_runs_one_em_a_unit_from_the_start_of_the_string) {
     // Two red texels, then two blue ones; the full block is 0.6 em wide,
     // so it shows S from 0 to 0.6: red at its left, blue at its right.
-    const auto r = read_vrml_string(
-        "#VRML V2.0 utf8\nViewpoint { position 0 0 20 }\n"
-        "Shape { appearance Appearance { texture PixelTexture {\n"
-        "    image 4 1 3 0xFF0000 0xFF0000 0x0000FF 0x0000FF } }\n"
-        "  geometry Text { string \"\xE2\x96\x88\" fontStyle FontStyle { size 10 family \"SANS\" } } }",
-        "render.wrl");
-    ASSERT_TRUE(r.scene);
-    b.set_scene(r.scene);
-    v.redraw();
-    pixels = v.read_pixels();
+    show("Shape { appearance Appearance { texture PixelTexture {\n"
+         "    image 4 1 3 0xFF0000 0xFF0000 0x0000FF 0x0000FF } }\n"
+         "  geometry Text { string \"\xE2\x96\x88\" fontStyle FontStyle { size 10 family \"SANS\" } } }");
     const box bx = ink();
     ASSERT_GT(bx.x1 - bx.x0, 20);
     const auto left = v.pixel(bx.x0 + (bx.x1 - bx.x0) / 3, bx.cy());
@@ -196,17 +188,11 @@ TEST_F(text_render, a_texture_runs_one_em_a_unit_from_the_start_of_the_string) {
 // The conformance worlds start their animations when a Text is clicked:
 // glyphs pick like any face set, and the hole of an O does not.
 TEST_F(text_render, a_touch_sensor_beside_text_is_over_its_glyphs_not_its_holes) {
-    const auto r = read_vrml_string(
-        "#VRML V2.0 utf8\nViewpoint { position 0 0 20 }\n"
-        "Group { children [ DEF S TouchSensor { }\n"
-        "  Shape { geometry Text { string \"O\" " + std::string(centred) + " } } ] }",
-        "render.wrl");
-    ASSERT_TRUE(r.scene);
-    b.set_scene(r.scene);
     std::vector<sensor_event> seen;
     b.on_sensor_event([&](const sensor_event& e) { seen.push_back(e); });
-    v.redraw();
-    pixels = v.read_pixels();
+    const auto world = show("Group { children [ DEF S TouchSensor { }\n"
+                            "  Shape { geometry Text { string \"O\" " + std::string(centred) + " } } ] }");
+    ASSERT_TRUE(world);
     const box o = ink();
     ASSERT_GT(o.x1 - o.x0, 20);
     v.checkSensitive(o.x0 + 2, o.cy(), gl::viewer::mouse_move);  // on the ring
@@ -215,7 +201,7 @@ TEST_F(text_render, a_touch_sensor_beside_text_is_over_its_glyphs_not_its_holes)
     EXPECT_NEAR(seen.back().hit_point.z, 0.0f, 0.05f);
     v.checkSensitive(o.cx(), o.cy(), gl::viewer::mouse_move);  // in the hole
     EXPECT_FALSE(seen.back().is_over);
-    EXPECT_FALSE(r.scene->named.at("S")->get<bool>("isOver"));
+    EXPECT_FALSE(world->named.at("S")->get<bool>("isOver"));
 }
 
 }  // namespace
