@@ -1,0 +1,42 @@
+// Many scenes in one run: one OpenGL context for all of them (or one per
+// worker process with --jobs), failures reported and counted without
+// stopping the rest.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "headless/render_job.h"
+
+namespace zendra::headless {
+
+// The placeholder an output pattern names each scene's image by.
+constexpr const char* name_placeholder = "{name}";
+
+struct batch_request {
+    std::vector<std::string> scenes;  // empty: the demo scene alone
+    std::string out_dir;              // each image as DIR/NAME.EXT; else settings.output_path
+    image_format format = image_format::png;  // of the images in out_dir
+    render_request settings;          // output_path: a path, "-", or a pattern with {name}
+    unsigned int jobs = 1;            // worker processes
+};
+
+// The name a scene's image goes by: its file name without the directory
+// and without .wrl, .wrl.gz, .x3d, .x3dv or .gz; "demo" for the demo scene.
+std::string scene_stem(const std::string& scene_path);
+
+// Where the image of `scene_path` is written.
+std::string output_for(const batch_request& batch, const std::string& scene_path);
+
+// Why the output cannot be written, before anything is rendered; empty
+// when it can be tried.
+std::string output_problem(const std::string& path);
+
+// Renders every scene; one "wrote ..." line each on `out`, every failure
+// on `err`, and when any failed a closing "N of M scenes failed" there.
+// render_ok when all succeeded, render_failed otherwise.
+render_status run_batch(const batch_request& batch, std::ostream& out, std::ostream& err,
+                        const std::string& program = "zendra-render");
+
+}  // namespace zendra::headless
