@@ -34,6 +34,41 @@ vec3f to_z_up(const vec3f& v) { return vec3f(v.x, -v.z, v.y); }
 // Below this the aim's two vectors count as parallel.
 constexpr float parallel_sine = 1e-6f;
 
+// Steps of the search for the centring offset: each halves the interval.
+constexpr int centring_steps = 40;
+
+// The offset along `axis` at which the points' projections reach equally
+// far to either side, seen from `distance` back along `dir`: the sum of
+// the two extremes falls as the offset grows, so it is found by halving,
+// starting around the frustum bound's middle `guess`.
+float centred_offset(const std::vector<vec3f>& points, const vec3f& centre, const vec3f& axis,
+                     const vec3f& dir, float distance, float guess) {
+    auto imbalance = [&](float offset) {
+        float most = -std::numeric_limits<float>::max(), least = -most;
+        for (const vec3f& p : points) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+            const vec3f q = p - centre;
+            const float depth = q.dot(dir) + distance;
+            if (!(depth > 0.0f)) continue;
+            const float s = (q.dot(axis) - offset) / depth;
+            most = std::max(most, s);
+            least = std::min(least, s);
+        }
+        return most + least;
+    };
+    float span = 1.0f;
+    for (const vec3f& p : points)
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            span = std::max(span, (p - centre).length());
+    float low = guess - span, high = guess + span;
+    if (imbalance(low) < 0.0f || imbalance(high) > 0.0f) return guess;
+    for (int i = 0; i < centring_steps; ++i) {
+        const float middle = (low + high) / 2;
+        (imbalance(middle) > 0.0f ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
 }  // namespace
 
 std::optional<view_preset> view_preset_named(const std::string& word) {
@@ -125,7 +160,10 @@ std::optional<camera_fit> fit_points(const std::vector<vec3f>& points, const vie
     float distance = std::max((px + nx) / 2, (py + ny) / 2);
     // A box with no extent (one point) is seen from a unit away.
     if (!(z_high > z_low) && !(px + nx > 0.0f) && !(py + ny > 0.0f)) distance = 1.0f;
-    const float a = tx * (px - nx) / 2, b = ty * (py - ny) / 2;
+    // On the axis with room to spare, the bound's middle is not the image's:
+    // the points that reach furthest out lie at other depths.
+    const float a = centred_offset(points, centre, right, dir, distance, tx * (px - nx) / 2);
+    const float b = centred_offset(points, centre, up, dir, distance, ty * (py - ny) / 2);
 
     camera_fit fit;
     fit.position = centre + right * a + up * b - dir * distance;
