@@ -61,6 +61,7 @@ tally render_share(const batch_request& batch, std::size_t first, std::size_t st
         render_request request = batch.settings;
         request.scene_path = scenes[i];
         request.output_path = output_for(batch, scenes[i]);
+        request.format = batch.format;
         if (!viewer) {
             err << program << ": cannot render " << scenes[i] << ": " << no_context << '\n';
             ++t.failed;

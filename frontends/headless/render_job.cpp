@@ -157,7 +157,7 @@ std::optional<std::array<float, 4>> clear_for(const render_request& request) {
 
 image_settings settings_for(const render_request& request) {
     image_settings s;
-    s.format = format_for_path(request.output_path).value_or(image_format::png);
+    s.format = format_for_path(request.output_path).value_or(request.format);
     s.keep_alpha = request.background == background_mode::transparent;
     s.quality = request.quality;
     return s;

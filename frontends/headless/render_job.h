@@ -48,6 +48,7 @@ struct render_request {
     background_mode background = background_mode::scene;
     color background_colour;
     std::optional<bool> headlight;         // overrides the NavigationInfo's
+    image_format format = image_format::png;  // when output_path has no image ending ("-")
     int quality = default_jpeg_quality;    // for JPEG output
     std::string compare_path;              // a reference image: report and fail on differences
     int compare_tolerance = 0;             // largest channel difference that counts as equal
