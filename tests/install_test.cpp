@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/command_line.h"
+
 namespace {
 
 struct run_result {
@@ -18,11 +20,8 @@ struct run_result {
     std::string output;  // standard output and error together
 };
 
-std::string shell_quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using zendra::testing_support::shell_quoted;
+using zendra::testing_support::slurp;
 
 // Runs a shell command with the environment cleared of whatever could
 // help a program find libraries it should find by itself.
@@ -30,10 +29,7 @@ run_result sh(const std::string& command, const std::string& log) {
     const std::string full = "env -u LD_LIBRARY_PATH -u CMAKE_PREFIX_PATH sh -c " +
                              shell_quoted(command) + " >" + shell_quoted(log) + " 2>&1 </dev/null";
     const int raw = std::system(full.c_str());
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(log)};
 }
 
 class Installed : public testing::Test {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/command_line.h"
+
 namespace {
 
 struct run_result {
@@ -19,25 +21,15 @@ struct run_result {
     std::string out, err;
 };
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zendra::testing_support::slurp;
+using zendra::testing_support::shell_quoted;
 
 // Runs the program with no display, so that a window could not open.
 run_result run(const std::string& program, const std::vector<std::string>& args) {
     const std::string base = testing::TempDir() + "program_arguments_" + std::to_string(getpid());
-    std::string command = "DISPLAY=:nowhere " + quoted(program);
-    for (const auto& a : args) command += " " + quoted(a);
-    command += " >" + quoted(base + ".out") + " 2>" + quoted(base + ".err") + " </dev/null";
+    std::string command = "DISPLAY=:nowhere " + shell_quoted(program);
+    for (const auto& a : args) command += " " + shell_quoted(a);
+    command += " >" + shell_quoted(base + ".out") + " 2>" + shell_quoted(base + ".err") + " </dev/null";
     const int raw = std::system(command.c_str());
     run_result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_line.h"
 #include "zendra/basetypes.h"
 #include "zendra/image_io.h"
 
@@ -27,25 +28,9 @@ struct run_result {
     std::string err;
 };
 
-std::string shell_quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using zendra::testing_support::lines_of;
+using zendra::testing_support::shell_quoted;
+using zendra::testing_support::slurp;
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -546,7 +531,7 @@ TEST_F(RenderApp, CompareCountsThePixelsBeyondTheThreshold) {
         return args;
     };
     ASSERT_EQ(run({"two_views.wrl", "--size", "40x30", "-o", "ref.png"}).status, 0);
-    // The sky a little lighter (0.51 of red instead of 0) or much different.
+    // The sky a shade redder (3 of 255), and an image of another size.
     ASSERT_EQ(run({"two_views.wrl", "--size", "40x30", "-o", "near.png", "--background",
                    "0.01,0,1"}).status, 0);
     ASSERT_EQ(run({"two_views.wrl", "--size", "20x30", "-o", "small.png"}).status, 0);
@@ -572,10 +557,11 @@ TEST_F(RenderApp, CompareCountsThePixelsBeyondTheThreshold) {
         const run_result r = run(with(c.args));
         EXPECT_EQ(r.status, c.status) << r.err;
         const std::string said = c.status == 0 ? r.out : r.err;
-        if (!c.differing.empty())
+        if (!c.differing.empty()) {
             EXPECT_NE(said.find(c.differing + " pixels differ"), std::string::npos) << said;
-        else
+        } else {
             EXPECT_NE(r.err.find("is 20x30, the rendering 40x30"), std::string::npos) << r.err;
+        }
     }
 }
 
@@ -623,7 +609,9 @@ TEST_F(RenderApp, ViewsFrameAPartTightlyFromTheirSide) {
             EXPECT_EQ(f.greens, 0);
         } else {
             ASSERT_GT(f.greens, 0);
-            if (c.green_up != 2) EXPECT_EQ(f.green_y < h / 2 ? -1 : 1, c.green_up);
+            if (c.green_up != 2) {
+                EXPECT_EQ(f.green_y < h / 2 ? -1 : 1, c.green_up);
+            }
         }
     }
 }
