@@ -77,6 +77,8 @@ TEST_F(Installed, ConsumersBuildWithCMakeAtEitherStandardAndWithPkgConfig) {
         const run_result made =
             sh(shell_quoted(CMAKE_COMMAND) + " -S " + shell_quoted(ZENDRA_CONSUMER_DIR) + " -B " +
                    shell_quoted(build) + " -DCMAKE_CXX_STANDARD=" + standard +
+                   " -DCMAKE_CXX_FLAGS=" + shell_quoted(ZENDRA_CONSUMER_FLAGS) +
+                   " -DCMAKE_EXE_LINKER_FLAGS=" + shell_quoted(ZENDRA_CONSUMER_FLAGS) +
                    " -DCMAKE_PREFIX_PATH=" + shell_quoted(prefix_) + " && " + shell_quoted(CMAKE_COMMAND) +
                    " --build " + shell_quoted(build) + " && " + shell_quoted(build + "/consumer"),
                build + ".log");
@@ -89,7 +91,7 @@ TEST_F(Installed, ConsumersBuildWithCMakeAtEitherStandardAndWithPkgConfig) {
     const std::string pc = prefix_ + "/lib/pkgconfig";
     const std::string binary = root_ + "/consumer-pc";
     const run_result made =
-        sh("PKG_CONFIG_PATH=" + shell_quoted(pc) + " c++ -std=c++17 " +
+        sh("PKG_CONFIG_PATH=" + shell_quoted(pc) + " c++ -std=c++17 " + ZENDRA_CONSUMER_FLAGS + " " +
                shell_quoted(std::string(ZENDRA_CONSUMER_DIR) + "/main.cpp") + " -o " + shell_quoted(binary) +
                " $(PKG_CONFIG_PATH=" + shell_quoted(pc) + " pkg-config --cflags --libs zendra-gl) && " +
                "LD_LIBRARY_PATH=$(PKG_CONFIG_PATH=" + shell_quoted(pc) +
