@@ -594,11 +594,11 @@ TEST_F(RenderApp, ViewsFrameAPartTightlyFromTheirSide) {
         ASSERT_TRUE(d.ok);
         const footprint f = footprint_of(d, white);
         ASSERT_GE(f.right, 0);
-        // Tight: the part reaches to near the border on one axis at least,
-        // with the same margin on both sides of each axis.
+        // Tight: the part fills the image but for a small margin on one
+        // axis at least, the same margin on both sides of each axis.
         const int w = 640, h = 480;
-        const bool fills_width = f.right - f.left + 1 >= w * 9 / 10;
-        const bool fills_height = f.bottom - f.top + 1 >= h * 9 / 10;
+        const bool fills_width = f.right - f.left + 1 >= w * 85 / 100;
+        const bool fills_height = f.bottom - f.top + 1 >= h * 85 / 100;
         EXPECT_TRUE(fills_width || fills_height)
             << f.left << ".." << f.right << " x " << f.top << ".." << f.bottom;
         EXPECT_NEAR(f.left, w - 1 - f.right, 3);

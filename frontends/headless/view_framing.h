@@ -55,7 +55,7 @@ struct camera_fit {
 
 // Of the image's height (and width), the part the framed box may fill:
 // a little room is left so that no edge touches the border.
-constexpr float framing_fill = 0.95f;
+constexpr float framing_fill = 0.9f;
 
 // The placement nearest to the points from which every one lies inside a
 // view of `field_of_view` radians across the image's height and
