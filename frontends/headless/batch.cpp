@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "headless/offscreen_context.h"
 #include "headless/offscreen_viewer.h"
 
 namespace zendra::headless {
@@ -210,8 +211,11 @@ render_status run_batch(const batch_request& batch, std::ostream& out, std::ostr
     const std::size_t count = batch.scenes.empty() ? 1 : batch.scenes.size();
     const unsigned int jobs =
         static_cast<unsigned int>(std::min<std::size_t>(std::max(batch.jobs, 1u), count));
-    const tally t = jobs > 1 ? render_in_workers(batch, jobs, out, err, program)
-                             : render_share(batch, 0, 1, out, err, program);
+    // Workers are forked only while no context was ever made here: the
+    // driver's threads do not survive a fork, and a child would hang.
+    const bool fork_safe = !offscreen_context::driver_started();
+    const tally t = jobs > 1 && fork_safe ? render_in_workers(batch, jobs, out, err, program)
+                                          : render_share(batch, 0, 1, out, err, program);
     if (t.failed == 0) return render_ok;
     if (count > 1)
         err << program << ": " << t.failed << " of " << count << " scenes failed\n";

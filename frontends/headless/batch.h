@@ -35,7 +35,10 @@ std::string output_problem(const std::string& path);
 
 // Renders every scene; one "wrote ..." line each on `out`, every failure
 // on `err`, and when any failed a closing "N of M scenes failed" there.
-// render_ok when all succeeded, render_failed otherwise.
+// render_ok when all succeeded, render_failed otherwise. More than one job
+// forks worker processes, but only while this process has made no
+// context yet (a driver's threads do not survive a fork); after that the
+// batch runs here, through one context, with the same images.
 render_status run_batch(const batch_request& batch, std::ostream& out, std::ostream& err,
                         const std::string& program = "zendra-render");
 
