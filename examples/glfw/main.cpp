@@ -87,6 +87,7 @@ public:
     bool redraw_wanted = false;
     double next_update = 0.0;
     int buttons_held = 0;
+    double wheel_turned = 0.0;  // notches not yet sent
 
 private:
     void say(const std::string& line) {
@@ -166,15 +167,18 @@ void on_motion(GLFWwindow* w, double x, double y) {
     v->send(v->buttons_held > 0 ? viewer::mouse_drag : viewer::mouse_move, 0, x, y);
 }
 
-// Each wheel step as the key that moves one step, as the contract says:
-// away from the user goes closer (key_down), toward the user back (key_up).
+// The wheel in whole notches, positive away from the user; a touchpad's
+// fractions are added up until they make one.
 void on_scroll(GLFWwindow* w, double, double dy) {
     glfw_viewer* v = of(w);
     if (!v) return;
+    v->wheel_turned += dy;
+    const int notches = static_cast<int>(v->wheel_turned);
+    if (notches == 0) return;
+    v->wheel_turned -= notches;
     double x = 0, y = 0;
     glfwGetCursorPos(w, &x, &y);
-    if (dy > 0) v->send(viewer::key_press, viewer::key_down, x, y);
-    if (dy < 0) v->send(viewer::key_press, viewer::key_up, x, y);
+    v->send(viewer::mouse_wheel, notches, x, y);
 }
 
 void on_framebuffer_size(GLFWwindow* w, int width, int height) {

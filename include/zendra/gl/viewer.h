@@ -72,12 +72,13 @@
 // button held, as mouse_move. Left drags rotate (and a press first picks),
 // middle drags zoom, right drags pan.
 //
-// The scroll wheel has no event of its own: send each wheel step as one
-// key_press of key_up or key_down, which move the camera one navigation
-// step (NavigationInfo speed) along the ray through the window's centre:
-// key_up backward, away from the scene; key_down forward, into it. The
-// usual mapping is wheel away from the user = key_down (closer). x and y
-// are not read for keys.
+// The scroll wheel: send mouse_wheel with `what` the whole notches turned,
+// positive away from the user, which zooms in (toward what the view is
+// turned about; forward when walking or flying), negative toward the user,
+// which zooms out; x and y the pointer's position. Window systems that
+// report fractions (touchpads) should add them up and send whole notches.
+// A wheel that a window system reports as buttons (X11's 4 and 5, GLUT's 3
+// and 4) is sent as mouse_wheel too, never as button_press.
 //
 // Teardown, in this order, with the context still current:
 //   1. browser.set_scene(nullptr): the host gives back every display list
@@ -122,6 +123,7 @@ public:
         button_press = 2,    // `what` is the mouse_button, 0 to 2
         mouse_drag = 3,      // a button held
         button_release = 4,  // `what` is the button
+        mouse_wheel = 5,     // `what` is the notches turned, positive away from the user
     };
 
     // The buttons of button_press and button_release, by position on the
@@ -146,7 +148,7 @@ public:
 
     struct event_info {
         event_type event;
-        int what;  // the key or the mouse_button; unused for motion
+        int what;  // the key, the mouse_button or the wheel's notches; unused for motion
         int x;     // framebuffer pixels from the left edge
         int y;     // framebuffer pixels from the top edge
     };
