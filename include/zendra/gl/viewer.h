@@ -126,14 +126,6 @@ public:
         mouse_wheel = 5,     // `what` is the notches turned, positive away from the user
     };
 
-    // The buttons of button_press and button_release, by position on the
-    // mouse, whatever the window system numbers them.
-    enum mouse_button : int {
-        left_button = 0,    // rotates; a press over a sensitive object picks it
-        middle_button = 1,  // zooms
-        right_button = 2,   // pans
-    };
-
     // Key codes below the printable range; printable keys are their
     // character codes.
     enum key_code {
@@ -151,6 +143,14 @@ public:
         int what;  // the key, the mouse_button or the wheel's notches; unused for motion
         int x;     // framebuffer pixels from the left edge
         int y;     // framebuffer pixels from the top edge
+    };
+
+    // The buttons of button_press and button_release, by position on the
+    // mouse, whatever the window system numbers them.
+    enum mouse_button : int {
+        left_button = 0,    // rotates; a press over a sensitive object picks it
+        middle_button = 1,  // zooms
+        right_button = 2,   // pans
     };
 
     enum cursor_style : int {
@@ -264,10 +264,10 @@ public:
     // Draws one frame and presents it; the context must be current.
     virtual void redraw();
 
-    // The layer's entry points (see the contract above).
-    void input(event_info* e);                           // one window event; null is ignored
-    void resize(unsigned int width, unsigned int height); // framebuffer pixels
-    void update(double now);  // now: zendra::browser::current_time(), seconds since 1970
+    // The layer's entry points.
+    void input(event_info* e);
+    void resize(unsigned int width, unsigned int height);
+    void update(double now);
 
 protected:
     // One-time OpenGL set-up, run by the first redraw.
