@@ -40,6 +40,13 @@ TEST(HeadlessBatch, ImagesAreNamedAfterTheirScenes) {
     b.out_dir.clear();
     b.settings.output_path = "{name}/{name}.png";
     EXPECT_EQ(output_for(b, "a/b.wrl"), "b/b.png");
+    // Scenes of one name in several directories keep apart by their paths.
+    b.settings.output_path = "all/{path}.jpg";
+    EXPECT_EQ(output_for(b, "./parts/smd/R.wrl.gz"), "all/parts_smd_R.jpg");
+    EXPECT_EQ(output_for(b, "/lib/R.wrl"), "all/lib_R.jpg");
+    EXPECT_EQ(output_for(b, "R.wrl"), "all/R.jpg");
+    EXPECT_EQ(output_for(b, "lib//./x/R.wrl"), "all/lib_x_R.jpg");
+    EXPECT_EQ(output_for(b, ""), "all/demo.jpg");
 }
 
 // The bounding points of each kind of geometry, placed by the transforms

@@ -70,6 +70,7 @@ TEST(RenderOptions, EachOptionSetsItsField) {
     const render_options p = parsed({"x/a.wrl", "y/b.wrl", "-o", "img/{name}-top.png"});
     EXPECT_EQ(zendra::headless::output_for(p.batch, "x/a.wrl"), "img/a-top.png");
     EXPECT_EQ(zendra::headless::output_for(p.batch, ""), "img/demo-top.png");
+    parsed({"x/a.wrl", "y/a.wrl", "-o", "img/{path}.png"});  // one name, two paths
 }
 
 TEST(RenderOptions, HelpAndVersionStopTheParse) {
@@ -116,7 +117,7 @@ TEST(RenderOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"a.wrl", "b.wrl"}, "2 scenes need --out-dir"},
         {{"a.wrl", "b.wrl", "-o", "-"}, "{name}"},
         {{"a.wrl", "-o", "-", "b.wrl", "-o", "{name}.png", "--out-dir", "d"}, "either -o or --out-dir"},
-        {{"x/a.wrl", "y/a.wrl", "--out-dir", "d"}, "d/a.png"},
+        {{"x/a.wrl", "y/a.wrl", "--out-dir", "d"}, "d/a.png: name the images by -o 'DIR/{path}"},
         {{"--format", "jpg"}, "--format goes with"},
         {{"--format", "tiff", "--out-dir", "d"}, "tiff"},
         {{"--up", "0,1,0"}, "--up goes with --dir"},

@@ -173,6 +173,18 @@ std::string scene_stem(const std::string& scene_path) {
     return name;
 }
 
+std::string scene_path_stem(const std::string& scene_path) {
+    if (scene_path.empty()) return "demo";
+    const std::size_t slash = scene_path.find_last_of('/');
+    const std::string directory = scene_path.substr(0, slash == std::string::npos ? 0 : slash);
+    // The directories' names, without empty and "." ones, then the stem.
+    std::string path;
+    std::istringstream parts(directory);
+    for (std::string part; std::getline(parts, part, '/');)
+        if (!part.empty() && part != ".") path += part + "_";
+    return path + scene_stem(scene_path);
+}
+
 std::string output_for(const batch_request& batch, const std::string& scene_path) {
     const std::string stem = scene_stem(scene_path);
     if (!batch.out_dir.empty()) {
@@ -180,7 +192,8 @@ std::string output_for(const batch_request& batch, const std::string& scene_path
         if (dir.back() != '/') dir += '/';
         return dir + stem + "." + extension_of(batch.format);
     }
-    return replace_all(batch.settings.output_path, name_placeholder, stem);
+    return replace_all(replace_all(batch.settings.output_path, name_placeholder, stem),
+                       path_placeholder, scene_path_stem(scene_path));
 }
 
 std::string output_problem(const std::string& path) {

@@ -11,20 +11,27 @@
 
 namespace zendra::headless {
 
-// The placeholder an output pattern names each scene's image by.
+// The placeholders an output pattern names each scene's image by: its
+// name, or its whole path (for scenes of one name in several directories).
 constexpr const char* name_placeholder = "{name}";
+constexpr const char* path_placeholder = "{path}";
 
 struct batch_request {
     std::vector<std::string> scenes;  // empty: the demo scene alone
     std::string out_dir;              // each image as DIR/NAME.EXT; else settings.output_path
     image_format format = image_format::png;  // of the images in out_dir
     render_request settings;          // output_path: a path, "-", or a pattern with {name}
+                                      // or {path}
     unsigned int jobs = 1;            // worker processes
 };
 
 // The name a scene's image goes by: its file name without the directory
 // and without .wrl, .wrl.gz, .x3d, .x3dv or .gz; "demo" for the demo scene.
 std::string scene_stem(const std::string& scene_path);
+
+// The scene's path without its ending, as one file name: without a
+// leading "./" or "/", each "/" made "_"; "demo" for the demo scene.
+std::string scene_path_stem(const std::string& scene_path);
 
 // Where the image of `scene_path` is written.
 std::string output_for(const batch_request& batch, const std::string& scene_path);

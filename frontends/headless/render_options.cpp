@@ -68,7 +68,8 @@ render_request& req(render_options& o) { return o.batch.settings; }
 const option_row option_table[] = {
     {"-o", "--output", "PATH",
      "output image, .png or .jpg/.jpeg (default zendra.png); - for standard output; "
-     "for several scenes a pattern with {name}",
+     "for several scenes a pattern with {name} (the file's name) or {path} (its path, "
+     "with _ for /)",
      [](render_options& o, const std::string& v) -> std::string {
          if (v.empty()) return "option -o needs a file name";
          req(o).output_path = v;
@@ -235,9 +236,10 @@ std::string check_together(const render_options& o, const std::vector<std::strin
     if (given(seen, "--format") && b.out_dir.empty() && !to_stdout)
         return "--format goes with --out-dir or -o -; with -o the file's extension decides";
     if (several && b.out_dir.empty() &&
-        r.output_path.find(name_placeholder) == std::string::npos)
+        r.output_path.find(name_placeholder) == std::string::npos &&
+        r.output_path.find(path_placeholder) == std::string::npos)
         return std::to_string(b.scenes.size()) +
-               " scenes need --out-dir DIR or -o with {name} in it";
+               " scenes need --out-dir DIR or -o with {name} or {path} in it";
     if (to_stdout && several) return "only one scene can be written to standard output";
     if (b.out_dir.empty() && !to_stdout && !format_for_path(r.output_path))
         return "cannot tell the image format of '" + r.output_path +
@@ -257,7 +259,8 @@ std::string check_together(const render_options& o, const std::vector<std::strin
             for (std::size_t j = i + 1; j < b.scenes.size(); ++j)
                 if (output_for(b, b.scenes[i]) == output_for(b, b.scenes[j]))
                     return "'" + b.scenes[i] + "' and '" + b.scenes[j] +
-                           "' would both be written to " + output_for(b, b.scenes[i]);
+                           "' would both be written to " + output_for(b, b.scenes[i]) +
+                           ": name the images by -o 'DIR/{path}.png'";
     }
     return {};
 }
