@@ -15,6 +15,10 @@ constexpr unsigned long max_side = 16384;
 constexpr unsigned long max_frames = 1000000;
 constexpr unsigned long max_jobs = 256;
 constexpr unsigned long max_tolerance = 255;
+// The help's layout: where the options' explanations start, and how wide
+// it runs.
+constexpr std::size_t help_column = 26;
+constexpr std::size_t help_width = 79;
 
 // A whole decimal number from first to last, nothing else.
 std::optional<unsigned long> parse_count(const std::string& text) {
@@ -305,8 +309,8 @@ std::string parse_render_options(const std::vector<std::string>& args, render_op
 }
 
 std::string render_usage_line() {
-    return "usage: zendra-render [scene.wrl ...] [-o out.png|-|PATTERN] [--out-dir DIR] "
-           "[--size WxH] [--view NAME|--dir X,Y,Z] [--viewpoint NAME|N] [options]";
+    return "usage: zendra-render [scene.wrl ...] [-o OUT | --out-dir DIR] [--size WxH] "
+           "[options]";
 }
 
 std::string render_help_text() {
@@ -320,10 +324,30 @@ std::string render_help_text() {
         if (row.alias) left += std::string(", ") + row.alias;
         if (row.value) left += std::string(" ") + row.value;
         text << "  " << left;
-        constexpr std::size_t column = 26;
-        text << (left.size() + 2 < column ? std::string(column - left.size() - 2, ' ')
-                                          : "\n" + std::string(column, ' '))
-             << row.help << '\n';
+        // The option's words, wrapped into the column beside its name.
+        std::size_t at = 2 + left.size();
+        if (at + 2 > help_column) {
+            text << '\n';
+            at = 0;
+        }
+        std::istringstream words(row.help);
+        bool first = true;
+        for (std::string word; words >> word; first = false) {
+            if (!first && at + 1 + word.size() > help_width) {
+                text << '\n';
+                at = 0;
+            }
+            if (at < help_column) {
+                text << std::string(help_column - at, ' ');
+                at = help_column;
+            } else {
+                text << ' ';
+                ++at;
+            }
+            text << word;
+            at += word.size();
+        }
+        text << '\n';
     }
     text << "\nExit status: 0 success; 1 a scene, output or comparison failed (in a batch,\n"
          << "any of them; the others are still rendered); 2 bad arguments.\n";
