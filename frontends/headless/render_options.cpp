@@ -309,8 +309,7 @@ std::string parse_render_options(const std::vector<std::string>& args, render_op
 }
 
 std::string render_usage_line() {
-    return "usage: zendra-render [scene.wrl ...] [-o OUT | --out-dir DIR] [--size WxH] "
-           "[options]";
+    return "usage: zendra-render [scene.wrl ...] [-o OUT | --out-dir DIR] [options]";
 }
 
 std::string render_help_text() {
