@@ -31,8 +31,9 @@
 //   resize(w, h)   glViewport only (values below 2 become 2); requests no
 //                  redraw: the layer redraws after it, as after any exposure.
 //   redraw()       draws one whole frame: the scene walk clears the buffers
-//                  (redraw itself never clears), and the last thing redraw
-//                  does is call present_frame(). Calls no other hook.
+//                  (redraw itself never clears), then redraw calls
+//                  present_frame() once, and notes the frame's time for
+//                  frame_rate(). Calls no other hook.
 //   update(now)    advances the browser to `now`; when anything changed it
 //                  calls request_redraw(); it always ends by calling
 //                  schedule_update(seconds). Draws nothing.
