@@ -522,6 +522,30 @@ TEST_F(RenderApp, BatchRendersEveryGoodSceneAndCountsTheBrokenOnes) {
     EXPECT_EQ(good.err, "");
 }
 
+TEST_F(RenderApp, OneBatchDrawsEachSceneFromSeveralViews) {
+    write_file(path("part.wrl"), z_up_part);
+    write_file(path("shapes.wrl"), shapes_scene);
+    const run_result all = run({"part.wrl", "shapes.wrl", "--z-up", "--view", "front,top,iso",
+                                "--size", "64x48", "--out-dir", "views"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(lines_of(all.out).size(), 6u) << all.out;
+    for (const char* scene : {"part", "shapes"})
+        for (const char* view : {"front", "top", "iso"}) {
+            SCOPED_TRACE(std::string(scene) + " " + view);
+            // The same as the scene drawn from that view alone.
+            const std::string single = std::string(scene) + "-" + view + "-alone.png";
+            ASSERT_EQ(run({std::string(scene) + ".wrl", "--z-up", "--view", view, "--size",
+                           "64x48", "-o", single}).status, 0);
+            const png_pixels batch = read_png(path("views/" + std::string(scene) + "-" + view +
+                                                   ".png"));
+            ASSERT_EQ(batch.width, 64u);
+            EXPECT_TRUE(batch.rows == read_png(path(single)).rows);
+        }
+    // The views differ from each other.
+    EXPECT_FALSE(read_png(path("views/part-front.png")).rows ==
+                 read_png(path("views/part-top.png")).rows);
+}
+
 TEST_F(RenderApp, CompareCountsThePixelsBeyondTheThreshold) {
     write_file(path("two_views.wrl"), two_viewpoint_scene);
     const std::vector<std::string> base = {"two_views.wrl", "--size", "40x30", "-o", "now.png"};

@@ -71,6 +71,15 @@ TEST(RenderOptions, EachOptionSetsItsField) {
     EXPECT_EQ(zendra::headless::output_for(p.batch, "x/a.wrl"), "img/a-top.png");
     EXPECT_EQ(zendra::headless::output_for(p.batch, ""), "img/demo-top.png");
     parsed({"x/a.wrl", "y/a.wrl", "-o", "img/{path}.png"});  // one name, two paths
+
+    // Several views: one image each, named by {view} or NAME-VIEW.
+    const render_options v = parsed({"a.wrl", "--view", "top,iso,front", "--out-dir", "d"});
+    EXPECT_EQ(v.batch.views,
+              (std::vector<view_preset>{view_preset::top, view_preset::iso, view_preset::front}));
+    EXPECT_EQ(zendra::headless::output_for(v.batch, "p/a.wrl", "iso"), "d/a-iso.png");
+    const render_options one = parsed({"a.wrl", "--view", "left", "-o", "{name}-{view}.jpg"});
+    EXPECT_TRUE(one.batch.views.empty());
+    EXPECT_EQ(one.batch.settings.view.preset, view_preset::left);
 }
 
 TEST(RenderOptions, HelpAndVersionStopTheParse) {
@@ -100,6 +109,11 @@ TEST(RenderOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"--size", "3x4px"}, "3x4px"},
         {{"--size", "99999x2"}, "99999x2"},
         {{"--view", "sideways"}, "sideways"},
+        {{"--view", "top,,iso"}, "unknown view ''"},
+        {{"--view", "top,top", "--out-dir", "d"}, "'top' given twice"},
+        {{"--view", "top,iso"}, "{view}"},
+        {{"--view", "top,iso", "-o", "-"}, "standard output"},
+        {{"--view", "top,iso", "--out-dir", "d", "--compare", "r.png"}, "--compare takes one view"},
         {{"--dir", "1,2"}, "'1,2'"},
         {{"--dir", "0,0,0"}, "0,0,0"},
         {{"--dir", "1,nan,0"}, "1,nan,0"},

@@ -44,6 +44,38 @@ struct tally {
     std::size_t failed = 0;
 };
 
+// One scene from each of the batch's views (or its one view), loaded once;
+// false when the scene or any of its images failed.
+bool render_views(const batch_request& batch, const std::string& scene_path,
+                  offscreen_viewer& viewer, std::ostream& out, std::ostream& err,
+                  const std::string& program) {
+    std::vector<std::optional<view_preset>> views(batch.views.begin(), batch.views.end());
+    if (views.size() < 2) views.assign(1, batch.settings.view.preset);
+    render_request request = batch.settings;
+    request.scene_path = scene_path;
+    request.format = batch.format;
+    std::vector<std::string> outputs;
+    for (const auto& view : views) {
+        outputs.push_back(output_for(batch, scene_path, view ? view_preset_name(*view) : ""));
+        const std::string problem = output_problem(outputs.back());
+        if (!problem.empty()) {
+            err << program << ": " << problem << '\n';
+            return false;
+        }
+    }
+    const clock::time_point load_start = clock::now();
+    std::shared_ptr<zendra::scene> scene = load_scene(request, err, program);
+    const double load_time = std::chrono::duration<double>(clock::now() - load_start).count();
+    if (!scene) return false;
+    bool all = true;
+    for (std::size_t v = 0; v < views.size(); ++v) {
+        if (views[v]) request.view.preset = views[v];
+        request.output_path = outputs[v];
+        all = render_scene(scene, request, viewer, out, err, program, load_time) == render_ok && all;
+    }
+    return all;
+}
+
 // The images of scenes first, first + step, ... through one context.
 tally render_share(const batch_request& batch, std::size_t first, std::size_t step,
                    std::ostream& out, std::ostream& err, const std::string& program) {
@@ -59,28 +91,12 @@ tally render_share(const batch_request& batch, std::size_t first, std::size_t st
     }
     for (std::size_t i = first; i < scenes.size(); i += step) {
         ++t.done;
-        render_request request = batch.settings;
-        request.scene_path = scenes[i];
-        request.output_path = output_for(batch, scenes[i]);
-        request.format = batch.format;
         if (!viewer) {
             err << program << ": cannot render " << scenes[i] << ": " << no_context << '\n';
             ++t.failed;
             continue;
         }
-        const std::string problem = output_problem(request.output_path);
-        if (!problem.empty()) {
-            err << program << ": " << problem << '\n';
-            ++t.failed;
-            continue;
-        }
-        const clock::time_point load_start = clock::now();
-        std::shared_ptr<zendra::scene> scene = load_scene(request, err, program);
-        const double load_time =
-            std::chrono::duration<double>(clock::now() - load_start).count();
-        if (!scene ||
-            render_scene(scene, request, *viewer, out, err, program, load_time) != render_ok)
-            ++t.failed;
+        if (!render_views(batch, scenes[i], *viewer, out, err, program)) ++t.failed;
         out.flush();
         err.flush();
     }
@@ -185,15 +201,19 @@ std::string scene_path_stem(const std::string& scene_path) {
     return path + scene_stem(scene_path);
 }
 
-std::string output_for(const batch_request& batch, const std::string& scene_path) {
+std::string output_for(const batch_request& batch, const std::string& scene_path,
+                       const std::string& view) {
     const std::string stem = scene_stem(scene_path);
     if (!batch.out_dir.empty()) {
         std::string dir = batch.out_dir;
         if (dir.back() != '/') dir += '/';
-        return dir + stem + "." + extension_of(batch.format);
+        // One view alone keeps the plain name.
+        const bool named = !view.empty() && batch.views.size() > 1;
+        return dir + stem + (named ? "-" + view : "") + "." + extension_of(batch.format);
     }
-    return replace_all(replace_all(batch.settings.output_path, name_placeholder, stem),
-                       path_placeholder, scene_path_stem(scene_path));
+    std::string path = replace_all(batch.settings.output_path, name_placeholder, stem);
+    path = replace_all(path, path_placeholder, scene_path_stem(scene_path));
+    return replace_all(path, view_placeholder, view);
 }
 
 std::string output_problem(const std::string& path) {

@@ -15,6 +15,8 @@ namespace zendra::headless {
 // name, or its whole path (for scenes of one name in several directories).
 constexpr const char* name_placeholder = "{name}";
 constexpr const char* path_placeholder = "{path}";
+// And by the view, when each scene is seen from several.
+constexpr const char* view_placeholder = "{view}";
 
 struct batch_request {
     std::vector<std::string> scenes;  // empty: the demo scene alone
@@ -23,6 +25,10 @@ struct batch_request {
     render_request settings;          // output_path: a path, "-", or a pattern with {name}
                                       // or {path}
     unsigned int jobs = 1;            // worker processes
+    // Several named views: each scene is loaded once and drawn from each,
+    // its images told apart by {view} (in out_dir, NAME-VIEW.EXT). With
+    // none or one, settings.view alone decides (and names {view}).
+    std::vector<view_preset> views;
 };
 
 // The name a scene's image goes by: its file name without the directory
@@ -33,8 +39,10 @@ std::string scene_stem(const std::string& scene_path);
 // leading "./" or "/", each "/" made "_"; "demo" for the demo scene.
 std::string scene_path_stem(const std::string& scene_path);
 
-// Where the image of `scene_path` is written.
-std::string output_for(const batch_request& batch, const std::string& scene_path);
+// Where the image of `scene_path` is written, seen from `view` (the name
+// of one of batch.views, or of the one view asked for; empty for none).
+std::string output_for(const batch_request& batch, const std::string& scene_path,
+                       const std::string& view = std::string());
 
 // Why the output cannot be written, before anything is rendered; empty
 // when it can be tried.

@@ -1,5 +1,6 @@
 #include "headless/render_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -118,14 +119,23 @@ const option_row option_table[] = {
          req(o).view.view_all = true;
          return {};
      }},
-    {"--view", nullptr, "NAME",
-     "look from front, back, left, right, top, bottom or iso, framed tightly",
+    {"--view", nullptr, "NAME[,NAME...]",
+     "look from front, back, left, right, top, bottom or iso, framed tightly; several, "
+     "comma-separated, give an image each (named by {view}, or NAME-VIEW in --out-dir)",
      [](render_options& o, const std::string& v) -> std::string {
-         const auto preset = view_preset_named(v);
-         if (!preset)
-             return "unknown view '" + v +
-                    "': expected front, back, left, right, top, bottom or iso";
-         req(o).view.preset = preset;
+         std::vector<view_preset> views;
+         std::istringstream words(v + ",");
+         for (std::string word; std::getline(words, word, ',');) {
+             const auto preset = view_preset_named(word);
+             if (!preset)
+                 return "unknown view '" + word +
+                        "': expected front, back, left, right, top, bottom or iso";
+             if (std::find(views.begin(), views.end(), *preset) != views.end())
+                 return "view '" + word + "' given twice";
+             views.push_back(*preset);
+         }
+         req(o).view.preset = views.front();
+         o.batch.views = views.size() > 1 ? views : std::vector<view_preset>{};
          return {};
      }},
     {"--dir", nullptr, "X,Y,Z", "look along this direction, framed tightly",
@@ -257,14 +267,27 @@ std::string check_together(const render_options& o, const std::vector<std::strin
                                     : b.format;
     if (r.background == background_mode::transparent && format == image_format::jpeg)
         return "a JPEG image cannot be transparent: write a .png";
-    if (several) {
-        // Two scenes of one name would overwrite each other's image.
-        for (std::size_t i = 0; i < b.scenes.size(); ++i)
-            for (std::size_t j = i + 1; j < b.scenes.size(); ++j)
-                if (output_for(b, b.scenes[i]) == output_for(b, b.scenes[j]))
-                    return "'" + b.scenes[i] + "' and '" + b.scenes[j] +
-                           "' would both be written to " + output_for(b, b.scenes[i]) +
-                           ": name the images by -o 'DIR/{path}.png'";
+    const bool several_views = b.views.size() > 1;
+    if (several_views) {
+        if (to_stdout) return "several views cannot all be written to standard output";
+        if (b.out_dir.empty() && r.output_path.find(view_placeholder) == std::string::npos)
+            return "several views need --out-dir DIR or -o with {view} in it";
+        if (!r.compare_path.empty()) return "--compare takes one view";
+    }
+    if (several || several_views) {
+        // Two images of one name would overwrite each other.
+        std::vector<std::string> names;
+        std::vector<std::string> views;
+        for (view_preset v : b.views) views.push_back(view_preset_name(v));
+        if (views.empty()) views.push_back(std::string());
+        for (const std::string& scene : b.scenes)
+            for (const std::string& view : views) names.push_back(output_for(b, scene, view));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            for (std::size_t j = i + 1; j < names.size(); ++j)
+                if (names[i] == names[j])
+                    return "'" + b.scenes[i / views.size()] + "' and '" +
+                           b.scenes[j / views.size()] + "' would both be written to " +
+                           names[i] + ": name the images by -o 'DIR/{path}.png'";
     }
     return {};
 }

@@ -77,6 +77,12 @@ std::optional<view_preset> view_preset_named(const std::string& word) {
     return std::nullopt;
 }
 
+const char* view_preset_name(view_preset preset) {
+    for (const preset_row& row : preset_table)
+        if (row.preset == preset) return row.word;
+    return "";
+}
+
 view_aim preset_aim(view_preset preset, bool z_up) {
     for (const preset_row& row : preset_table)
         if (row.preset == preset)

@@ -16,6 +16,7 @@ enum class view_preset { front, back, left, right, top, bottom, iso };
 
 // "front", "back", ... "iso"; nothing for any other word.
 std::optional<view_preset> view_preset_named(const std::string& word);
+const char* view_preset_name(view_preset preset);
 
 // A camera's aim: `dir` points from the camera into the scene, `up` is
 // the direction that shows as up in the image. Neither need be unit
