@@ -640,6 +640,64 @@ TEST_F(RenderApp, ViewsFrameAPartTightlyFromTheirSide) {
     }
 }
 
+// The part at a thousandth and at a hundred thousand times its size: the
+// near and far planes follow the framing, so neither is cut away.
+TEST_F(RenderApp, TinyAndHugeModelsAreFramedWhole) {
+    const std::array<int, 3> white = {255, 255, 255};
+    for (const char* scale : {"0.001", "100000"}) {
+        SCOPED_TRACE(scale);
+        write_file(path("scaled.wrl"), std::string("#VRML V2.0 utf8\nTransform { scale ") +
+                                           scale + " " + scale + " " + scale + " children [\n" +
+                                           (z_up_part + std::string("#VRML V2.0 utf8\n").size()) +
+                                           "] }\n");
+        const run_result r = run({"scaled.wrl", "--z-up", "--view", "iso", "--size", "160x120",
+                                  "-o", "scaled.png", "--background", "1,1,1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const footprint f = footprint_of(decoded(path("scaled.png")), white);
+        EXPECT_GT(f.reds, 0);
+        EXPECT_GT(f.greens, 0);
+        EXPECT_TRUE(f.right - f.left + 1 >= 160 * 85 / 100 || f.bottom - f.top + 1 >= 120 * 85 / 100)
+            << f.left << ".." << f.right << " x " << f.top << ".." << f.bottom;
+    }
+}
+
+// --view-all keeps the bound Viewpoint's direction and moves in until the
+// scene fills the image; the Viewpoint chosen still decides the side.
+TEST_F(RenderApp, ViewAllRefitsTheBoundViewpoint) {
+    write_file(path("far.wrl"), R"(#VRML V2.0 utf8
+Background { skyColor [ 0 0 1 ] }
+DEF Front Viewpoint { position 0 0 40 }
+DEF Behind Viewpoint { position 0 0 -40 orientation 0 1 0 3.14159 }
+Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }
+        geometry Box { size 2 2 2 } }
+Transform { translation 0 0 -1.5 children Shape {
+  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } }
+  geometry Box { size 1 1 1 } } }
+)");
+    const std::array<int, 3> blue = {0, 0, 255};
+    struct refit_case {
+        std::vector<std::string> args;
+        bool fills;
+        bool green;  // the box behind shows
+    };
+    const refit_case cases[] = {
+        {{}, false, false},
+        {{"--view-all"}, true, false},
+        {{"--view-all", "--viewpoint", "Behind"}, true, true},
+    };
+    for (const refit_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> args = {"far.wrl", "--size", "80x60", "-o", "far.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const run_result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const footprint f = footprint_of(decoded(path("far.png")), blue);
+        ASSERT_GE(f.right, 0);
+        EXPECT_EQ(f.bottom - f.top + 1 >= 60 * 85 / 100, c.fills) << f.top << ".." << f.bottom;
+        EXPECT_EQ(f.greens > 0, c.green);
+    }
+}
+
 TEST_F(RenderApp, BackgroundAndHeadlightOverrideTheScene) {
     // A grey box lit by the headlight alone, in front of a blue sky.
     write_file(path("lit.wrl"), R"(#VRML V2.0 utf8
@@ -672,6 +730,16 @@ Shape { appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }
         const auto box = d.at(20, 15);
         EXPECT_EQ(box[3], 255);  // the box is opaque even over a transparent clear
         EXPECT_EQ(box[0] > 100, c.lit) << box[0];
+    }
+    // A scene's own NavigationInfo that switches the headlight off gives way too.
+    write_file(path("dark.wrl"), std::string(R"(#VRML V2.0 utf8
+NavigationInfo { headlight FALSE }
+)") + (slurp(path("lit.wrl")).substr(std::string("#VRML V2.0 utf8\n").size())));
+    for (const bool on : {false, true}) {
+        std::vector<std::string> args = {"dark.wrl", "--size", "40x30", "-o", "dark.png"};
+        if (on) args.insert(args.end(), {"--headlight", "on"});
+        ASSERT_EQ(run(args).status, 0);
+        EXPECT_EQ(decoded(path("dark.png")).at(20, 15)[0] > 100, on) << on;
     }
 }
 

@@ -29,6 +29,8 @@ using clock = std::chrono::steady_clock;
 // size). And the far plane this much beyond its farthest point.
 constexpr float near_fraction = 0.25f;
 constexpr float far_margin = 1.1f;
+// Where the viewer puts the far plane when NavigationInfo sets no limit.
+constexpr float viewer_default_far = 30000.0f;
 constexpr float default_field_of_view = 0.785398f;
 
 double seconds_since(clock::time_point start) {
@@ -141,7 +143,8 @@ void frame_scene(zendra::browser& browser, const render_request& request, float 
         nav->set("avatarSize", smaller);
     }
     const float limit = nav->get<float>("visibilityLimit");
-    if (limit > 0.0f && limit < fit->farthest * far_margin)
+    const float far_now = limit > 0.0f ? limit : viewer_default_far;
+    if (far_now < fit->farthest * far_margin)
         nav->set("visibilityLimit", fit->farthest * far_margin);
 }
 
