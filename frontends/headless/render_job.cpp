@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <iomanip>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -29,8 +30,12 @@ using clock = std::chrono::steady_clock;
 // size). And the far plane this much beyond its farthest point.
 constexpr float near_fraction = 0.25f;
 constexpr float far_margin = 1.1f;
-// Where the viewer puts the far plane when NavigationInfo sets no limit.
+// Where the viewer puts the far plane when NavigationInfo sets no limit,
+// and its near plane: at half the avatar's size.
 constexpr float viewer_default_far = 30000.0f;
+constexpr float near_per_avatar_size = 0.5f;
+// NavigationInfo's avatarSize when a file gives none.
+constexpr float default_avatar_size[] = {0.25f, 1.6f, 0.75f};
 constexpr float default_field_of_view = 0.785398f;
 
 double seconds_since(clock::time_point start) {
@@ -121,26 +126,24 @@ view_aim requested_aim(const render_request& request, const zendra::browser& bro
 void frame_scene(zendra::browser& browser, const render_request& request, float aspect) {
     const std::vector<vec3f> points = scene_extent(browser);
     zendra::viewpoint_node& vp = browser.active_viewpoint();
-    const float fov = dynamic_cast<zendra::node&>(vp).find("fieldOfView")
-                          ? dynamic_cast<zendra::node&>(vp).get<float>("fieldOfView")
-                          : default_field_of_view;
+    const zendra::node& vp_node = vp;
+    const float fov = vp_node.find("fieldOfView") ? vp_node.get<float>("fieldOfView")
+                                                  : default_field_of_view;
     const view_aim aim = requested_aim(request, browser);
     const std::optional<camera_fit> fit = fit_points(points, aim, fov, aspect);
     if (!fit) return;  // nothing drawn, or no usable aim: the view stays
-    const vec3f dir = aim.dir.normalize();
-    const vec3f right = (dir * aim.up).normalize();
-    const mat4f placement = camera_matrix({dir, right * dir}, fit->position);
-    vp.set_navigation_matrix(placement * vp.viewpoint_matrix().inverse());
+    vp.set_navigation_matrix(camera_matrix(aim, fit->position) * vp.viewpoint_matrix().inverse());
 
+    // The depth range around what is framed, a part of a millimetre or a
+    // terrain of kilometres alike.
     zendra::node* nav = settable_navigation(browser);
     if (!nav) return;
-    const auto& avatar = nav->get<std::vector<float>>("avatarSize");
+    std::vector<float> avatar = nav->get<std::vector<float>>("avatarSize");
+    if (avatar.empty()) avatar.assign(std::begin(default_avatar_size), std::end(default_avatar_size));
     const float near_wanted = fit->nearest * near_fraction;
-    const float avatar_now = avatar.empty() ? 0.25f : avatar.front();
-    if (avatar_now * 0.5f > near_wanted && near_wanted > 0.0f) {
-        std::vector<float> smaller = avatar.empty() ? std::vector<float>{0.25f, 1.6f, 0.75f} : avatar;
-        smaller.front() = near_wanted * 2.0f;
-        nav->set("avatarSize", smaller);
+    if (avatar.front() * near_per_avatar_size > near_wanted && near_wanted > 0.0f) {
+        avatar.front() = near_wanted / near_per_avatar_size;
+        nav->set("avatarSize", avatar);
     }
     const float limit = nav->get<float>("visibilityLimit");
     const float far_now = limit > 0.0f ? limit : viewer_default_far;
