@@ -16,10 +16,11 @@ constexpr const char* program = "zendra-render";
 
 int main(int argc, char** argv) {
     zendra::headless::render_options options;
-    const std::string problem =
-        zendra::headless::parse_render_options(std::vector<std::string>(argv + 1, argv + argc), options);
+    const std::string problem = zendra::headless::parse_render_options(
+        std::vector<std::string>(argv + 1, argv + argc), options);
     if (!problem.empty()) {
-        std::cerr << program << ": " << problem << '\n' << zendra::headless::render_usage_line() << '\n';
+        std::cerr << program << ": " << problem << '\n'
+                  << zendra::headless::render_usage_line() << '\n';
         return zendra::headless::render_usage;
     }
     if (options.help) {
@@ -31,8 +32,8 @@ int main(int argc, char** argv) {
         return EXIT_SUCCESS;
     }
     // With the image on standard output, every message goes to standard error.
-    std::ostream& out =
-        options.batch.settings.output_path == "-" && options.batch.out_dir.empty() ? std::cerr
-                                                                                   : std::cout;
+    std::ostream& out = options.batch.settings.output_path == "-" && options.batch.out_dir.empty()
+                            ? std::cerr
+                            : std::cout;
     return zendra::headless::run_batch(options.batch, out, std::cerr, program);
 }

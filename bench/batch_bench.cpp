@@ -106,14 +106,18 @@ void remove_batch_dir(benchmark::State& state) {
 void register_batch_measures() {
     // The workers first, while this process has made no context yet.
     benchmark::RegisterBenchmark("batch/100_parts/four_jobs", four_jobs)
-        ->UseRealTime()->Unit(benchmark::kMillisecond);
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("batch/100_parts/one_context", one_context)
-        ->UseRealTime()->Unit(benchmark::kMillisecond);
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("batch/100_parts/context_each", context_each)
-        ->UseRealTime()->Unit(benchmark::kMillisecond);
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     // Reusing the context must save at least a fifth of the batch's time.
     measures().push_back({"batch/100_parts/one_context_over_context_each",
-                          "batch/100_parts/one_context", "batch/100_parts/context_each", "ms", 0.8});
+                          "batch/100_parts/one_context", "batch/100_parts/context_each", "ms",
+                          0.8});
     measures().push_back({"batch/100_parts/four_jobs_over_one", "batch/100_parts/four_jobs",
                           "batch/100_parts/one_context", "ms", 0.0, measure::informative});
     benchmark::RegisterBenchmark("batch/remove_files", remove_batch_dir)->Iterations(1);

@@ -117,9 +117,12 @@ protected:
         std::ofstream(dir_ + "/touch.wrl") << touch_scene;
         // Xvfb picks a free display itself and writes its number.
         const std::string number_file = dir_ + "/display";
-        server_ = std::make_unique<process>("exec Xvfb -displayfd 3 -screen 0 320x240x24 "
-                                            "-nolisten tcp 3>'" + number_file + "' 2>/dev/null");
-        ASSERT_TRUE(wait_for([&] { return read_file(number_file).find('\n') != std::string::npos; }));
+        server_ = std::make_unique<process>(
+            "exec Xvfb -displayfd 3 -screen 0 320x240x24 "
+            "-nolisten tcp 3>'" +
+            number_file + "' 2>/dev/null");
+        ASSERT_TRUE(
+            wait_for([&] { return read_file(number_file).find('\n') != std::string::npos; }));
         std::string number = read_file(number_file);
         display_ = ":" + number.substr(0, number.find('\n'));
     }
@@ -131,7 +134,8 @@ protected:
 
     std::string x(const std::string& command) {
         std::string output;
-        if (FILE* p = popen(("DISPLAY=" + display_ + " " + command + " 2>/dev/null").c_str(), "r")) {
+        if (FILE* p =
+                popen(("DISPLAY=" + display_ + " " + command + " 2>/dev/null").c_str(), "r")) {
             char buffer[512];
             std::size_t n;
             while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
@@ -163,8 +167,10 @@ TEST_F(GlfwExample, TheContractHoldsInARealWindow) {
                              (inherited && *inherited ? std::string(inherited) + ":" : "") +
                              "detect_leaks=0";
     program_ = std::make_unique<process>("DISPLAY=" + display_ + " " + asan + " exec '" +
-                                         ZENDRA_GLFW_PATH + "' '" + dir_ + "/touch.wrl' --size "
-                                         "200x200 --trace >'" + dir_ + "/trace' 2>&1");
+                                         ZENDRA_GLFW_PATH + "' '" + dir_ +
+                                         "/touch.wrl' --size "
+                                         "200x200 --trace >'" +
+                                         dir_ + "/trace' 2>&1");
     // Start-up: the first update asks for a frame and schedules the next,
     // with the browser's delay; every frame is presented from within redraw.
     ASSERT_TRUE(trace_has("frame position=")) << trace();

@@ -28,8 +28,9 @@ TEST(HeadlessBatch, ImagesAreNamedAfterTheirScenes) {
         const char* scene;
         const char* stem;
     } cases[] = {
-        {"parts/R_0603.wrl", "R_0603"}, {"C.wrl.gz", "C"},     {"/abs/x.y.vrml", "x.y"},
-        {"model.x3d", "model"},         {"noending", "noending"}, {"", "demo"},
+        {"parts/R_0603.wrl", "R_0603"},     {"C.wrl.gz", "C"},
+        {"/abs/x.y.vrml", "x.y"},           {"model.x3d", "model"},
+        {"noending", "noending"},           {"", "demo"},
         {"dir.wrl/inner.WRL", "inner.WRL"},
     };
     for (const auto& c : cases) EXPECT_EQ(scene_stem(c.scene), c.stem) << c.scene;
@@ -58,7 +59,8 @@ Shape { geometry IndexedFaceSet {
   coord Coordinate { point [ 0 0 -5, 1 0 -5, 0 1 -5, 99 99 99 ] } coordIndex [ 0 1 2 -1 ] } }
 Transform { rotation 1 0 0 1.5707963 children Shape { geometry Cylinder { radius 1 height 4 } } }
 Background { skyColor [ 0 0 1 ] }
-)", "extent.wrl");
+)",
+                                               "extent.wrl");
     ASSERT_TRUE(read.ok());
     zendra::browser browser;
     browser.set_scene(read.scene);
@@ -68,9 +70,9 @@ Background { skyColor [ 0 0 1 ] }
     EXPECT_NEAR(box.high.x, 11.0f, 1e-4f);  // the box, scaled twice along x
     EXPECT_NEAR(box.low.z, -5.0f, 1e-4f);   // the face set, not its stray point
     EXPECT_NEAR(box.high.y, 1.0f, 1e-4f);
-    EXPECT_NEAR(box.high.z, 2.0f, 1e-3f);   // the cylinder laid along z
+    EXPECT_NEAR(box.high.z, 2.0f, 1e-3f);  // the cylinder laid along z
     EXPECT_NEAR(box.low.x, -1.0f, 1e-4f);
-    EXPECT_EQ(browser.viewer(), nullptr);   // no renderer left behind
+    EXPECT_EQ(browser.viewer(), nullptr);  // no renderer left behind
 
     zendra::browser empty;
     empty.set_scene(std::make_shared<zendra::scene>());
@@ -78,8 +80,7 @@ Background { skyColor [ 0 0 1 ] }
 }
 
 TEST(HeadlessBatch, WorkersAfterAContextRenderHereInstead) {
-    const std::string dir =
-        testing::TempDir() + "headless_batch_" + std::to_string(getpid());
+    const std::string dir = testing::TempDir() + "headless_batch_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     offscreen_viewer already(4, 4);  // the driver is running in this process
     batch_request b;

@@ -39,8 +39,8 @@ protected:
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
         prefix_ = root_ + "/prefix";
-        installed_ = sh(shell_quoted(CMAKE_COMMAND) + " --install " + shell_quoted(ZENDRA_BUILD_DIR) +
-                            " --prefix " + shell_quoted(prefix_),
+        installed_ = sh(shell_quoted(CMAKE_COMMAND) + " --install " +
+                            shell_quoted(ZENDRA_BUILD_DIR) + " --prefix " + shell_quoted(prefix_),
                         root_ + "/install.log");
     }
     static void TearDownTestSuite() {
@@ -57,8 +57,8 @@ std::string Installed::root_, Installed::prefix_;
 run_result Installed::installed_;
 
 TEST_F(Installed, ProgramsStartFromTheFreshPrefix) {
-    const run_result render = sh(shell_quoted(prefix_ + "/bin/zendra-render") + " --size 16x12 -o " +
-                                     shell_quoted(root_ + "/demo.png"),
+    const run_result render = sh(shell_quoted(prefix_ + "/bin/zendra-render") +
+                                     " --size 16x12 -o " + shell_quoted(root_ + "/demo.png"),
                                  root_ + "/render.log");
     EXPECT_EQ(render.status, 0) << render.output;
     EXPECT_EQ(render.output, "wrote " + root_ + "/demo.png (16x12)\n");
@@ -79,8 +79,9 @@ TEST_F(Installed, ConsumersBuildWithCMakeAtEitherStandardAndWithPkgConfig) {
                    shell_quoted(build) + " -DCMAKE_CXX_STANDARD=" + standard +
                    " -DCMAKE_CXX_FLAGS=" + shell_quoted(ZENDRA_CONSUMER_FLAGS) +
                    " -DCMAKE_EXE_LINKER_FLAGS=" + shell_quoted(ZENDRA_CONSUMER_FLAGS) +
-                   " -DCMAKE_PREFIX_PATH=" + shell_quoted(prefix_) + " && " + shell_quoted(CMAKE_COMMAND) +
-                   " --build " + shell_quoted(build) + " && " + shell_quoted(build + "/consumer"),
+                   " -DCMAKE_PREFIX_PATH=" + shell_quoted(prefix_) + " && " +
+                   shell_quoted(CMAKE_COMMAND) + " --build " + shell_quoted(build) + " && " +
+                   shell_quoted(build + "/consumer"),
                build + ".log");
         EXPECT_EQ(made.status, 0) << made.output;
         // The headers need C++17: the package raises the consumer's setting.
@@ -91,9 +92,10 @@ TEST_F(Installed, ConsumersBuildWithCMakeAtEitherStandardAndWithPkgConfig) {
     const std::string pc = prefix_ + "/lib/pkgconfig";
     const std::string binary = root_ + "/consumer-pc";
     const run_result made =
-        sh("PKG_CONFIG_PATH=" + shell_quoted(pc) + " c++ -std=c++17 " + ZENDRA_CONSUMER_FLAGS + " " +
-               shell_quoted(std::string(ZENDRA_CONSUMER_DIR) + "/main.cpp") + " -o " + shell_quoted(binary) +
-               " $(PKG_CONFIG_PATH=" + shell_quoted(pc) + " pkg-config --cflags --libs zendra-gl) && " +
+        sh("PKG_CONFIG_PATH=" + shell_quoted(pc) + " c++ -std=c++17 " + ZENDRA_CONSUMER_FLAGS +
+               " " + shell_quoted(std::string(ZENDRA_CONSUMER_DIR) + "/main.cpp") + " -o " +
+               shell_quoted(binary) + " $(PKG_CONFIG_PATH=" + shell_quoted(pc) +
+               " pkg-config --cflags --libs zendra-gl) && " +
                "LD_LIBRARY_PATH=$(PKG_CONFIG_PATH=" + shell_quoted(pc) +
                " pkg-config --variable=libdir zendra-gl) " + shell_quoted(binary),
            root_ + "/pkg-config.log");

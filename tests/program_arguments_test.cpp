@@ -21,15 +21,16 @@ struct run_result {
     std::string out, err;
 };
 
-using zendra::testing_support::slurp;
 using zendra::testing_support::shell_quoted;
+using zendra::testing_support::slurp;
 
 // Runs the program with no display, so that a window could not open.
 run_result run(const std::string& program, const std::vector<std::string>& args) {
     const std::string base = testing::TempDir() + "program_arguments_" + std::to_string(getpid());
     std::string command = "DISPLAY=:nowhere " + shell_quoted(program);
     for (const auto& a : args) command += " " + shell_quoted(a);
-    command += " >" + shell_quoted(base + ".out") + " 2>" + shell_quoted(base + ".err") + " </dev/null";
+    command +=
+        " >" + shell_quoted(base + ".out") + " 2>" + shell_quoted(base + ".err") + " </dev/null";
     const int raw = std::system(command.c_str());
     run_result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -67,12 +68,9 @@ TEST(ProgramArguments, RefusedArgumentsAreNamedWithTheUsageAndStatusTwo) {
         const char* named;
     };
     const refused cases[] = {
-        {{"--size", "-5x480"}, "-5x480"},
-        {{"--size", "640x0"}, "640x0"},
-        {{"--size=12x34x"}, "12x34x"},
-        {{"--size", "99999x480"}, "99999x480"},
-        {{"--size"}, "--size"},
-        {{"--frobnicate"}, "--frobnicate"},
+        {{"--size", "-5x480"}, "-5x480"}, {{"--size", "640x0"}, "640x0"},
+        {{"--size=12x34x"}, "12x34x"},    {{"--size", "99999x480"}, "99999x480"},
+        {{"--size"}, "--size"},           {{"--frobnicate"}, "--frobnicate"},
         {{"--size", "12"}, "12"},
     };
     for (const program_case& p : programs) {

@@ -34,6 +34,13 @@ using zendra::testing_support::slurp;
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+// The arguments of a case: the common ones, then the case's own.
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 struct png_pixels {
     unsigned int width = 0, height = 0;
     std::vector<std::vector<std::uint8_t>> rows;  // RGB, top row first
@@ -278,9 +285,8 @@ TEST_F(RenderApp, ViewpointDecidesWhatIsSeen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.viewpoint_args));
-        std::vector<std::string> args = {"two_views.wrl", "--size", "40x30", "-o", "view.png"};
-        args.insert(args.end(), c.viewpoint_args.begin(), c.viewpoint_args.end());
-        const run_result r = run(args);
+        const run_result r =
+            run(joined({"two_views.wrl", "--size", "40x30", "-o", "view.png"}, c.viewpoint_args));
         ASSERT_EQ(r.status, 0) << r.err;
         const png_pixels image = read_png(path("view.png"));
         ASSERT_EQ(image.width, 40u);
@@ -423,11 +429,7 @@ footprint footprint_of(const decoded& d, std::array<int, 3> background) {
 TEST_F(RenderApp, TheExtensionChoosesTheFormatAndStandardOutputTakesOnlyTheImage) {
     write_file(path("two_views.wrl"), two_viewpoint_scene);
     const std::vector<std::string> scene = {"two_views.wrl", "--size", "64x48"};
-    auto with = [&](std::vector<std::string> more) {
-        std::vector<std::string> args = scene;
-        args.insert(args.end(), more.begin(), more.end());
-        return args;
-    };
+    auto with = [&](const std::vector<std::string>& more) { return joined(scene, more); };
     struct format_case {
         std::vector<std::string> args;
         const char* file;  // null: standard output
@@ -549,11 +551,7 @@ TEST_F(RenderApp, OneBatchDrawsEachSceneFromSeveralViews) {
 TEST_F(RenderApp, CompareCountsThePixelsBeyondTheThreshold) {
     write_file(path("two_views.wrl"), two_viewpoint_scene);
     const std::vector<std::string> base = {"two_views.wrl", "--size", "40x30", "-o", "now.png"};
-    auto with = [&](std::vector<std::string> more) {
-        std::vector<std::string> args = base;
-        args.insert(args.end(), more.begin(), more.end());
-        return args;
-    };
+    auto with = [&](const std::vector<std::string>& more) { return joined(base, more); };
     ASSERT_EQ(run({"two_views.wrl", "--size", "40x30", "-o", "ref.png"}).status, 0);
     // The sky a shade redder (3 of 255), and an image of another size.
     ASSERT_EQ(run({"two_views.wrl", "--size", "40x30", "-o", "near.png", "--background",
@@ -610,9 +608,8 @@ TEST_F(RenderApp, ViewsFrameAPartTightlyFromTheirSide) {
     };
     for (const view_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.view));
-        std::vector<std::string> args = {"part.wrl", "-o", "view.png", "--background", "1,1,1"};
-        args.insert(args.end(), c.view.begin(), c.view.end());
-        const run_result r = run(args);
+        const run_result r =
+            run(joined({"part.wrl", "-o", "view.png", "--background", "1,1,1"}, c.view));
         ASSERT_EQ(r.status, 0) << r.err;
         const decoded d(path("view.png"));
         ASSERT_TRUE(d.ok);
@@ -687,9 +684,7 @@ Transform { translation 0 0 -1.5 children Shape {
     };
     for (const refit_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        std::vector<std::string> args = {"far.wrl", "--size", "80x60", "-o", "far.png"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const run_result r = run(args);
+        const run_result r = run(joined({"far.wrl", "--size", "80x60", "-o", "far.png"}, c.args));
         ASSERT_EQ(r.status, 0) << r.err;
         const footprint f = footprint_of(decoded(path("far.png")), blue);
         ASSERT_GE(f.right, 0);
@@ -720,9 +715,7 @@ Shape { appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }
     };
     for (const look_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        std::vector<std::string> args = {"lit.wrl", "--size", "40x30", "-o", "look.png"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const run_result r = run(args);
+        const run_result r = run(joined({"lit.wrl", "--size", "40x30", "-o", "look.png"}, c.args));
         ASSERT_EQ(r.status, 0) << r.err;
         const decoded d(path("look.png"));
         ASSERT_TRUE(d.ok);

@@ -32,9 +32,9 @@ TEST(RenderOptions, EachOptionSetsItsField) {
     EXPECT_EQ(none.batch.settings.background, background_mode::scene);
     EXPECT_FALSE(none.batch.settings.headlight.has_value());
 
-    const render_options o = parsed(
-        {"a.wrl", "-o", "out.jpg", "--size=32x16", "--viewpoint", "2", "--view", "iso", "--z-up",
-         "--background", "0.5,0,1", "--headlight", "off", "--quality", "75", "--frames", "3"});
+    const render_options o = parsed({"a.wrl", "-o", "out.jpg", "--size=32x16", "--viewpoint", "2",
+                                     "--view", "iso", "--z-up", "--background", "0.5,0,1",
+                                     "--headlight", "off", "--quality", "75", "--frames", "3"});
     const auto& r = o.batch.settings;
     EXPECT_EQ(o.batch.scenes, std::vector<std::string>{"a.wrl"});
     EXPECT_EQ(r.output_path, "out.jpg");
@@ -50,9 +50,9 @@ TEST(RenderOptions, EachOptionSetsItsField) {
     EXPECT_EQ(r.quality, 75);
     EXPECT_EQ(r.frames, 3);
 
-    const render_options d = parsed({"a.wrl", "--dir", "1,-2.5,0", "--up=0,0,1", "--view-all",
-                                     "--compare", "ref.png", "--threshold", "3",
-                                     "--background", "transparent"});
+    const render_options d =
+        parsed({"a.wrl", "--dir", "1,-2.5,0", "--up=0,0,1", "--view-all", "--compare", "ref.png",
+                "--threshold", "3", "--background", "transparent"});
     ASSERT_TRUE(d.batch.settings.view.dir.has_value());
     EXPECT_FLOAT_EQ(d.batch.settings.view.dir->y, -2.5f);
     EXPECT_FLOAT_EQ(d.batch.settings.view.up->z, 1.0f);
@@ -90,10 +90,10 @@ TEST(RenderOptions, HelpAndVersionStopTheParse) {
     }
     // Every option of the table is in the help.
     const std::string help = zendra::headless::render_help_text();
-    for (const char* name : {"-o", "--out-dir", "--format", "--size", "--viewpoint", "--view-all",
-                             "--view", "--dir", "--up", "--z-up", "--background", "--headlight",
-                             "--quality", "--jobs", "--compare", "--threshold", "--frames",
-                             "--version", "--help"})
+    for (const char* name :
+         {"-o", "--out-dir", "--format", "--size", "--viewpoint", "--view-all", "--view", "--dir",
+          "--up", "--z-up", "--background", "--headlight", "--quality", "--jobs", "--compare",
+          "--threshold", "--frames", "--version", "--help"})
         EXPECT_NE(help.find(std::string("  ") + name), std::string::npos) << name;
 }
 
@@ -130,7 +130,8 @@ TEST(RenderOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"-o", "noextension"}, "noextension"},
         {{"a.wrl", "b.wrl"}, "2 scenes need --out-dir"},
         {{"a.wrl", "b.wrl", "-o", "-"}, "{name}"},
-        {{"a.wrl", "-o", "-", "b.wrl", "-o", "{name}.png", "--out-dir", "d"}, "either -o or --out-dir"},
+        {{"a.wrl", "-o", "-", "b.wrl", "-o", "{name}.png", "--out-dir", "d"},
+         "either -o or --out-dir"},
         {{"x/a.wrl", "y/a.wrl", "--out-dir", "d"}, "d/a.png: name the images by -o 'DIR/{path}"},
         {{"--format", "jpg"}, "--format goes with"},
         {{"--format", "tiff", "--out-dir", "d"}, "tiff"},

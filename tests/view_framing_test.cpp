@@ -76,7 +76,7 @@ TEST(ViewFraming, FitTouchesTheFilledPartOfTheViewAndCentresIt) {
         view_aim aim;
         float aspect;
     };
-    const std::vector<vec3f> points = {{-2, 0, 0}, {2, 0, 1}, {2.5f, 0.3f, 0.2f},
+    const std::vector<vec3f> points = {{-2, 0, 0},   {2, 0, 1},  {2.5f, 0.3f, 0.2f},
                                        {0, 1.4f, 1}, {0, -1, 0}, {-1, 0.5f, 0.7f}};
     const fit_case cases[] = {
         {"front, wide", {{0, 1, 0}, {0, 0, 1}}, 640.0f / 480},

@@ -285,8 +285,10 @@ int main(int argc, char** argv) {
         while (!glfwWindowShouldClose(window)) {
             if (view.redraw_wanted) view.redraw();
             const double wait = view.next_update - glfwGetTime();
-            if (wait > 0) glfwWaitEventsTimeout(wait);
-            else glfwPollEvents();
+            if (wait > 0)
+                glfwWaitEventsTimeout(wait);
+            else
+                glfwPollEvents();
             if (glfwGetTime() >= view.next_update) view.update(zendra::browser::current_time());
         }
 

@@ -71,7 +71,8 @@ bool render_views(const batch_request& batch, const std::string& scene_path,
     for (std::size_t v = 0; v < views.size(); ++v) {
         if (views[v]) request.view.preset = views[v];
         request.output_path = outputs[v];
-        all = render_scene(scene, request, viewer, out, err, program, load_time) == render_ok && all;
+        all =
+            render_scene(scene, request, viewer, out, err, program, load_time) == render_ok && all;
     }
     return all;
 }
@@ -108,7 +109,8 @@ tally render_share(const batch_request& batch, std::size_t first, std::size_t st
 tally read_tally(int fd, std::size_t share) {
     char text[64] = "";
     std::size_t got = 0;
-    for (ssize_t n; got + 1 < sizeof text && (n = read(fd, text + got, sizeof text - 1 - got)) != 0;) {
+    for (ssize_t n;
+         got + 1 < sizeof text && (n = read(fd, text + got, sizeof text - 1 - got)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         got += static_cast<std::size_t>(n);
@@ -250,8 +252,7 @@ render_status run_batch(const batch_request& batch, std::ostream& out, std::ostr
     const tally t = jobs > 1 && fork_safe ? render_in_workers(batch, jobs, out, err, program)
                                           : render_share(batch, 0, 1, out, err, program);
     if (t.failed == 0) return render_ok;
-    if (count > 1)
-        err << program << ": " << t.failed << " of " << count << " scenes failed\n";
+    if (count > 1) err << program << ": " << t.failed << " of " << count << " scenes failed\n";
     return render_failed;
 }
 

@@ -22,9 +22,9 @@ struct batch_request {
     std::vector<std::string> scenes;  // empty: the demo scene alone
     std::string out_dir;              // each image as DIR/NAME.EXT; else settings.output_path
     image_format format = image_format::png;  // of the images in out_dir
-    render_request settings;          // output_path: a path, "-", or a pattern with {name}
-                                      // or {path}
-    unsigned int jobs = 1;            // worker processes
+    render_request settings;                  // output_path: a path, "-", or a pattern with {name}
+                                              // or {path}
+    unsigned int jobs = 1;                    // worker processes
     // Several named views: each scene is loaded once and drawn from each,
     // its images told apart by {view} (in out_dir, NAME-VIEW.EXT). With
     // none or one, settings.view alone decides (and names {view}).

@@ -16,7 +16,7 @@ struct comparison {
     bool same_size = false;
     std::size_t differing = 0;  // pixels with a channel further off than the tolerance
     std::size_t total = 0;
-    int largest = 0;            // the largest channel difference met, 0 to 255
+    int largest = 0;  // the largest channel difference met, 0 to 255
 };
 
 // Compares RGBA bytes (top row first) with a decoded reference (rows

@@ -51,7 +51,8 @@ std::optional<image_format> format_named(const std::string& word) {
 std::optional<image_format> format_for_path(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
     const std::size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
     return format_named(path.substr(dot + 1));
 }
 

@@ -26,7 +26,7 @@ constexpr int highest_jpeg_quality = 100;
 
 struct image_settings {
     image_format format = image_format::png;
-    bool keep_alpha = false;  // PNG only: RGBA, for a transparent background
+    bool keep_alpha = false;             // PNG only: RGBA, for a transparent background
     int quality = default_jpeg_quality;  // JPEG only
 };
 

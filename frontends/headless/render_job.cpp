@@ -49,7 +49,8 @@ const std::string& shown_name(const render_request& request) {
 
 // A whole decimal number, nothing else; -1 for anything else.
 long index_in(const std::string& text) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return -1;
     return std::stol(text);
 }
@@ -60,10 +61,9 @@ zendra::viewpoint_node* find_viewpoint(const zendra::browser& browser, const zen
     const long index = index_in(which);
     if (index >= 0) {
         const auto& all = browser.viewpoints();
-        if (static_cast<std::size_t>(index) < all.size())
-            return *std::next(all.begin(), index);
-        *why = "no Viewpoint number " + which + " (the scene has " +
-               std::to_string(all.size()) + ", numbered from 0)";
+        if (static_cast<std::size_t>(index) < all.size()) return *std::next(all.begin(), index);
+        *why = "no Viewpoint number " + which + " (the scene has " + std::to_string(all.size()) +
+               ", numbered from 0)";
         return nullptr;
     }
     const auto found = scene.named.find(which);
@@ -127,8 +127,8 @@ void frame_scene(zendra::browser& browser, const render_request& request, float 
     const std::vector<vec3f> points = scene_extent(browser);
     zendra::viewpoint_node& vp = browser.active_viewpoint();
     const zendra::node& vp_node = vp;
-    const float fov = vp_node.find("fieldOfView") ? vp_node.get<float>("fieldOfView")
-                                                  : default_field_of_view;
+    const float fov =
+        vp_node.find("fieldOfView") ? vp_node.get<float>("fieldOfView") : default_field_of_view;
     const view_aim aim = requested_aim(request, browser);
     const std::optional<camera_fit> fit = fit_points(points, aim, fov, aspect);
     if (!fit) return;  // nothing drawn, or no usable aim: the view stays
@@ -139,7 +139,8 @@ void frame_scene(zendra::browser& browser, const render_request& request, float 
     zendra::node* nav = settable_navigation(browser);
     if (!nav) return;
     std::vector<float> avatar = nav->get<std::vector<float>>("avatarSize");
-    if (avatar.empty()) avatar.assign(std::begin(default_avatar_size), std::end(default_avatar_size));
+    if (avatar.empty())
+        avatar.assign(std::begin(default_avatar_size), std::end(default_avatar_size));
     const float near_wanted = fit->nearest * near_fraction;
     if (avatar.front() * near_per_avatar_size > near_wanted && near_wanted > 0.0f) {
         avatar.front() = near_wanted / near_per_avatar_size;
@@ -172,13 +173,12 @@ image_settings settings_for(const render_request& request) {
 // Compares the drawn pixels with the reference; false (after saying so)
 // when they differ or the reference cannot be read.
 bool matches_reference(const render_request& request, const offscreen_viewer& viewer,
-                       const std::vector<std::uint8_t>& rgba, std::ostream& out,
-                       std::ostream& err, const std::string& program) {
+                       const std::vector<std::uint8_t>& rgba, std::ostream& out, std::ostream& err,
+                       const std::string& program) {
     zendra::image reference;
     std::string why;
     if (!zendra::load_image_file(request.compare_path, reference, &why)) {
-        err << program << ": cannot read reference " << request.compare_path << ": " << why
-            << '\n';
+        err << program << ": cannot read reference " << request.compare_path << ": " << why << '\n';
         return false;
     }
     const comparison c =
@@ -313,7 +313,8 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
             err << program << ": " << error << '\n';
             return render_failed;
         }
-        const std::string shown = request.output_path == "-" ? "standard output" : request.output_path;
+        const std::string shown =
+            request.output_path == "-" ? "standard output" : request.output_path;
         out << "wrote " << shown << " (" << viewer.width() << "x" << viewer.height() << ")\n";
         if (request.frames > 0) {
             // The first frame compiles the display lists; the others replay them.

@@ -24,11 +24,11 @@ class offscreen_viewer;
 // Where the camera goes. Without any of these a scene with a Viewpoint is
 // seen from it, and one without is framed tightly from the front.
 struct view_request {
-    bool view_all = false;               // refit the bound view's direction to the scene
-    std::optional<view_preset> preset;   // a named direction (framed tightly)
-    std::optional<vec3f> dir;            // a direction of one's own (framed tightly)
-    std::optional<vec3f> up;             // with dir; else the model's up
-    bool z_up = false;                   // the model's up is +z, not +y
+    bool view_all = false;              // refit the bound view's direction to the scene
+    std::optional<view_preset> preset;  // a named direction (framed tightly)
+    std::optional<vec3f> dir;           // a direction of one's own (framed tightly)
+    std::optional<vec3f> up;            // with dir; else the model's up
+    bool z_up = false;                  // the model's up is +z, not +y
 };
 
 enum class background_mode {
@@ -38,20 +38,20 @@ enum class background_mode {
 };
 
 struct render_request {
-    std::string scene_path;                // empty: the built-in demo scene
+    std::string scene_path;                  // empty: the built-in demo scene
     std::string output_path = "zendra.png";  // "-": standard output
     unsigned int width = 640;
     unsigned int height = 480;
-    std::string viewpoint;                 // DEF name, or index in file order from 0; empty: none
-    int frames = 0;                        // > 0: render that many and report timings
+    std::string viewpoint;  // DEF name, or index in file order from 0; empty: none
+    int frames = 0;         // > 0: render that many and report timings
     view_request view;
     background_mode background = background_mode::scene;
     color background_colour;
-    std::optional<bool> headlight;         // overrides the NavigationInfo's
+    std::optional<bool> headlight;            // overrides the NavigationInfo's
     image_format format = image_format::png;  // when output_path has no image ending ("-")
-    int quality = default_jpeg_quality;    // for JPEG output
-    std::string compare_path;              // a reference image: report and fail on differences
-    int compare_tolerance = 0;             // largest channel difference that counts as equal
+    int quality = default_jpeg_quality;       // for JPEG output
+    std::string compare_path;                 // a reference image: report and fail on differences
+    int compare_tolerance = 0;                // largest channel difference that counts as equal
 };
 
 // Exit statuses, as zendra-render returns them.
@@ -79,8 +79,7 @@ render_status run_render(const render_request& request, std::ostream& out, std::
 // context of the request's size for this one scene.
 render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_request& request,
                            std::ostream& out, std::ostream& err,
-                           const std::string& program = "zendra-render",
-                           double load_time = 0.0);
+                           const std::string& program = "zendra-render", double load_time = 0.0);
 
 // The same into an existing viewer, whose context and size are reused
 // (request.width and height are not looked at). Every display list and

@@ -96,10 +96,10 @@ const option_row option_table[] = {
     {"--size", nullptr, "WxH", "image size in pixels (default 640x480)",
      [](render_options& o, const std::string& v) -> std::string {
          const std::size_t cross = v.find('x');
-         const auto w = cross == std::string::npos ? std::nullopt
-                                                   : parse_in(v.substr(0, cross), 1, max_side);
-         const auto h = cross == std::string::npos ? std::nullopt
-                                                   : parse_in(v.substr(cross + 1), 1, max_side);
+         const auto w =
+             cross == std::string::npos ? std::nullopt : parse_in(v.substr(0, cross), 1, max_side);
+         const auto h =
+             cross == std::string::npos ? std::nullopt : parse_in(v.substr(cross + 1), 1, max_side);
          if (!w || !h)
              return "bad size '" + v + "': expected WxH, each from 1 to " +
                     std::to_string(max_side);
@@ -114,7 +114,8 @@ const option_row option_table[] = {
          req(o).viewpoint = v;
          return {};
      }},
-    {"--view-all", nullptr, nullptr, "frame the whole scene tightly from the bound view's direction",
+    {"--view-all", nullptr, nullptr,
+     "frame the whole scene tightly from the bound view's direction",
      [](render_options& o, const std::string&) -> std::string {
          req(o).view.view_all = true;
          return {};
@@ -141,14 +142,16 @@ const option_row option_table[] = {
     {"--dir", nullptr, "X,Y,Z", "look along this direction, framed tightly",
      [](render_options& o, const std::string& v) -> std::string {
          const auto d = parse_triple(v);
-         if (!d || d->length() == 0.0f) return "bad direction '" + v + "': expected X,Y,Z, not 0,0,0";
+         if (!d || d->length() == 0.0f)
+             return "bad direction '" + v + "': expected X,Y,Z, not 0,0,0";
          req(o).view.dir = d;
          return {};
      }},
     {"--up", nullptr, "X,Y,Z", "with --dir: the direction shown as up",
      [](render_options& o, const std::string& v) -> std::string {
          const auto u = parse_triple(v);
-         if (!u || u->length() == 0.0f) return "bad up direction '" + v + "': expected X,Y,Z, not 0,0,0";
+         if (!u || u->length() == 0.0f)
+             return "bad up direction '" + v + "': expected X,Y,Z, not 0,0,0";
          req(o).view.up = u;
          return {};
      }},
@@ -249,8 +252,7 @@ std::string check_together(const render_options& o, const std::vector<std::strin
     if (!b.out_dir.empty() && given(seen, "-o")) return "give either -o or --out-dir, not both";
     if (given(seen, "--format") && b.out_dir.empty() && !to_stdout)
         return "--format goes with --out-dir or -o -; with -o the file's extension decides";
-    if (several && b.out_dir.empty() &&
-        r.output_path.find(name_placeholder) == std::string::npos &&
+    if (several && b.out_dir.empty() && r.output_path.find(name_placeholder) == std::string::npos &&
         r.output_path.find(path_placeholder) == std::string::npos)
         return std::to_string(b.scenes.size()) +
                " scenes need --out-dir DIR or -o with {name} or {path} in it";
@@ -261,7 +263,8 @@ std::string check_together(const render_options& o, const std::vector<std::strin
     if (r.view.up && !r.view.dir) return "--up goes with --dir";
     if (r.view.preset && r.view.dir) return "give either --view or --dir, not both";
     if (!r.compare_path.empty() && several) return "--compare takes one scene";
-    if (given(seen, "--threshold") && r.compare_path.empty()) return "--threshold goes with --compare";
+    if (given(seen, "--threshold") && r.compare_path.empty())
+        return "--threshold goes with --compare";
     const image_format format = b.out_dir.empty() && !to_stdout
                                     ? format_for_path(r.output_path).value_or(image_format::png)
                                     : b.format;
@@ -286,8 +289,8 @@ std::string check_together(const render_options& o, const std::vector<std::strin
             for (std::size_t j = i + 1; j < names.size(); ++j)
                 if (names[i] == names[j])
                     return "'" + b.scenes[i / views.size()] + "' and '" +
-                           b.scenes[j / views.size()] + "' would both be written to " +
-                           names[i] + ": name the images by -o 'DIR/{path}.png'";
+                           b.scenes[j / views.size()] + "' would both be written to " + names[i] +
+                           ": name the images by -o 'DIR/{path}.png'";
     }
     return {};
 }

@@ -46,9 +46,7 @@ public:
                            const image&) override {
         return 0;
     }
-    long insert_box(const vec3f& size) override {
-        return widen(size * -0.5f, size * 0.5f);
-    }
+    long insert_box(const vec3f& size) override { return widen(size * -0.5f, size * 0.5f); }
     long insert_cone(float height, float radius, bool, bool) override {
         return widen_upright(height, radius);
     }
@@ -60,8 +58,8 @@ public:
     }
     long insert_elevation_grid(unsigned int, const std::vector<float>& height,
                                std::int32_t xDimension, std::int32_t zDimension, float xSpacing,
-                               float zSpacing, const std::vector<color>&,
-                               const std::vector<vec3f>&, const std::vector<vec2f>&) override {
+                               float zSpacing, const std::vector<color>&, const std::vector<vec3f>&,
+                               const std::vector<vec2f>&) override {
         if (xDimension < 2 || zDimension < 2 || height.empty()) return 0;
         const auto [lowest, highest] = std::minmax_element(height.begin(), height.end());
         return widen(vec3f(0, *lowest, 0), vec3f(xSpacing * float(xDimension - 1), *highest,

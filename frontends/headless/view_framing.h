@@ -63,8 +63,7 @@ constexpr float framing_fill = 0.9f;
 // `aspect` = width / height, their projection centred. Nothing when there
 // are no points, the aim is degenerate or the angles are not usable.
 std::optional<camera_fit> fit_points(const std::vector<vec3f>& points, const view_aim& aim,
-                                     float field_of_view, float aspect,
-                                     float fill = framing_fill);
+                                     float field_of_view, float aspect, float fill = framing_fill);
 
 // The row-vector matrix of a camera at `position` with the orientation of
 // `aim` (the camera's +x, +y and +z axes as the first three rows).
