@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "headless/batch.h"
 #include "headless/offscreen_viewer.h"
 #include "headless/scene_extent.h"
@@ -77,6 +79,46 @@ Background { skyColor [ 0 0 1 ] }
     zendra::browser empty;
     empty.set_scene(std::make_shared<zendra::scene>());
     EXPECT_TRUE(scene_extent(empty).empty());
+}
+
+// A batch of any length keeps its one context flat: every display list and
+// texture a scene made is given back before the next scene, so the names
+// free at the start are free again at the end.
+TEST(HeadlessBatch, OneContextGivesBackWhatEachSceneMade) {
+    const auto read = zendra::read_vrml_string(R"(#VRML V2.0 utf8
+Background { skyColor [ 0 0 1 ] groundColor [ 0 1 0 ] groundAngle [ 1.5 ] }
+Shape { appearance Appearance { texture PixelTexture { image 2 2 3 0xff0000 0x00ff00
+                                                                 0x0000ff 0xffffff } }
+        geometry Box {} }
+Transform { translation 3 0 0 children Shape { geometry Sphere {} } }
+)", "lists.wrl");
+    ASSERT_TRUE(read.ok());
+    offscreen_viewer viewer(16, 12);
+    viewer.make_current();
+    const GLuint first_free = glGenLists(1);
+    glDeleteLists(first_free, 1);
+    GLuint first_texture = 0;
+    glGenTextures(1, &first_texture);
+    glDeleteTextures(1, &first_texture);
+
+    render_request request;
+    request.output_path = testing::TempDir() + "lists_" + std::to_string(getpid()) + ".png";
+    std::ostringstream out, err;
+    for (int scene = 0; scene < 5; ++scene)
+        ASSERT_EQ(render_scene(read.scene, request, viewer, out, err, "tester", 0.0), render_ok)
+            << err.str();
+    viewer.make_current();
+    // The driver hands out new names after old ones: those in between
+    // were the scenes', and none is still a list or a texture.
+    const GLuint next_free = glGenLists(1);
+    GLuint next_texture = 0;
+    glGenTextures(1, &next_texture);
+    ASSERT_GT(next_free, first_free + 5);  // the scenes made lists
+    ASSERT_GT(next_texture, first_texture + 5);  // and textures
+    for (GLuint name = first_free; name < next_free; ++name) EXPECT_FALSE(glIsList(name)) << name;
+    for (GLuint name = first_texture; name < next_texture; ++name)
+        EXPECT_FALSE(glIsTexture(name)) << name;
+    std::remove(request.output_path.c_str());
 }
 
 TEST(HeadlessBatch, WorkersAfterAContextRenderHereInstead) {
