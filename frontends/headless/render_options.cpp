@@ -290,7 +290,7 @@ std::string check_together(const render_options& o, const std::vector<std::strin
                 if (names[i] == names[j])
                     return "'" + b.scenes[i / views.size()] + "' and '" +
                            b.scenes[j / views.size()] + "' would both be written to " + names[i] +
-                           ": name the images by -o 'DIR/{path}.png'";
+                           ": -o 'DIR/{path}.png' names images by their directories too";
     }
     return {};
 }
