@@ -587,6 +587,34 @@ TEST_F(RenderApp, CompareCountsThePixelsBeyondTheThreshold) {
     }
 }
 
+// Regression images of a whole batch: each image against the reference of
+// its own name in a directory; one that changed fails the run, the others
+// still pass and are reported.
+TEST_F(RenderApp, BatchComparesEachImageWithItsReference) {
+    write_file(path("red.wrl"), two_viewpoint_scene);
+    write_file(path("part.wrl"), z_up_part);
+    const std::vector<std::string> batch = {"red.wrl", "part.wrl", "--size", "40x30"};
+    ASSERT_EQ(run(joined(batch, {"--out-dir", "refs"})).status, 0);
+
+    const run_result same = run(joined(batch, {"--out-dir", "now", "--compare", "refs/"}));
+    EXPECT_EQ(same.status, 0) << same.err;
+    for (const char* name : {"red", "part"})
+        EXPECT_NE(same.out.find(std::string("compared with refs/") + name + ".png: 0 of 1200"),
+                  std::string::npos)
+            << same.out;
+
+    // The part's reference made from another view: that image differs.
+    ASSERT_EQ(run({"part.wrl", "--size", "40x30", "--view", "top", "-o", "refs/part.png"}).status,
+              0);
+    const run_result changed = run(joined(batch, {"--out-dir", "now", "--compare", "refs/"}));
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.out.find("compared with refs/red.png: 0 of 1200"), std::string::npos)
+        << changed.out;
+    EXPECT_NE(changed.err.find("zendra-render: compared with refs/part.png: "), std::string::npos)
+        << changed.err;
+    EXPECT_EQ(lines_of(changed.err).back(), "zendra-render: 1 of 2 scenes failed");
+}
+
 TEST_F(RenderApp, ViewsFrameAPartTightlyFromTheirSide) {
     write_file(path("part.wrl"), z_up_part);
     const std::array<int, 3> white = {255, 255, 255};

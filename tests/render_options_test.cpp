@@ -80,6 +80,13 @@ TEST(RenderOptions, EachOptionSetsItsField) {
     const render_options one = parsed({"a.wrl", "--view", "left", "-o", "{name}-{view}.jpg"});
     EXPECT_TRUE(one.batch.views.empty());
     EXPECT_EQ(one.batch.settings.view.preset, view_preset::left);
+
+    // A directory of references: each image against the one of its name.
+    const render_options refs =
+        parsed({"p/a.wrl", "b.wrl", "--out-dir", "out", "--compare", "refs/", "--threshold", "2"});
+    EXPECT_EQ(zendra::headless::reference_for(refs.batch, "out/a.png"), "refs/a.png");
+    EXPECT_EQ(zendra::headless::reference_for(parsed({"--compare", "r.png"}).batch, "x.png"),
+              "r.png");
 }
 
 TEST(RenderOptions, HelpAndVersionStopTheParse) {
@@ -113,7 +120,7 @@ TEST(RenderOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"--view", "top,top", "--out-dir", "d"}, "'top' given twice"},
         {{"--view", "top,iso"}, "{view}"},
         {{"--view", "top,iso", "-o", "-"}, "standard output"},
-        {{"--view", "top,iso", "--out-dir", "d", "--compare", "r.png"}, "--compare takes one view"},
+        {{"--view", "top,iso", "--out-dir", "d", "--compare", "r.png"}, "a directory of references"},
         {{"--dir", "1,2"}, "'1,2'"},
         {{"--dir", "0,0,0"}, "0,0,0"},
         {{"--dir", "1,nan,0"}, "1,nan,0"},
@@ -138,7 +145,8 @@ TEST(RenderOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"--format", "tiff", "--out-dir", "d"}, "tiff"},
         {{"--up", "0,1,0"}, "--up goes with --dir"},
         {{"--view", "top", "--dir", "0,-1,0"}, "either --view or --dir"},
-        {{"a.wrl", "b.wrl", "--out-dir", "d", "--compare", "r.png"}, "--compare takes one scene"},
+        {{"a.wrl", "b.wrl", "--out-dir", "d", "--compare", "r.png"}, "a directory of references"},
+        {{"--compare", "refs/", "-o", "-"}, "images with names"},
         {{"--threshold", "2"}, "--threshold goes with --compare"},
         {{"-o", "x.jpg", "--background", "transparent"}, "JPEG"},
         {{""}, "empty scene file name"},

@@ -71,6 +71,7 @@ bool render_views(const batch_request& batch, const std::string& scene_path,
     for (std::size_t v = 0; v < views.size(); ++v) {
         if (views[v]) request.view.preset = views[v];
         request.output_path = outputs[v];
+        request.compare_path = reference_for(batch, outputs[v]);
         all =
             render_scene(scene, request, viewer, out, err, program, load_time) == render_ok && all;
     }
@@ -216,6 +217,13 @@ std::string output_for(const batch_request& batch, const std::string& scene_path
     std::string path = replace_all(batch.settings.output_path, name_placeholder, stem);
     path = replace_all(path, path_placeholder, scene_path_stem(scene_path));
     return replace_all(path, view_placeholder, view);
+}
+
+std::string reference_for(const batch_request& batch, const std::string& output_path) {
+    const std::string& reference = batch.settings.compare_path;
+    if (reference.empty() || reference.back() != '/') return reference;
+    const std::size_t slash = output_path.find_last_of('/');
+    return reference + (slash == std::string::npos ? output_path : output_path.substr(slash + 1));
 }
 
 std::string output_problem(const std::string& path) {

@@ -44,6 +44,11 @@ std::string scene_path_stem(const std::string& scene_path);
 std::string output_for(const batch_request& batch, const std::string& scene_path,
                        const std::string& view = std::string());
 
+// The reference an image is compared with: batch.settings.compare_path,
+// or when that names a directory (ends in "/"), the file in it of the
+// image's own name; empty for no comparison.
+std::string reference_for(const batch_request& batch, const std::string& output_path);
+
 // Why the output cannot be written, before anything is rendered; empty
 // when it can be tried.
 std::string output_problem(const std::string& path);

@@ -196,7 +196,8 @@ const option_row option_table[] = {
          return {};
      }},
     {"--compare", nullptr, "REF",
-     "compare with a reference PNG or JPEG; report the differing pixels and fail if any",
+     "compare with a reference PNG or JPEG; report the differing pixels and fail if any; "
+     "for several images a directory (ending in /) of references of the images' names",
      [](render_options& o, const std::string& v) -> std::string {
          if (v.empty()) return "option --compare needs a reference image";
          req(o).compare_path = v;
@@ -262,7 +263,10 @@ std::string check_together(const render_options& o, const std::vector<std::strin
                "': give it a .png, .jpg or .jpeg ending";
     if (r.view.up && !r.view.dir) return "--up goes with --dir";
     if (r.view.preset && r.view.dir) return "give either --view or --dir, not both";
-    if (!r.compare_path.empty() && several) return "--compare takes one scene";
+    const bool reference_dir = !r.compare_path.empty() && r.compare_path.back() == '/';
+    if (!r.compare_path.empty() && (several || b.views.size() > 1) && !reference_dir)
+        return "--compare with several images takes a directory of references, ending in /";
+    if (reference_dir && to_stdout) return "--compare with a directory needs images with names";
     if (given(seen, "--threshold") && r.compare_path.empty())
         return "--threshold goes with --compare";
     const image_format format = b.out_dir.empty() && !to_stdout
@@ -275,7 +279,6 @@ std::string check_together(const render_options& o, const std::vector<std::strin
         if (to_stdout) return "several views cannot all be written to standard output";
         if (b.out_dir.empty() && r.output_path.find(view_placeholder) == std::string::npos)
             return "several views need --out-dir DIR or -o with {view} in it";
-        if (!r.compare_path.empty()) return "--compare takes one view";
     }
     if (several || several_views) {
         // Two images of one name would overwrite each other.
