@@ -57,6 +57,16 @@ std::optional<vec3f> parse_triple(const std::string& text) {
     return vec3f(v[0], v[1], v[2]);
 }
 
+// A direction that is not 0,0,0 into `into`; the reason otherwise.
+std::string set_direction(const std::string& text, const char* what,
+                          std::optional<vec3f>& into) {
+    const auto d = parse_triple(text);
+    if (!d || d->length() == 0.0f)
+        return std::string("bad ") + what + " '" + text + "': expected X,Y,Z, not 0,0,0";
+    into = d;
+    return {};
+}
+
 using setter = std::string (*)(render_options&, const std::string&);
 
 struct option_row {
@@ -140,20 +150,12 @@ const option_row option_table[] = {
          return {};
      }},
     {"--dir", nullptr, "X,Y,Z", "look along this direction, framed tightly",
-     [](render_options& o, const std::string& v) -> std::string {
-         const auto d = parse_triple(v);
-         if (!d || d->length() == 0.0f)
-             return "bad direction '" + v + "': expected X,Y,Z, not 0,0,0";
-         req(o).view.dir = d;
-         return {};
+     [](render_options& o, const std::string& v) {
+         return set_direction(v, "direction", req(o).view.dir);
      }},
     {"--up", nullptr, "X,Y,Z", "with --dir: the direction shown as up",
-     [](render_options& o, const std::string& v) -> std::string {
-         const auto u = parse_triple(v);
-         if (!u || u->length() == 0.0f)
-             return "bad up direction '" + v + "': expected X,Y,Z, not 0,0,0";
-         req(o).view.up = u;
-         return {};
+     [](render_options& o, const std::string& v) {
+         return set_direction(v, "up direction", req(o).view.up);
      }},
     {"--z-up", nullptr, nullptr, "the model's up is +z (CAD and part models), not +y",
      [](render_options& o, const std::string&) -> std::string {
