@@ -99,6 +99,10 @@ public:
     // the node's revision.
     bool set(std::string_view field, field_data value);
     bool set(int index, field_data value);
+    // Keeps the last value an eventOut sent, for readers after the event.
+    // Not a change of the node: nothing it draws depends on its eventOuts,
+    // so the revision stays.
+    bool store_output(int index, field_data value);
 
     // Advances with every change, taken from one counter for all nodes, so
     // a larger revision always means a later change.
