@@ -72,6 +72,11 @@ struct browser::state {
 browser::browser() : state_(std::make_unique<state>()) {
     state_->walker.set_diagnostics(to_clog);
     state_->events.set_diagnostics(to_clog);
+    auto to_events = [this](node& n, const char* event_out, field_data value, double timestamp) {
+        state_->events.inject(n, event_out, std::move(value), timestamp);
+    };
+    state_->viewpoints.on_output(to_events);
+    state_->navigation_infos.on_output(to_events);
 }
 
 browser::~browser() {

@@ -47,8 +47,9 @@ struct field_decl {
 struct node_type {
     std::string name;
     std::vector<field_decl> fields;
-    // False for valid VRML97 nodes that no renderer operation draws
-    // (Text, Sound, Script, interpolators and the like).
+    // False for valid VRML97 nodes that nothing in the host draws or runs
+    // (Sound, AudioClip and the like), which the walk reports as not
+    // supported.
     bool rendered = true;
 
     // Index into `fields`, or -1.

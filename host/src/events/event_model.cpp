@@ -211,20 +211,27 @@ const field_data* event_model::read(const node& n, std::string_view field) {
 
 void event_model::start(double now) {
     started_ = true;
-    now_ = now;
+    now_ = std::isfinite(now) ? now : 0.0;
     // A behaviour may attach others while it initializes: iterate a copy.
     std::vector<std::pair<node*, behaviour_ptr>> all;
     all.reserve(behaviours_.size());
     for (const auto& [n, b] : behaviours_) all.emplace_back(const_cast<node*>(n), b);
     // File order is not known here; initialization sends no events, so the
     // order does not show.
-    for (auto& [n, b] : all) b->initialize(*this, *n, now);
+    for (auto& [n, b] : all) b->initialize(*this, *n, now_);
 }
 
 void event_model::begin(double timestamp) {
     if (depth_++ > 0) return;
-    if (std::isfinite(timestamp) && timestamp > now_) now_ = timestamp;
-    if (!started_) start(now_);
+    if (!started_) {
+        // Before the clock starts (a new scene's first bindings) events
+        // carry their own timestamps and leave the clock unset: the first
+        // advance says when the world begins.
+        prestart_ = true;
+        now_ = std::isfinite(timestamp) ? timestamp : 0.0;
+    } else if (std::isfinite(timestamp) && timestamp > now_) {
+        now_ = timestamp;
+    }
     if (sent_at_ != now_) {
         sent_.clear();
         sent_at_ = now_;
@@ -257,6 +264,10 @@ void event_model::finish() {
         if (queue_.empty() && received_.empty()) break;
     }
     depth_ = 0;
+    if (prestart_) {
+        prestart_ = false;
+        now_ = 0.0;
+    }
 }
 
 void event_model::deliver(node& to, int field, const field_data& value) {
@@ -354,6 +365,7 @@ void event_model::request_ticks(node& n) {
 
 void event_model::advance(double now) {
     if (std::isnan(now)) return;
+    if (!started_) start(now);
     begin(now);
     // By index: a tick may ask for ticks of another node.
     for (std::size_t i = 0; i < ticking_.size(); ++i) {

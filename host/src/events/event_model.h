@@ -197,6 +197,7 @@ private:
 
     double now_ = 0.0;
     bool started_ = false;
+    bool prestart_ = false;  // a cascade before the clock started
     int depth_ = 0;
     std::deque<pending> queue_;
     std::size_t delivered_ = 0;
