@@ -249,7 +249,11 @@ void event_model::finish() {
         while (!queue_.empty()) {
             pending p = std::move(queue_.front());
             queue_.pop_front();
-            auto it = routes_.find(p.from);
+            if (p.posted) {
+                deliver(*p.at.n, p.at.field, p.value);
+                continue;
+            }
+            auto it = routes_.find(p.at);
             if (it == routes_.end()) continue;
             // Copied: a behaviour may add or remove routes while it receives.
             const std::vector<endpoint> targets = it->second;
@@ -313,7 +317,7 @@ bool event_model::send(node& from, int event_out, field_data value) {
     // The last value an eventOut sent stays readable on the node.
     if (d.access == field_access::event_out) from.store_output(event_out, value);
     if (routes_.find({&from, event_out}) != routes_.end())
-        queue_.push_back({{&from, event_out}, std::move(value)});
+        queue_.push_back({{&from, event_out}, std::move(value), false});
     return true;
 }
 
@@ -345,7 +349,7 @@ bool event_model::post(node& to, int event_in, field_data value) {
     if (d.type != type_of(value)) return false;
     if (d.access != field_access::event_in && d.access != field_access::exposed_field) return false;
     begin(now_);
-    deliver(to, event_in, value);
+    queue_.push_back({{&to, event_in}, std::move(value), true});
     finish();
     return true;
 }

@@ -172,8 +172,9 @@ private:
         }
     };
     struct pending {
-        endpoint from;
+        endpoint at;        // the eventOut sent, or for a post the eventIn
         field_data value;
+        bool posted = false;
     };
     struct ticking {
         node* n = nullptr;
