@@ -152,6 +152,13 @@ public:
     double delta(double idle) const;
     bool cascading() const { return depth_ > 0; }
 
+    // Binds or unbinds a bindable node that binds through the browser's
+    // stacks rather than a set_bind listener of its own (Background, Fog);
+    // false when nobody binds such nodes.
+    using binder = std::function<bool(node&, bool bind, double timestamp)>;
+    void set_binder(binder b) { binder_ = std::move(b); }
+    bool bind(node& n, bool on) { return binder_ && binder_(n, on, now_); }
+
     // True once since the last call whenever an event was delivered.
     bool take_activity();
 
@@ -189,6 +196,7 @@ private:
     void start(double now);
 
     std::function<void(const std::string&)> diagnostics_;
+    binder binder_;
     std::shared_ptr<scene> scene_;
     std::vector<behaviour_factory> factories_;
     std::unordered_map<const node*, behaviour_ptr> behaviours_;
