@@ -182,6 +182,18 @@ TEST(AnimationRender, NodesNobodyRunsAreReportedAsNotSupported) {
     EXPECT_FALSE(a.said("not rendered"));
 }
 
+TEST(AnimationRender, TheAnimatedExampleMovesWithoutMessages) {
+    const std::string example =
+        directory_of(directory_of(__FILE__)) + "/examples/animation.wrl";
+    animated a(zendra::read_vrml_file(example));
+    ASSERT_TRUE(a.world);
+    a.show_at(0);
+    const auto first = a.v.read_pixels();
+    a.show_at(1.5);
+    EXPECT_NE(a.v.read_pixels(), first);
+    EXPECT_TRUE(a.messages.empty()) << a.messages.front();
+}
+
 // --- the conformance worlds ---
 
 TEST(AnimationConformance, RepeatedKeysStepAndNeverInterpolateBetweenTheirValues) {
