@@ -192,10 +192,29 @@ private:
             return std::hash<const void*>()(e.n) * 31u + static_cast<std::size_t>(e.field);
         }
     };
+    struct behaviour_entry {
+        behaviour_ptr b;
+        std::uint64_t told_in = 0;  // the cascade it last received an event in
+    };
+    struct out_slot;
+    // A route's far end, with what delivering there needs, looked up again
+    // whenever routes or behaviours change (`resolved_at` is then stale).
+    struct target {
+        node* n = nullptr;
+        int field = -1;
+        std::uint64_t resolved_at = 0;
+        behaviour_entry* entry = nullptr;
+        out_slot* forward = nullptr;  // an exposedField's own routes onward
+    };
+    struct out_slot {
+        std::vector<target> targets;
+        std::uint64_t sent_in = 0;  // the timestamp (serial) it last sent at
+    };
     struct pending {
-        endpoint at;        // the eventOut sent, or for a post the eventIn
+        out_slot* slot = nullptr;  // the routes of the eventOut sent; null for a post
+        node* n = nullptr;         // the sender, or the post's receiver
+        int field = -1;
         field_data value;
-        bool posted = false;
     };
     struct ticking {
         node* n = nullptr;
@@ -204,8 +223,12 @@ private:
 
     void begin(double timestamp);
     void finish();
-    void deliver(node& to, int field, const field_data& value);
-    void default_receive(node& to, int field, const field_data& value);
+    void set_now(double t);
+    out_slot* slot_of(const node& n, int field);
+    void resolve(target& t);
+    void deliver(const target& t, const field_data& value);
+    void default_receive(const target& t, const field_data& value);
+    bool queue_send(out_slot* slot, node& from, int event_out, field_data&& value);
     void make_behaviour(node& n);
     void start(double now);
 
@@ -213,22 +236,28 @@ private:
     binder binder_;
     std::shared_ptr<scene> scene_;
     std::vector<behaviour_factory> factories_;
-    std::unordered_map<const node*, behaviour_ptr> behaviours_;
-    std::unordered_map<endpoint, std::vector<endpoint>, endpoint_hash> routes_;
-    std::vector<node_ptr> kept_;  // the ends of routes added at run time
+    // Node-based maps: entries and slots keep their addresses as others
+    // come and go, so targets and queued events may point at them.
+    std::unordered_map<const node*, behaviour_entry> behaviours_;
+    std::unordered_map<endpoint, out_slot, endpoint_hash> routes_;
+    std::vector<node_ptr> kept_;            // the ends of routes added at run time
+    std::vector<behaviour_ptr> retired_;    // replaced while a cascade ran
     std::size_t route_count_ = 0;
+    std::uint64_t version_ = 1;             // moves when routes or behaviours change
 
     double now_ = 0.0;
+    std::uint64_t stamp_ = 1;               // moves with every new timestamp
+    std::uint64_t cascade_ = 0;             // counts cascades
     bool started_ = false;
     bool prestart_ = false;  // a cascade before the clock started
     int depth_ = 0;
     std::deque<pending> queue_;
     std::size_t delivered_ = 0;
     bool cut_short_ = false;
-    double sent_at_ = -never;  // the timestamp `sent_` belongs to
-    std::unordered_set<endpoint, endpoint_hash> sent_;
-    std::vector<node*> received_;  // behaviours' nodes told at the end of the cascade
-    std::unordered_set<const node*> received_set_;
+    std::vector<std::pair<node*, behaviour*>> received_;  // told at the end of the cascade
+    // Sends at timestamp `unrouted_stamp_` of eventOuts no route leaves.
+    std::unordered_set<endpoint, endpoint_hash> unrouted_sent_;
+    std::uint64_t unrouted_stamp_ = 0;
     std::vector<ticking> ticking_;
     bool activity_ = false;
 };
