@@ -14,6 +14,9 @@ namespace zendra::events {
 
 namespace {
 
+// Deliveries at once nested in each other before the rest wait in the queue.
+constexpr int max_immediate_depth = 16;
+
 std::vector<behaviour_factory>& default_factories() {
     static std::vector<behaviour_factory> factories;
     return factories;
@@ -177,10 +180,10 @@ bool event_model::add_route(const node_ptr& from, int event_out, const node_ptr&
     }
     auto [it, made] = routes_.try_emplace({from.get(), event_out});
     if (made) ++version_;  // targets that found no routes here are stale
-    std::vector<target>& targets = it->second.targets;
+    target_list& targets = it->second.targets;
     // The same ROUTE twice is one route.
-    for (const target& t : targets)
-        if (t.n == to.get() && t.field == event_in) return true;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].n == to.get() && targets[i].field == event_in) return true;
     target t;
     t.n = to.get();
     t.field = event_in;
@@ -197,12 +200,19 @@ void event_model::remove_route(const node& from, std::string_view event_out, con
     const int in = input_index(to, event_in);
     auto it = routes_.find({const_cast<node*>(&from), out});
     if (it == routes_.end()) return;
-    auto& targets = it->second.targets;
-    const auto before = targets.size();
-    targets.erase(std::remove_if(targets.begin(), targets.end(),
-                                 [&](const target& t) { return t.n == &to && t.field == in; }),
-                  targets.end());
-    route_count_ -= before - targets.size();
+    route_count_ -= it->second.targets.remove(&to, in);
+}
+
+std::size_t event_model::target_list::remove(const node* n, int field) {
+    std::vector<target> kept;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const target& t = (*this)[i];
+        if (t.n != n || t.field != field) kept.push_back(t);
+    }
+    const std::size_t removed = count_ - kept.size();
+    *this = target_list();
+    for (const target& t : kept) push_back(t);
+    return removed;
 }
 
 const field_data* event_model::read(const node& n, std::string_view field) {
@@ -271,14 +281,7 @@ void event_model::finish() {
                 deliver(t, p.value);
                 continue;
             }
-            // By index, a copy of each target: a behaviour may add or
-            // remove routes while it receives.
-            for (std::size_t i = 0; i < p.slot->targets.size(); ++i) {
-                target& t = p.slot->targets[i];
-                if (t.resolved_at != version_) resolve(t);
-                const target copy = t;
-                deliver(copy, p.value);
-            }
+            deliver_all(*p.slot, p.value);
         }
         if (received_.empty()) break;
         std::vector<std::pair<node*, behaviour*>> told;
@@ -294,6 +297,17 @@ void event_model::finish() {
     }
 }
 
+void event_model::deliver_all(out_slot& slot, const field_data& value) {
+    // By index, a copy of each target: a behaviour may add or remove routes
+    // while it receives.
+    for (std::size_t i = 0; i < slot.targets.size(); ++i) {
+        target& t = slot.targets[i];
+        if (t.resolved_at != version_) resolve(t);
+        const target copy = t;
+        deliver(copy, value);
+    }
+}
+
 event_model::out_slot* event_model::slot_of(const node& n, int field) {
     auto it = routes_.find({const_cast<node*>(&n), field});
     return it == routes_.end() ? nullptr : &it->second;
@@ -301,7 +315,7 @@ event_model::out_slot* event_model::slot_of(const node& n, int field) {
 
 void event_model::resolve(target& t) {
     auto b = behaviours_.find(t.n);
-    t.entry = b == behaviours_.end() ? nullptr : &b->second;
+    t.b = b == behaviours_.end() ? nullptr : b->second.b.get();
     const bool exposed = t.n->type().fields[static_cast<std::size_t>(t.field)].access ==
                          field_access::exposed_field;
     t.forward = exposed ? slot_of(*t.n, t.field) : nullptr;
@@ -318,10 +332,9 @@ void event_model::deliver(const target& t, const field_data& value) {
         return;
     }
     activity_ = true;
-    if (behaviour_entry* e = t.entry) {
-        behaviour* b = e->b.get();
-        if (e->told_in != cascade_) {
-            e->told_in = cascade_;
+    if (behaviour* b = t.b) {
+        if (b->told_in_ != cascade_) {
+            b->told_in_ = cascade_;
             received_.emplace_back(t.n, b);
         }
         if (b->receive(*this, *t.n, t.field, value, now_)) return;
@@ -345,6 +358,23 @@ void event_model::default_receive(const target& t, const field_data& value) {
 bool event_model::queue_send(out_slot* slot, node& from, int event_out, field_data&& value) {
     if (slot->sent_in == stamp_) return false;
     slot->sent_in = stamp_;
+    if (slot->plain_at != version_) {
+        slot->plain = true;
+        for (std::size_t i = 0; i < slot->targets.size(); ++i) {
+            target& t = slot->targets[i];
+            if (t.resolved_at != version_) resolve(t);
+            slot->plain = slot->plain && !t.b;
+        }
+        slot->plain_at = version_;
+    }
+    // Into plain fields the event goes at once (the order of events within
+    // a timestamp is free); a chain of them only so deep, then the queue.
+    if (slot->plain && immediate_depth_ < max_immediate_depth) {
+        ++immediate_depth_;
+        deliver_all(*slot, value);
+        --immediate_depth_;
+        return true;
+    }
     queue_.push_back({slot, &from, event_out, std::move(value)});
     return true;
 }
@@ -367,6 +397,29 @@ bool event_model::send(node& from, int event_out, field_data value) {
     // The last value an eventOut sent stays readable on the node.
     if (d.access == field_access::event_out) from.store_output(event_out, value);
     return !slot || queue_send(slot, from, event_out, std::move(value));
+}
+
+event_model::output event_model::output_of(node& from, int event_out) const {
+    output o;
+    if (!valid_field(from, event_out)) return o;
+    o.n_ = &from;
+    o.field_ = event_out;
+    return o;
+}
+
+bool event_model::send(output& out, field_data value) {
+    if (!out.n_) return false;
+    if (depth_ == 0) return send(*out.n_, out.field_, std::move(value));
+    const field_decl& d = out.n_->type().fields[static_cast<std::size_t>(out.field_)];
+    if (d.type != type_of(value) || !out.slot_ || out.version_ != version_) {
+        // The first send, or routes changed: the full path, and look again.
+        out.slot_ = slot_of(*out.n_, out.field_);
+        out.version_ = version_;
+        return send(*out.n_, out.field_, std::move(value));
+    }
+    if (out.slot_->sent_in == stamp_) return false;
+    if (d.access == field_access::event_out) out.n_->store_output(out.field_, value);
+    return queue_send(out.slot_, *out.n_, out.field_, std::move(value));
 }
 
 bool event_model::send(node& from, std::string_view event_out, field_data value) {

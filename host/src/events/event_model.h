@@ -87,6 +87,10 @@ public:
     virtual double tick(event_model& model, node& self, double now);
     // The cascade at `timestamp` has run to completion; see (c) above.
     virtual void cascade_done(event_model& model, node& self, double timestamp);
+
+private:
+    friend class event_model;
+    std::uint64_t told_in_ = 0;  // the cascade it last received an event in
 };
 
 using behaviour_ptr = std::shared_ptr<behaviour>;
@@ -100,6 +104,8 @@ void add_default_factory(behaviour_factory f);
 inline constexpr double never = std::numeric_limits<double>::infinity();
 
 class event_model {
+    struct out_slot;  // where one eventOut's routes lead
+
 public:
     // Events delivered in one cascade before it is cut short as a runaway.
     static constexpr std::size_t max_cascade_events = 1000000;
@@ -142,6 +148,22 @@ public:
     // sent at this timestamp, or the value does not fit the field.
     bool send(node& from, int event_out, field_data value);
     bool send(node& from, std::string_view event_out, field_data value);
+    // A frequent sender's hold on one of its eventOuts: a send through it
+    // skips looking up where the eventOut's routes lead.
+    class output {
+    public:
+        output() = default;
+        bool has_node() const { return n_ != nullptr; }
+
+    private:
+        friend class event_model;
+        node* n_ = nullptr;
+        int field_ = -1;
+        out_slot* slot_ = nullptr;
+        std::uint64_t version_ = 0;
+    };
+    output output_of(node& from, int event_out) const;
+    bool send(output& out, field_data value);
     // Sends at `timestamp` from outside a cascade and runs it to completion
     // (inside one, the same as send).
     bool inject(node& from, int event_out, field_data value, double timestamp);
@@ -194,21 +216,42 @@ private:
     };
     struct behaviour_entry {
         behaviour_ptr b;
-        std::uint64_t told_in = 0;  // the cascade it last received an event in
     };
-    struct out_slot;
     // A route's far end, with what delivering there needs, looked up again
     // whenever routes or behaviours change (`resolved_at` is then stale).
     struct target {
         node* n = nullptr;
         int field = -1;
         std::uint64_t resolved_at = 0;
-        behaviour_entry* entry = nullptr;
+        behaviour* b = nullptr;       // kept alive by behaviours_ or retired_
         out_slot* forward = nullptr;  // an exposedField's own routes onward
     };
+    // The first target held in place, the others in a vector: most
+    // eventOuts have one route, and sending then reads no second block.
+    class target_list {
+    public:
+        std::size_t size() const { return count_; }
+        target& operator[](std::size_t i) { return i == 0 ? first_ : more_[i - 1]; }
+        void push_back(const target& t) {
+            if (count_ == 0) first_ = t;
+            else more_.push_back(t);
+            ++count_;
+        }
+        // Removes the targets at `n`'s `field`; how many there were.
+        std::size_t remove(const node* n, int field);
+
+    private:
+        target first_;
+        std::vector<target> more_;
+        std::size_t count_ = 0;
+    };
     struct out_slot {
-        std::vector<target> targets;
+        target_list targets;
         std::uint64_t sent_in = 0;  // the timestamp (serial) it last sent at
+        // No target has a behaviour (as of `plain_at`): an event can be
+        // delivered at once, since no behaviour can be entered again.
+        bool plain = false;
+        std::uint64_t plain_at = 0;
     };
     struct pending {
         out_slot* slot = nullptr;  // the routes of the eventOut sent; null for a post
@@ -229,6 +272,7 @@ private:
     void deliver(const target& t, const field_data& value);
     void default_receive(const target& t, const field_data& value);
     bool queue_send(out_slot* slot, node& from, int event_out, field_data&& value);
+    void deliver_all(out_slot& slot, const field_data& value);
     void make_behaviour(node& n);
     void start(double now);
 
@@ -251,6 +295,7 @@ private:
     bool started_ = false;
     bool prestart_ = false;  // a cascade before the clock started
     int depth_ = 0;
+    int immediate_depth_ = 0;  // deliveries at once nested in each other
     std::deque<pending> queue_;
     std::size_t delivered_ = 0;
     bool cut_short_ = false;
