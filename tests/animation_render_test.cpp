@@ -199,9 +199,9 @@ TEST(AnimationRender, TheAnimatedExampleMovesWithoutMessages) {
 TEST(AnimationConformance, RepeatedKeysStepAndNeverInterpolateBetweenTheirValues) {
     const std::string position = conformance("Interpolators/PositionInterpolator/samekeys.wrl");
     if (access(position.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
-    {
-        SCOPED_TRACE("PositionInterpolator: moves in x, then y, never in z");
-        animated a(zendra::read_vrml_file(position));
+    for (const std::string& file : {position, position.substr(0, position.size() - 3) + "x3d"}) {
+        SCOPED_TRACE("PositionInterpolator: moves in x, then y, never in z: " + file);
+        animated a(zendra::read_vrml_file(file));
         ASSERT_TRUE(a.world);
         bool moved_x = false, moved_y = false;
         for (int i = 0; i <= 100; ++i) {
