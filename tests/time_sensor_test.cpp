@@ -218,6 +218,24 @@ TEST(TimeSensor, BadTimesNeitherRunNorHang) {
     EXPECT_EQ(w.named("C").get<double>("cycleInterval"), 1.0);
 }
 
+TEST(TimeSensor, ANodeTypeOfTheSameNameWithOtherFieldsGetsNoClock) {
+    // As another reader might declare it: cycleInterval an SFFloat.
+    auto type = std::make_shared<zendra::node_type>();
+    type->name = "TimeSensor";
+    type->fields = {{"cycleInterval", zendra::field_type::sffloat, zendra::field_access::exposed_field, 1.0f},
+                    {"loop", zendra::field_type::sfbool, zendra::field_access::exposed_field, true}};
+    auto world = std::make_shared<zendra::scene>();
+    world->roots.push_back(zendra::make_node(type));
+    zendra::browser b;
+    b.set_scene(world);
+    b.update(0);
+    b.update(1);
+    EXPECT_EQ(b.event_model().behaviour_of(*world->roots.front()), nullptr);
+    // The built-in type does get one.
+    event_world w("DEF C TimeSensor {}\n");
+    EXPECT_NE(w.model().behaviour_of(w.named("C")), nullptr);
+}
+
 TEST(TimeSensor, TheFrontEndSleepsUntilAClockNeedsIt) {
     struct delta_case {
         const char* fields;

@@ -202,10 +202,19 @@ private:
 }  // namespace
 
 behaviour_ptr make_time_sensor(node& n) {
+    // The fields it reads, with their types: a node type of the same name
+    // declared otherwise (by another reader, say) gets no clock.
     const node_type& t = n.type();
-    for (const char* f : {"cycleInterval", "enabled", "loop", "startTime", "stopTime", "cycleTime",
-                          "fraction_changed", "isActive", "time"})
-        if (t.field_index(f) < 0) return nullptr;
+    const std::pair<const char*, field_type> wanted[] = {
+        {"cycleInterval", field_type::sftime}, {"enabled", field_type::sfbool},
+        {"loop", field_type::sfbool},          {"startTime", field_type::sftime},
+        {"stopTime", field_type::sftime},      {"cycleTime", field_type::sftime},
+        {"fraction_changed", field_type::sffloat}, {"isActive", field_type::sfbool},
+        {"time", field_type::sftime}};
+    for (const auto& [name, type] : wanted) {
+        const int i = t.field_index(name);
+        if (i < 0 || t.fields[static_cast<std::size_t>(i)].type != type) return nullptr;
+    }
     return std::make_shared<time_sensor>(n);
 }
 
