@@ -222,8 +222,12 @@ TEST(TimeSensor, ANodeTypeOfTheSameNameWithOtherFieldsGetsNoClock) {
     // As another reader might declare it: cycleInterval an SFFloat.
     auto type = std::make_shared<zendra::node_type>();
     type->name = "TimeSensor";
-    type->fields = {{"cycleInterval", zendra::field_type::sffloat, zendra::field_access::exposed_field, 1.0f},
-                    {"loop", zendra::field_type::sfbool, zendra::field_access::exposed_field, true}};
+    type->fields = zendra::find_node_type("TimeSensor")->fields;
+    for (auto& f : type->fields)
+        if (f.name == "cycleInterval") {
+            f.type = zendra::field_type::sffloat;
+            f.default_value = 1.0f;
+        }
     auto world = std::make_shared<zendra::scene>();
     world->roots.push_back(zendra::make_node(type));
     zendra::browser b;
