@@ -128,6 +128,11 @@ public:
     void load(const std::shared_ptr<scene>& s);
     void add_factory(behaviour_factory f);
 
+    // Makes the behaviours of nodes that joined the world at run time (made
+    // by a Script, added through addChildren, which does this itself): `n`
+    // and every node below it that has none yet, initialized at now() when
+    // the clock runs.
+    void adopt(const node_ptr& n);
     // (a) Gives `n` a behaviour (replacing any), initialized at now() when
     // the clock has started, else at the first advance.
     void attach(const node_ptr& n, behaviour_ptr b);
@@ -214,7 +219,10 @@ private:
             return std::hash<const void*>()(e.n) * 31u + static_cast<std::size_t>(e.field);
         }
     };
+    // A node with a behaviour is kept alive with it: a clock taken out of
+    // the scene graph still ticks, and must not tick a freed node.
     struct behaviour_entry {
+        node_ptr n;
         behaviour_ptr b;
     };
     // A route's far end, with what delivering there needs, looked up again
@@ -273,7 +281,7 @@ private:
     void default_receive(const target& t, const field_data& value);
     bool queue_send(out_slot* slot, node& from, int event_out, field_data&& value);
     void deliver_all(out_slot& slot, const field_data& value);
-    void make_behaviour(node& n);
+    behaviour* make_behaviour(const node_ptr& n);
     void start(double now);
 
     std::function<void(const std::string&)> diagnostics_;
