@@ -24,7 +24,12 @@
 //     own, a pointer event) use `inject(node, eventOut, value, timestamp)`,
 //     which runs the cascade at that timestamp to completion before it
 //     returns. An eventOut sends at most once per timestamp: a second send
-//     at the same timestamp is dropped (that is how loops end).
+//     at the same timestamp is dropped (that is how loops end). Beyond
+//     that, the order in which the events of one timestamp arrive is not
+//     promised, except that a behaviour is never entered again from inside
+//     its own receive: events for behaviours wait in the queue, events
+//     into plain fields may be delivered at once. Nodes made at run time
+//     get their behaviours through `adopt`.
 // (c) The end of a batch. After the cascade at a timestamp has run to
 //     completion, `cascade_done` is called on every behaviour that received
 //     at least one event in it (in the order they first received one).
