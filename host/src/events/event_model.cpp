@@ -350,7 +350,7 @@ void event_model::deliver(const target& t, const field_data& value) {
     }
     activity_ = true;
     if (behaviour* b = t.b) {
-        if (b->told_in_ != cascade_) {
+        if (b->hears_cascade_end_ && b->told_in_ != cascade_) {
             b->told_in_ = cascade_;
             received_.emplace_back(t.n, b);
         }

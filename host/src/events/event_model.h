@@ -93,6 +93,11 @@ public:
     // The cascade at `timestamp` has run to completion; see (c) above.
     virtual void cascade_done(event_model& model, node& self, double timestamp);
 
+protected:
+    // Cleared by behaviours with no use for cascade_done, which is then
+    // not called (a cascade may reach thousands of interpolators).
+    bool hears_cascade_end_ = true;
+
 private:
     friend class event_model;
     std::uint64_t told_in_ = 0;  // the cascade it last received an event in

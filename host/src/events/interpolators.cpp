@@ -49,7 +49,9 @@ public:
           key_value_(n.type().field_index("keyValue")),
           value_changed_(n.type().field_index("value_changed")),
           blend_(b),
-          many_(many) {}
+          many_(many) {
+        hears_cascade_end_ = false;
+    }
 
     void initialize(event_model& model, node& self, double) override {
         out_ = model.output_of(self, value_changed_);
