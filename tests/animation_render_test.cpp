@@ -14,6 +14,7 @@
 #include <string>
 
 #include "headless/world_clock.h"
+#include "events/event_model.h"
 #include "support/test_viewer.h"
 #include "zendra/browser.h"
 #include "zendra/image_io.h"
@@ -243,6 +244,21 @@ TEST(AnimationConformance, SwitchedOutInterpolatorsKeepAnimating) {
         a.show_at(1.9);
         EXPECT_NE(a.v.read_pixels(), first) << "the picture did not change";
     }
+}
+
+TEST(AnimationConformance, AClickToStartWorldWaitsForItsClick) {
+    const std::string path = conformance("Lights/DirectionalLight/test_ambientcom.wrl");
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
+    animated a(zendra::read_vrml_file(path));
+    ASSERT_TRUE(a.world);
+    a.show_at(0.5);
+    const auto still = a.v.read_pixels();
+    a.show_at(5);
+    EXPECT_EQ(a.v.read_pixels(), still) << "its clocks ran without the click";
+    // The click, as the TouchSensor sends it: the light's animation runs.
+    a.b.event_model().inject(a.named("the-touch"), "touchTime", 5.0, 5.0);
+    a.show_at(9);
+    EXPECT_NE(a.v.read_pixels(), still);
 }
 
 TEST(AnimationConformance, FogFollowsItsColourInterpolatorAndTheFirstFogIsBound) {
