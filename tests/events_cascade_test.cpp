@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <sstream>
 
 #include "host_recording_viewer.h"
 #include "support/event_probe.h"
@@ -195,6 +197,18 @@ TEST(EventCascade, ACascadeThatNeverSettlesIsCutShortWithAWarning) {
     w.b.update(2.0);
     m.post(*n, "sffloat", 2.0f);
     EXPECT_EQ(echo->events.size(), 1u);
+
+    // With messages silenced, the warning goes nowhere, not to std::clog.
+    std::ostringstream clog_text;
+    std::streambuf* const old_clog = std::clog.rdbuf(clog_text.rdbuf());
+    w.b.on_diagnostic({});
+    echo->on_event = [&](zendra::events::event_model& model, node& self, const auto&) {
+        model.post(self, "sffloat", 1.0f);
+    };
+    w.b.update(3.0);
+    m.post(*n, "sffloat", 1.0f);
+    std::clog.rdbuf(old_clog);
+    EXPECT_EQ(clog_text.str(), "");
 }
 
 TEST(EventCascade, EventInsOfBuiltInNodesDoWhatTheirNodesSay) {

@@ -78,11 +78,13 @@ event_model::~event_model() = default;
 
 void event_model::set_diagnostics(std::function<void(const std::string&)> sink) {
     diagnostics_ = std::move(sink);
+    diagnostics_set_ = true;
 }
 
 void event_model::warn(const std::string& message) {
+    // An empty sink, once given, silences the messages.
     if (diagnostics_) diagnostics_(message);
-    else std::clog << "zendra: " << message << '\n';
+    else if (!diagnostics_set_) std::clog << "zendra: " << message << '\n';
 }
 
 void event_model::add_factory(behaviour_factory f) { factories_.push_back(std::move(f)); }

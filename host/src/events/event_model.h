@@ -128,7 +128,8 @@ public:
     event_model& operator=(const event_model&) = delete;
 
     // Messages (a cut-short cascade, a bad route added at run time, a
-    // behaviour's complaint about its node's fields).
+    // behaviour's complaint about its node's fields); std::clog until set,
+    // and an empty function silences them.
     void set_diagnostics(std::function<void(const std::string&)> sink);
     void warn(const std::string& message);
 
@@ -295,6 +296,7 @@ private:
     void start(double now);
 
     std::function<void(const std::string&)> diagnostics_;
+    bool diagnostics_set_ = false;
     binder binder_;
     std::shared_ptr<scene> scene_;
     std::vector<behaviour_factory> factories_;
