@@ -187,9 +187,12 @@ TEST(EventCascade, ACascadeThatNeverSettlesIsCutShortWithAWarning) {
     echo->on_event = [&](zendra::events::event_model& model, node& self, const auto&) {
         model.post(self, "sffloat", 1.0f);
     };
+    // A small limit keeps the test quick; the default is the same check.
+    constexpr std::size_t limit = 5000;
+    m.set_cascade_limit(limit);
     w.b.update(1.0);
     m.post(*n, "sffloat", 1.0f);
-    EXPECT_EQ(echo->events.size(), zendra::events::event_model::max_cascade_events);
+    EXPECT_EQ(echo->events.size(), limit);
     EXPECT_TRUE(w.said("did not settle"));
     echo->events.clear();
     echo->on_event = nullptr;

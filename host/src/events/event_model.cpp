@@ -343,11 +343,11 @@ void event_model::resolve(target& t) {
 
 void event_model::deliver(const target& t, const field_data& value) {
     if (cut_short_) return;
-    if (++delivered_ > max_cascade_events) {
+    if (++delivered_ > cascade_limit_) {
         cut_short_ = true;
         queue_.clear();
         warn("events at time " + std::to_string(now_) + " did not settle after " +
-             std::to_string(max_cascade_events) + " events; the rest were dropped");
+             std::to_string(cascade_limit_) + " events; the rest were dropped");
         return;
     }
     activity_ = true;
