@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view header = "#VRML V2.0 utf8";
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 
+}  // namespace
+
 // Empty when the whole file is in `out`, else why not. Only regular files
 // are read: a url may name a device or a pipe ("/dev/zero", a FIFO), which
 // never ends or blocks the open, and a file past the size limit would
@@ -37,6 +39,8 @@ std::string read_whole_file(const std::string& path, std::string& out) {
     }
     return std::ferror(f.get()) ? "cannot read file" : "";
 }
+
+namespace {
 
 // The same file reached by two spellings is one file.
 std::string canonical(const std::string& path) {

@@ -1,0 +1,112 @@
+// A Script node read from VRML97 text and run against a world that
+// records what the script does: the unit tests of the ECMAScript binding
+// and of the sandbox.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/script.h"
+#include "zendra/vrml_reader.h"
+
+namespace zendra::test {
+
+struct recording_world : script::world {
+    struct event {
+        node* n;
+        std::string field;
+        field_data value;
+        double timestamp;
+    };
+    std::vector<event> emitted;  // the Script's eventOuts
+    std::vector<event> sent;     // events to other nodes
+    std::vector<std::string> reports, printed, descriptions;
+    std::vector<route> added, deleted, adopted;
+    std::vector<std::vector<node_ptr>> replaced;
+    std::vector<std::vector<std::string>> loaded;
+
+    static std::string name_of(node& n, int field) { return n.type().fields[std::size_t(field)].name; }
+    void send(const node_ptr& to, int field, const field_data& value, double t) override {
+        sent.push_back({to.get(), name_of(*to, field), value, t});
+    }
+    void emit(node& from, int field, const field_data& value, double t) override {
+        emitted.push_back({&from, name_of(from, field), value, t});
+    }
+    void report(const std::string& m) override { reports.push_back(m); }
+    void print(const std::string& t) override { printed.push_back(t); }
+    std::string add_route(const route& r) override {
+        if (!r.from || !r.to) return "no such node";
+        added.push_back(r);
+        return {};
+    }
+    std::string delete_route(const route& r) override {
+        deleted.push_back(r);
+        return {};
+    }
+    void adopt_routes(const std::vector<route>& r) override { adopted.insert(adopted.end(), r.begin(), r.end()); }
+    void replace_world(std::vector<node_ptr> roots) override { replaced.push_back(std::move(roots)); }
+    void load_url(const std::vector<std::string>& u, const std::vector<std::string>&) override {
+        loaded.push_back(u);
+    }
+    void set_description(const std::string& t) override { descriptions.push_back(t); }
+    std::string world_url() const override { return "/worlds/here.wrl"; }
+    double current_speed() const override { return 2.5; }
+    double current_frame_rate() const override { return 60.0; }
+
+    // The last value sent on `field`, or null.
+    const field_data* last(const std::string& field) const {
+        for (auto e = emitted.rbegin(); e != emitted.rend(); ++e)
+            if (e->field == field) return &e->value;
+        return nullptr;
+    }
+    std::string all_reports() const {
+        std::string s;
+        for (const auto& r : reports) s += r + "\n";
+        return s;
+    }
+};
+
+// A world whose node DEF'd S is a Script; the rest of the text may hold
+// nodes the script refers to.
+struct script_fixture {
+    read_result world;
+    node_ptr script_node;
+    recording_world outside;
+    std::unique_ptr<script::instance> script;
+
+    bool load(const std::string& text, script::limits l = script::limits(),
+              const std::string& name = "/worlds/here.wrl") {
+        world = read_vrml_string("#VRML V2.0 utf8\n" + text, name);
+        if (!world.ok()) return false;
+        auto found = world.scene->named.find("S");
+        if (found == world.scene->named.end()) return false;
+        script_node = found->second;
+        script = std::make_unique<script::instance>(*script_node, outside, l);
+        return script->load();
+    }
+    node_ptr named(const std::string& n) const {
+        auto found = world.scene->named.find(n);
+        return found == world.scene->named.end() ? nullptr : found->second;
+    }
+};
+
+// An inline Script with the given interface and program.
+inline std::string inline_script(const std::string& interface, const std::string& program) {
+    std::string quoted;
+    for (char c : program) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return "DEF S Script {\n" + interface + "\nurl \"javascript:" + quoted + "\"\n}\n";
+}
+
+#define ZENDRA_NEEDS_SCRIPTS()                                                       \
+    do {                                                                             \
+        if (!zendra::script::scripting_available())                                  \
+            GTEST_SKIP() << "built without duktape: Script nodes are not run";       \
+    } while (0)
+
+}  // namespace zendra::test
