@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "bindable_nodes.h"
+#include "events/event_model.h"
 #include "field_access.h"
 #include "walk/transform_math.h"
 #include "walk/walker.h"
@@ -32,6 +33,7 @@ std::vector<node*> as_nodes(const std::vector<Node*>& v) {
 
 struct browser::state {
     walk::walker walker;
+    events::event_model events;
     walk::scene_index index;
     std::uint64_t indexed_at = 0;  // node::latest_revision() when indexed
     bool indexed = false;
@@ -69,6 +71,12 @@ struct browser::state {
 
 browser::browser() : state_(std::make_unique<state>()) {
     state_->walker.set_diagnostics(to_clog);
+    state_->events.set_diagnostics(to_clog);
+    auto to_events = [this](node& n, const char* event_out, field_data value, double timestamp) {
+        state_->events.inject(n, event_out, std::move(value), timestamp);
+    };
+    state_->viewpoints.on_output(to_events);
+    state_->navigation_infos.on_output(to_events);
 }
 
 browser::~browser() {
@@ -84,8 +92,11 @@ void browser::attach(zendra::viewer* v) {
 }
 
 void browser::on_diagnostic(std::function<void(const std::string&)> sink) {
+    state_->events.set_diagnostics(sink);
     state_->walker.set_diagnostics(std::move(sink));
 }
+
+events::event_model& browser::event_model() { return state_->events; }
 
 void browser::on_sensor_event(std::function<void(const sensor_event&)> observer) {
     sensor_observers_.push_back(std::move(observer));
@@ -104,6 +115,7 @@ void browser::set_scene(std::shared_ptr<zendra::scene> s) {
     st.walker.set_base_url(scene_ ? scene_->url : std::string());
     st.indexed = false;
     reindex();
+    st.events.load(scene_);
 
     // A default viewpoint on +z that shows the whole scene.
     const bounding_sphere bounds =
@@ -204,8 +216,9 @@ void browser::render() {
     st.walker.frame(*viewer_, in);
 }
 
-bool browser::update(double) {
+bool browser::update(double now) {
     state& st = *state_;
+    st.events.advance(now);
     const std::uint64_t revision = node::latest_revision();
     const bool changed = st.scene_changed || st.events_pending ||
                          revision != st.seen_revision || st.bind_changes() != st.seen_binds;
@@ -216,7 +229,7 @@ bool browser::update(double) {
     return changed;
 }
 
-double browser::delta() const { return idle_delta; }
+double browser::delta() const { return state_->events.delta(idle_delta); }
 
 double browser::current_time() {
     using clock = std::chrono::system_clock;
@@ -232,13 +245,16 @@ void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_a
     // TouchSensor outputs, each sent only when it changes, as VRML97 has it.
     const bool was_over = n->get<bool>("isOver");
     const bool was_active = n->get<bool>("isActive");
-    if (is_over != was_over) n->set("isOver", field_data(is_over));
-    if (is_over || is_active) n->set("hitPoint_changed", field_data(hit));
-    if (is_active != was_active) {
-        n->set("isActive", field_data(is_active));
-        // A click: released while still over the geometry.
-        if (!is_active && is_over) n->set("touchTime", field_data(timestamp));
-    }
+    events::event_model& ev = state_->events;
+    ev.run_at(timestamp, [&] {
+        if (is_over != was_over) ev.send(*n, "isOver", is_over);
+        if (is_over || is_active) ev.send(*n, "hitPoint_changed", hit);
+        if (is_active != was_active) {
+            ev.send(*n, "isActive", is_active);
+            // A click: released while still over the geometry.
+            if (!is_active && is_over) ev.send(*n, "touchTime", timestamp);
+        }
+    });
     state_->events_pending = true;
 
     sensor_event e;

@@ -15,6 +15,9 @@ namespace zendra {
 
 class viewer;
 class scene;
+namespace events {
+class event_model;
+}
 
 // A Viewpoint node: its placement and the user's navigation on top of it.
 class viewpoint_node : public virtual node {
@@ -77,6 +80,10 @@ public:
     virtual double delta() const;
 
     static double current_time();
+
+    // The scene's event model (routes, the cascade, the animated nodes),
+    // for the host's own components: Script nodes, sensors.
+    events::event_model& event_model();
 
     // The bound nodes: the tops of the binding stacks, or the browser's
     // defaults when a stack is empty. `viewpoints` lists the scene's own

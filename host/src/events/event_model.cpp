@@ -1,0 +1,401 @@
+#include "events/event_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "events/builtin_behaviours.h"
+#include "events/node_events.h"
+#include "vrml/field_values.h"
+#include "vrml/routes.h"
+
+namespace zendra::events {
+
+namespace {
+
+std::vector<behaviour_factory>& default_factories() {
+    static std::vector<behaviour_factory> factories;
+    return factories;
+}
+
+// Every node a scene holds: the graph below its roots and the ends of its
+// routes (a PROTO body's further nodes are reached only through those).
+std::vector<node*> scene_nodes(const scene& s) {
+    std::vector<node*> out, stack;
+    std::unordered_set<const node*> seen;
+    for (const node_ptr& r : s.roots) stack.push_back(r.get());
+    for (const route& r : s.routes) {
+        stack.push_back(r.from.get());
+        stack.push_back(r.to.get());
+    }
+    while (!stack.empty()) {
+        node* n = stack.back();
+        stack.pop_back();
+        if (!n || !seen.insert(n).second) continue;
+        out.push_back(n);
+        const std::size_t count = n->type().fields.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const field_data& v = n->value(static_cast<int>(i));
+            if (const node_ptr* p = std::get_if<node_ptr>(&v)) stack.push_back(p->get());
+            else if (const auto* many = std::get_if<std::vector<node_ptr>>(&v))
+                for (const node_ptr& c : *many) stack.push_back(c.get());
+        }
+    }
+    return out;
+}
+
+int field_of(const node& n, std::string_view name, bool output) {
+    // route_ends only reads the node; the shared_ptr it takes is not kept.
+    node_ptr alias(node_ptr(), const_cast<node*>(&n));
+    const auto ends = vrml::route_ends(alias, nullptr, std::string(name), output);
+    return ends.empty() ? -1 : n.type().field_index(ends.front().field);
+}
+
+bool valid_field(const node& n, int field) {
+    return field >= 0 && static_cast<std::size_t>(field) < n.type().fields.size();
+}
+
+}  // namespace
+
+behaviour::~behaviour() = default;
+void behaviour::initialize(event_model&, node&, double) {}
+double behaviour::tick(event_model&, node&, double) { return never; }
+void behaviour::cascade_done(event_model&, node&, double) {}
+
+void add_default_factory(behaviour_factory f) { default_factories().push_back(std::move(f)); }
+
+event_model::event_model() = default;
+event_model::~event_model() = default;
+
+void event_model::set_diagnostics(std::function<void(const std::string&)> sink) {
+    diagnostics_ = std::move(sink);
+}
+
+void event_model::warn(const std::string& message) {
+    if (diagnostics_) diagnostics_(message);
+    else std::clog << "zendra: " << message << '\n';
+}
+
+void event_model::add_factory(behaviour_factory f) { factories_.push_back(std::move(f)); }
+
+void event_model::load(const std::shared_ptr<scene>& s) {
+    behaviours_.clear();
+    routes_.clear();
+    kept_.clear();
+    route_count_ = 0;
+    ticking_.clear();
+    queue_.clear();
+    sent_.clear();
+    received_.clear();
+    received_set_.clear();
+    started_ = false;
+    scene_ = s;
+    if (!s) return;
+    for (const route& r : s->routes) {
+        if (!r.from || !r.to) continue;
+        const int from = r.from->type().field_index(r.from_field);
+        const int to = r.to->type().field_index(r.to_field);
+        add_route(r.from, from, r.to, to);
+    }
+    kept_.clear();  // the scene keeps its own route ends alive
+    for (node* n : scene_nodes(*s)) make_behaviour(*n);
+}
+
+void event_model::make_behaviour(node& n) {
+    behaviour_ptr b = builtin_behaviour(n);
+    for (const auto& f : default_factories())
+        if (!b) b = f(n);
+    for (const auto& f : factories_)
+        if (!b) b = f(n);
+    if (b) behaviours_[&n] = std::move(b);
+}
+
+void event_model::attach(const node_ptr& n, behaviour_ptr b) {
+    if (!n) return;
+    if (!b) {
+        behaviours_.erase(n.get());
+        return;
+    }
+    kept_.push_back(n);
+    behaviour* raw = b.get();
+    behaviours_[n.get()] = std::move(b);
+    if (started_) raw->initialize(*this, *n, now_);
+}
+
+behaviour* event_model::behaviour_of(const node& n) const {
+    auto it = behaviours_.find(&n);
+    return it == behaviours_.end() ? nullptr : it->second.get();
+}
+
+int event_model::output_index(const node& n, std::string_view name) {
+    return field_of(n, name, true);
+}
+
+int event_model::input_index(const node& n, std::string_view name) {
+    return field_of(n, name, false);
+}
+
+bool event_model::add_route(const node_ptr& from, std::string_view event_out, const node_ptr& to,
+                            std::string_view event_in, std::string* why) {
+    if (!from || !to) {
+        if (why) *why = "route to or from no node";
+        return false;
+    }
+    const int out = output_index(*from, event_out);
+    const int in = input_index(*to, event_in);
+    if (out < 0 || in < 0) {
+        if (why)
+            *why = out < 0 ? from->type().name + " has no eventOut '" + std::string(event_out) + "'"
+                           : to->type().name + " has no eventIn '" + std::string(event_in) + "'";
+        return false;
+    }
+    return add_route(from, out, to, in, why);
+}
+
+bool event_model::add_route(const node_ptr& from, int event_out, const node_ptr& to, int event_in,
+                            std::string* why) {
+    if (!from || !to || !valid_field(*from, event_out) || !valid_field(*to, event_in)) {
+        if (why) *why = "route between unknown fields";
+        return false;
+    }
+    const field_decl& a = from->type().fields[static_cast<std::size_t>(event_out)];
+    const field_decl& b = to->type().fields[static_cast<std::size_t>(event_in)];
+    const bool sends = a.access == field_access::event_out || a.access == field_access::exposed_field;
+    const bool takes = b.access == field_access::event_in || b.access == field_access::exposed_field;
+    if (!sends || !takes || a.type != b.type) {
+        if (why)
+            *why = !sends  ? a.name + " sends no events"
+                   : !takes ? b.name + " takes no events"
+                            : std::string("route from ") + vrml::field_type_name(a.type) + " to " +
+                                  vrml::field_type_name(b.type);
+        return false;
+    }
+    std::vector<endpoint>& targets = routes_[{from.get(), event_out}];
+    const endpoint target{to.get(), event_in};
+    // The same ROUTE twice is one route.
+    if (std::find(targets.begin(), targets.end(), target) != targets.end()) return true;
+    targets.push_back(target);
+    ++route_count_;
+    kept_.push_back(from);
+    kept_.push_back(to);
+    return true;
+}
+
+void event_model::remove_route(const node& from, std::string_view event_out, const node& to,
+                               std::string_view event_in) {
+    const int out = output_index(from, event_out);
+    const int in = input_index(to, event_in);
+    auto it = routes_.find({const_cast<node*>(&from), out});
+    if (it == routes_.end()) return;
+    auto& targets = it->second;
+    const auto before = targets.size();
+    targets.erase(std::remove(targets.begin(), targets.end(), endpoint{const_cast<node*>(&to), in}),
+                  targets.end());
+    route_count_ -= before - targets.size();
+}
+
+const field_data* event_model::read(const node& n, std::string_view field) {
+    const int i = n.type().field_index(field);
+    if (i < 0) {
+        // "x_changed" reads exposedField x.
+        const int out = output_index(n, field);
+        if (out < 0) return nullptr;
+        return n.type().fields[static_cast<std::size_t>(out)].access == field_access::exposed_field
+                   ? &n.value(out)
+                   : nullptr;
+    }
+    const field_access a = n.type().fields[static_cast<std::size_t>(i)].access;
+    if (a == field_access::event_in || a == field_access::event_out) return nullptr;
+    return &n.value(i);
+}
+
+void event_model::start(double now) {
+    started_ = true;
+    now_ = std::isfinite(now) ? now : 0.0;
+    // A behaviour may attach others while it initializes: iterate a copy.
+    std::vector<std::pair<node*, behaviour_ptr>> all;
+    all.reserve(behaviours_.size());
+    for (const auto& [n, b] : behaviours_) all.emplace_back(const_cast<node*>(n), b);
+    // File order is not known here; initialization sends no events, so the
+    // order does not show.
+    for (auto& [n, b] : all) b->initialize(*this, *n, now_);
+}
+
+void event_model::begin(double timestamp) {
+    if (depth_++ > 0) return;
+    if (!started_) {
+        // Before the clock starts (a new scene's first bindings) events
+        // carry their own timestamps and leave the clock unset: the first
+        // advance says when the world begins.
+        prestart_ = true;
+        now_ = std::isfinite(timestamp) ? timestamp : 0.0;
+    } else if (std::isfinite(timestamp) && timestamp > now_) {
+        now_ = timestamp;
+    }
+    if (sent_at_ != now_) {
+        sent_.clear();
+        sent_at_ = now_;
+    }
+    delivered_ = 0;
+    cut_short_ = false;
+}
+
+void event_model::finish() {
+    if (depth_ > 1) {
+        --depth_;
+        return;
+    }
+    for (;;) {
+        while (!queue_.empty()) {
+            pending p = std::move(queue_.front());
+            queue_.pop_front();
+            if (p.posted) {
+                deliver(*p.at.n, p.at.field, p.value);
+                continue;
+            }
+            auto it = routes_.find(p.at);
+            if (it == routes_.end()) continue;
+            // Copied: a behaviour may add or remove routes while it receives.
+            const std::vector<endpoint> targets = it->second;
+            for (const endpoint& t : targets) deliver(*t.n, t.field, p.value);
+        }
+        if (received_.empty()) break;
+        std::vector<node*> told;
+        told.swap(received_);
+        received_set_.clear();
+        for (node* n : told)
+            if (behaviour* b = behaviour_of(*n)) b->cascade_done(*this, *n, now_);
+        if (queue_.empty() && received_.empty()) break;
+    }
+    depth_ = 0;
+    if (prestart_) {
+        prestart_ = false;
+        now_ = 0.0;
+    }
+}
+
+void event_model::deliver(node& to, int field, const field_data& value) {
+    if (cut_short_) return;
+    if (++delivered_ > max_cascade_events) {
+        cut_short_ = true;
+        queue_.clear();
+        warn("events at time " + std::to_string(now_) + " did not settle after " +
+             std::to_string(max_cascade_events) + " events; the rest were dropped");
+        return;
+    }
+    activity_ = true;
+    auto it = behaviours_.find(&to);
+    if (it != behaviours_.end()) {
+        behaviour_ptr b = it->second;  // kept alive while it runs
+        if (received_set_.insert(&to).second) received_.push_back(&to);
+        if (b->receive(*this, to, field, value, now_)) return;
+    }
+    default_receive(to, field, value);
+}
+
+void event_model::default_receive(node& to, int field, const field_data& value) {
+    const field_decl& d = to.type().fields[static_cast<std::size_t>(field)];
+    if (d.access == field_access::exposed_field) {
+        if (!to.set(field, value)) return;
+        send(to, field, value);
+        return;
+    }
+    if (d.access == field_access::event_in) receive_event_in(*this, to, field, value);
+}
+
+bool event_model::send(node& from, int event_out, field_data value) {
+    if (!valid_field(from, event_out)) return false;
+    const field_decl& d = from.type().fields[static_cast<std::size_t>(event_out)];
+    if (d.type != type_of(value)) return false;
+    if (d.access != field_access::event_out && d.access != field_access::exposed_field) return false;
+    if (depth_ == 0) return inject(from, event_out, std::move(value), now_);
+    if (sent_at_ != now_) {
+        sent_.clear();
+        sent_at_ = now_;
+    }
+    if (!sent_.insert({&from, event_out}).second) return false;
+    // The last value an eventOut sent stays readable on the node.
+    if (d.access == field_access::event_out) from.store_output(event_out, value);
+    if (routes_.find({&from, event_out}) != routes_.end())
+        queue_.push_back({{&from, event_out}, std::move(value), false});
+    return true;
+}
+
+bool event_model::send(node& from, std::string_view event_out, field_data value) {
+    return send(from, output_index(from, event_out), std::move(value));
+}
+
+bool event_model::inject(node& from, int event_out, field_data value, double timestamp) {
+    begin(timestamp);
+    const bool sent = depth_ > 0 && send(from, event_out, std::move(value));
+    finish();
+    return sent;
+}
+
+bool event_model::inject(node& from, std::string_view event_out, field_data value,
+                         double timestamp) {
+    return inject(from, output_index(from, event_out), std::move(value), timestamp);
+}
+
+void event_model::run_at(double timestamp, const std::function<void()>& sends) {
+    begin(timestamp);
+    if (sends) sends();
+    finish();
+}
+
+bool event_model::post(node& to, int event_in, field_data value) {
+    if (!valid_field(to, event_in)) return false;
+    const field_decl& d = to.type().fields[static_cast<std::size_t>(event_in)];
+    if (d.type != type_of(value)) return false;
+    if (d.access != field_access::event_in && d.access != field_access::exposed_field) return false;
+    begin(now_);
+    queue_.push_back({{&to, event_in}, std::move(value), true});
+    finish();
+    return true;
+}
+
+bool event_model::post(node& to, std::string_view event_in, field_data value) {
+    return post(to, input_index(to, event_in), std::move(value));
+}
+
+void event_model::request_ticks(node& n) {
+    for (ticking& t : ticking_)
+        if (t.n == &n) {
+            t.next = now_;
+            return;
+        }
+    ticking_.push_back({&n, now_});
+}
+
+void event_model::advance(double now) {
+    if (std::isnan(now)) return;
+    if (!started_) start(now);
+    begin(now);
+    // By index: a tick may ask for ticks of another node.
+    for (std::size_t i = 0; i < ticking_.size(); ++i) {
+        if (ticking_[i].next > now_) continue;
+        node* n = ticking_[i].n;
+        behaviour* b = behaviour_of(*n);
+        const double next = b ? b->tick(*this, *n, now_) : never;
+        ticking_[i].next = std::isnan(next) ? never : next;
+    }
+    ticking_.erase(std::remove_if(ticking_.begin(), ticking_.end(),
+                                  [](const ticking& t) { return t.next == never; }),
+                   ticking_.end());
+    finish();
+}
+
+double event_model::delta(double idle) const {
+    double d = idle;
+    for (const ticking& t : ticking_)
+        d = std::min(d, t.next <= now_ ? running_delta : t.next - now_);
+    return d;
+}
+
+bool event_model::take_activity() {
+    const bool a = activity_;
+    activity_ = false;
+    return a;
+}
+
+}  // namespace zendra::events

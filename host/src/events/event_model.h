@@ -1,0 +1,214 @@
+// The event model: ROUTEs, the cascade of events at one timestamp, and the
+// behaviours that give nodes a life of their own (TimeSensor, the
+// interpolators, sensors, Script nodes).
+//
+// How an outside component (a Script node, a sensor) takes part:
+//
+// (a) Receiving events. Derive from `behaviour` and attach it to the node
+//     (`attach`, or a factory given to `add_factory` / `add_default_factory`
+//     so that every node of a type gets one when a scene is taken).
+//     `receive` is called with the eventIn's field index, the value and the
+//     event's timestamp, once per event that reaches the node, in the
+//     order the cascade delivers them.
+// (b) Sending. `send(node, eventOut, value)` sends an eventOut (or an
+//     exposedField's _changed) of `node` into the running cascade with the
+//     current timestamp (`now()`). Outside a cascade (a timer of one's
+//     own, a pointer event) use `inject(node, eventOut, value, timestamp)`,
+//     which runs the cascade at that timestamp to completion before it
+//     returns. An eventOut sends at most once per timestamp: a second send
+//     at the same timestamp is dropped (that is how loops end).
+// (c) The end of a batch. After the cascade at a timestamp has run to
+//     completion, `cascade_done` is called on every behaviour that received
+//     at least one event in it (in the order they first received one).
+//     Events it sends from there start a further round at the same
+//     timestamp, and so on until nothing more is sent.
+// (d) Other nodes. `read(node, field)` gives the current value of any field
+//     or exposedField (null for unknown names and for eventIns/eventOuts);
+//     `post(node, eventIn, value)` delivers a value to an eventIn or
+//     exposedField of any node within the running cascade (or, outside
+//     one, in a cascade of its own at `now()`), type-checked.
+// Time. `request_ticks(node)` asks for `behaviour::tick` on every
+// `advance`; tick returns the next time it needs one (a time not after
+// `now` means "every update", +infinity means "no more ticks").
+// `delta` tells the front end how long it may sleep.
+//
+// Field indices are indices into node.type().fields. Names given to the
+// name-taking calls may use the "set_x" / "x_changed" forms of
+// exposedFields. Everything runs on the one thread that drives the browser.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "zendra/node.h"
+#include "zendra/scene.h"
+
+namespace zendra::events {
+
+class event_model;
+
+class behaviour {
+public:
+    virtual ~behaviour();
+
+    // Once, when the model takes the node's scene or the behaviour is
+    // attached; `now` is the model's time.
+    virtual void initialize(event_model& model, node& self, double now);
+    // An event reached eventIn or exposedField `field` of `self`. True when
+    // the behaviour took it; false leaves it to the model's default: an
+    // exposedField stores the value and sends it on, an eventIn of a
+    // grouping or bindable node does what VRML97 says, any other is dropped.
+    virtual bool receive(event_model& model, node& self, int field, const field_data& value,
+                         double timestamp) = 0;
+    // While ticks are requested: the clock reached `now`. Returns the next
+    // time a tick is needed.
+    virtual double tick(event_model& model, node& self, double now);
+    // The cascade at `timestamp` has run to completion; see (c) above.
+    virtual void cascade_done(event_model& model, node& self, double timestamp);
+};
+
+using behaviour_ptr = std::shared_ptr<behaviour>;
+// Makes the behaviour of a node when a scene is taken; null for none.
+using behaviour_factory = std::function<behaviour_ptr(node&)>;
+
+// Adds a factory that every event model made from then on consults
+// (after the built-in TimeSensor and interpolators, before its own).
+void add_default_factory(behaviour_factory f);
+
+inline constexpr double never = std::numeric_limits<double>::infinity();
+
+class event_model {
+public:
+    // Events delivered in one cascade before it is cut short as a runaway.
+    static constexpr std::size_t max_cascade_events = 1000000;
+    // A tick request of "every update" asks for updates this far apart.
+    static constexpr double running_delta = 1.0 / 60.0;
+
+    event_model();
+    ~event_model();
+    event_model(const event_model&) = delete;
+    event_model& operator=(const event_model&) = delete;
+
+    // Messages (a cut-short cascade, a bad route added at run time, a
+    // behaviour's complaint about its node's fields).
+    void set_diagnostics(std::function<void(const std::string&)> sink);
+    void warn(const std::string& message);
+
+    // Takes a scene's routes and makes the behaviours of its nodes, which
+    // are initialized at the first `advance` (the world's start time).
+    // Null forgets everything.
+    void load(const std::shared_ptr<scene>& s);
+    void add_factory(behaviour_factory f);
+
+    // (a) Gives `n` a behaviour (replacing any), initialized at now() when
+    // the clock has started, else at the first advance.
+    void attach(const node_ptr& n, behaviour_ptr b);
+    behaviour* behaviour_of(const node& n) const;
+
+    // Routes at run time; false (and a message in `why`) when an end does
+    // not exist or the types differ. Removing a route that does not exist
+    // does nothing.
+    bool add_route(const node_ptr& from, std::string_view event_out, const node_ptr& to,
+                   std::string_view event_in, std::string* why = nullptr);
+    bool add_route(const node_ptr& from, int event_out, const node_ptr& to, int event_in,
+                   std::string* why = nullptr);
+    void remove_route(const node& from, std::string_view event_out, const node& to,
+                      std::string_view event_in);
+    std::size_t route_count() const { return route_count_; }
+
+    // (b) Sends within the running cascade; false when the eventOut already
+    // sent at this timestamp, or the value does not fit the field.
+    bool send(node& from, int event_out, field_data value);
+    bool send(node& from, std::string_view event_out, field_data value);
+    // Sends at `timestamp` from outside a cascade and runs it to completion
+    // (inside one, the same as send).
+    bool inject(node& from, int event_out, field_data value, double timestamp);
+    bool inject(node& from, std::string_view event_out, field_data value, double timestamp);
+    // Runs `sends` (calls of send and post) as one cascade at `timestamp`:
+    // for an outside event that sets several eventOuts at once.
+    void run_at(double timestamp, const std::function<void()>& sends);
+
+    // (d) Reading and writing other nodes.
+    static const field_data* read(const node& n, std::string_view field);
+    bool post(node& to, int event_in, field_data value);
+    bool post(node& to, std::string_view event_in, field_data value);
+
+    // Time.
+    void request_ticks(node& n);
+    // Moves the clock to `now` (never backwards; NaN is ignored), ticks the
+    // behaviours that asked, and runs the resulting cascade.
+    void advance(double now);
+    double now() const { return now_; }
+    // Seconds the front end may wait before the next advance; `idle` when
+    // no behaviour needs a tick sooner.
+    double delta(double idle) const;
+    bool cascading() const { return depth_ > 0; }
+
+    // True once since the last call whenever an event was delivered.
+    bool take_activity();
+
+    // The field index of an eventOut (output) or eventIn named as in a
+    // ROUTE; -1 when there is none.
+    static int output_index(const node& n, std::string_view name);
+    static int input_index(const node& n, std::string_view name);
+
+private:
+    struct endpoint {
+        node* n = nullptr;
+        int field = -1;
+        bool operator==(const endpoint& o) const { return n == o.n && field == o.field; }
+    };
+    struct endpoint_hash {
+        std::size_t operator()(const endpoint& e) const {
+            return std::hash<const void*>()(e.n) * 31u + static_cast<std::size_t>(e.field);
+        }
+    };
+    struct pending {
+        endpoint at;        // the eventOut sent, or for a post the eventIn
+        field_data value;
+        bool posted = false;
+    };
+    struct ticking {
+        node* n = nullptr;
+        double next = never;
+    };
+
+    void begin(double timestamp);
+    void finish();
+    void deliver(node& to, int field, const field_data& value);
+    void default_receive(node& to, int field, const field_data& value);
+    void make_behaviour(node& n);
+    void start(double now);
+
+    std::function<void(const std::string&)> diagnostics_;
+    std::shared_ptr<scene> scene_;
+    std::vector<behaviour_factory> factories_;
+    std::unordered_map<const node*, behaviour_ptr> behaviours_;
+    std::unordered_map<endpoint, std::vector<endpoint>, endpoint_hash> routes_;
+    std::vector<node_ptr> kept_;  // the ends of routes added at run time
+    std::size_t route_count_ = 0;
+
+    double now_ = 0.0;
+    bool started_ = false;
+    bool prestart_ = false;  // a cascade before the clock started
+    int depth_ = 0;
+    std::deque<pending> queue_;
+    std::size_t delivered_ = 0;
+    bool cut_short_ = false;
+    double sent_at_ = -never;  // the timestamp `sent_` belongs to
+    std::unordered_set<endpoint, endpoint_hash> sent_;
+    std::vector<node*> received_;  // behaviours' nodes told at the end of the cascade
+    std::unordered_set<const node*> received_set_;
+    std::vector<ticking> ticking_;
+    bool activity_ = false;
+};
+
+}  // namespace zendra::events
