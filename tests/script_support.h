@@ -46,7 +46,9 @@ struct recording_world : script::world {
         deleted.push_back(r);
         return {};
     }
-    void adopt_routes(const std::vector<route>& r) override { adopted.insert(adopted.end(), r.begin(), r.end()); }
+    void adopt(const scene& made) override {
+        adopted.insert(adopted.end(), made.routes.begin(), made.routes.end());
+    }
     void replace_world(std::vector<node_ptr> roots) override { replaced.push_back(std::move(roots)); }
     void load_url(const std::vector<std::string>& u, const std::vector<std::string>&) override {
         loaded.push_back(u);

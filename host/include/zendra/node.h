@@ -53,7 +53,7 @@ struct node_type {
     bool rendered = true;
     // Where a type that a file declares for one node (a Script's own
     // interface) stands in that file; empty for the built-in types.
-    std::string file;
+    std::string file = {};
     int line = 0;
     int column = 0;
 

@@ -167,7 +167,7 @@ duk_ret_t create_vrml(duk_context* ctx) {
             error = "createVrmlFromString: the text could not be read";
             return 0;
         }
-        s.outside().adopt_routes(r.scene->routes);
+        s.outside().adopt(*r.scene);
         duk_push_array(ctx);
         for (std::size_t k = 0; k < r.scene->roots.size(); ++k) {
             push_node(ctx, r.scene->roots[k]);
@@ -199,7 +199,7 @@ duk_ret_t create_vrml_from_url(duk_context* ctx) {
                 why = "'" + url + "' could not be read";
                 continue;
             }
-            s.outside().adopt_routes(r.scene->routes);
+            s.outside().adopt(*r.scene);
             duk_get_prop_string(ctx, 1, DUK_HIDDEN_SYMBOL("node"));
             const auto* handle = static_cast<node_ptr*>(duk_get_pointer(ctx, -1));
             duk_pop(ctx);

@@ -27,8 +27,9 @@ public:
     // Browser calls; each returns an empty string on success, else why not.
     virtual std::string add_route(const route& r) = 0;
     virtual std::string delete_route(const route& r) = 0;
-    // The routes of nodes that createVrmlFromString or createVrmlFromURL made.
-    virtual void adopt_routes(const std::vector<route>& routes) = 0;
+    // Nodes that createVrmlFromString or createVrmlFromURL made (their
+    // routes, and the lives of their clocks, interpolators and scripts).
+    virtual void adopt(const scene& made) = 0;
     // These two take effect once the running cascade is over: the script
     // asking is still running.
     virtual void replace_world(std::vector<node_ptr> roots) = 0;
