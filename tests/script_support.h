@@ -14,6 +14,25 @@
 
 namespace zendra::test {
 
+// Field values compared exactly (the host's rotation has no ==).
+template <class T>
+bool same(const T& a, const T& b) {
+    return a == b;
+}
+inline bool same(const rotation& a, const rotation& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.angle == b.angle;
+}
+inline bool same(const std::vector<rotation>& a, const std::vector<rotation>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!same(a[i], b[i])) return false;
+    return true;
+}
+inline bool same_value(const field_data& a, const field_data& b) {
+    if (a.index() != b.index()) return false;
+    return std::visit([&](const auto& x) { return same(x, std::get<std::decay_t<decltype(x)>>(b)); }, a);
+}
+
 struct recording_world : script::world {
     struct event {
         node* n;

@@ -237,7 +237,9 @@
     // array's own. The host reads the array itself through `__a`.
 
     var maxLength = 1 << 26;
+    // The engine hands traps array indices as numbers or as strings.
     var index = function (k) {
+        if (typeof k === 'number') return (k >>> 0) === k ? k : -1;
         if (typeof k !== 'string') return -1;
         var i = Number(k);
         return (i >>> 0) === i && String(i) === k ? i : -1;
@@ -278,6 +280,7 @@
         };
         var wrap = function (items) {
             var t = [];
+            Object.setPrototypeOf(t, T.prototype);
             var self = new Proxy(t, traps);
             t.__parent = null;
             t.__changed = false;
@@ -288,6 +291,8 @@
             if (!(this instanceof T)) throw new TypeError(name + ' is a constructor: use new ' + name);
             return wrap(Array.prototype.slice.call(arguments));
         };
+        // The array methods (join, map, indexOf...) work on MF values too.
+        T.prototype = Object.create(Array.prototype);
         constant(T.prototype, '__type', name);
         slot(T.prototype, 'toString', function () {
             return '[' + this.__a.map(String).join(', ') + ']';

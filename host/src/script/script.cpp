@@ -206,10 +206,11 @@ std::string instance::where() const {
 void instance::report(const std::string& what) { world_.report(where() + ": " + what); }
 
 void instance::fail(const std::string& during, const failure& why) {
-    std::string at = source_name_;
     int line = line_in(why.stack, source_name_);
     if (line == 0 && why.file == source_name_) line = why.line;
-    if (line > 0) at += ":" + std::to_string(line);
+    std::string at = source_name_;
+    if (inline_) at = line > 0 ? "inline script line " + std::to_string(line) : "inline script";
+    else if (line > 0) at += ":" + std::to_string(line);
     std::string message = at + ": " + why.message + " (" + during + ")";
     if (why.timed_out || why.out_of_memory || !heap_->usable()) {
         running_ = false;
@@ -229,6 +230,7 @@ bool instance::load() {
         return false;
     }
     source_name_ = program.name;
+    inline_ = program.name.back() == ':';
     heap_ = std::make_unique<heap>(limits_);
     if (!heap_->usable()) {
         report("the script engine could not start");
@@ -243,6 +245,7 @@ bool instance::load() {
     duk_pop(ctx);
     if (!ready) {
         source_name_ = prelude_name;
+        inline_ = false;
         fail("setting up", why);
         running_ = false;
         return false;
@@ -291,7 +294,7 @@ void instance::send_changed_outputs(double timestamp) {
         fail("sending eventOuts", why);
         return;
     }
-    if (!d.problem.empty()) report(source_name_ + ": " + d.problem + "; not sent");
+    if (!d.problem.empty()) report(d.problem + "; not sent");
     for (std::size_t i = 0; i < outputs_.size(); ++i)
         if (changed[i]) world_.emit(node_, outputs_[i], values[i], timestamp);
 }
@@ -307,7 +310,7 @@ void instance::event_in(int field, const field_data& value, double timestamp) {
 void instance::event_in(const std::string& name, const field_data& value, double timestamp) {
     if (!running_) return;
     if (!call(name.c_str(), &value, timestamp) && running_ && unanswered_.insert(name).second)
-        report(source_name_ + ": no function for eventIn '" + name + "'");
+        report("no function for eventIn '" + name + "'");
 }
 
 void instance::events_processed(double timestamp) {

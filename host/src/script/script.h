@@ -66,6 +66,7 @@ private:
     limits limits_;
     std::unique_ptr<heap> heap_;
     std::string source_name_;
+    bool inline_ = false;  // the program stands in the url itself
     bool running_ = false;
     bool has_events_processed_ = false;
     double now_ = 0.0;
