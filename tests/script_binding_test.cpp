@@ -8,53 +8,9 @@
 namespace zendra {
 namespace {
 
+using test::expect_cases;
 using test::inline_script;
 using test::script_fixture;
-
-// Evaluates each expression inside the script and sends what it gave (or
-// the error it threw) as one MFString, in order.
-std::vector<std::string> evaluate(const std::vector<std::string>& expressions, script_fixture& f) {
-    std::string list;
-    for (const std::string& e : expressions) {
-        std::string q;
-        for (char c : e) {
-            if (c == '\'' || c == '\\') q += '\\';
-            q += c;
-        }
-        list += "'" + q + "',";
-    }
-    const std::string program =
-        "var list__ = [" + list + "];\n"
-        "function run__(e) { return eval(e); }\n"
-        "function initialize() {\n"
-        "  var r__ = new MFString();\n"
-        "  for (var i__ = 0; i__ < list__.length; ++i__) {\n"
-        "    try { r__[i__] = String(run__(list__[i__])); } catch (e) { r__[i__] = 'throws ' + e.name; }\n"
-        "  }\n"
-        "  results = r__;\n"
-        "}\n";
-    EXPECT_TRUE(f.load(inline_script("eventOut MFString results", program)))
-        << f.outside.all_reports();
-    f.script->initialize(1.0);
-    const field_data* r = f.outside.last("results");
-    if (!r) return {};
-    return std::get<std::vector<std::string>>(*r);
-}
-
-struct case_ {
-    const char* expression;
-    const char* expected;
-};
-
-void expect_cases(const std::vector<case_>& cases) {
-    std::vector<std::string> expressions;
-    for (const case_& c : cases) expressions.push_back(c.expression);
-    script_fixture f;
-    const std::vector<std::string> got = evaluate(expressions, f);
-    ASSERT_EQ(got.size(), cases.size()) << f.outside.all_reports();
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(got[i], cases[i].expected) << cases[i].expression;
-}
 
 TEST(ScriptBinding, VectorsAndColors) {
     ZENDRA_NEEDS_SCRIPTS();

@@ -90,6 +90,8 @@ struct recording_world : script::world {
     }
 };
 
+inline script::limits script_limits() { return script::limits(); }
+
 // A world whose node DEF'd S is a Script; the rest of the text may hold
 // nodes the script refers to.
 struct script_fixture {
@@ -122,6 +124,53 @@ inline std::string inline_script(const std::string& interface, const std::string
         quoted += c;
     }
     return "DEF S Script {\n" + interface + "\nurl \"javascript:" + quoted + "\"\n}\n";
+}
+
+// Evaluates each expression inside the script and sends what it gave (or
+// the error it threw) as one MFString, in order.
+inline std::vector<std::string> evaluate(const std::vector<std::string>& expressions, script_fixture& f,
+                                         const std::string& world = "", const std::string& interface = "") {
+    std::string list;
+    for (const std::string& e : expressions) {
+        std::string q;
+        for (char c : e) {
+            if (c == '\'' || c == '\\') q += '\\';
+            q += c;
+        }
+        list += "'" + q + "',";
+    }
+    const std::string program =
+        "var list__ = [" + list + "];\n"
+        "function run__(e) { return eval(e); }\n"
+        "function initialize() {\n"
+        "  var r__ = new MFString();\n"
+        "  for (var i__ = 0; i__ < list__.length; ++i__) {\n"
+        "    try { r__[i__] = String(run__(list__[i__])); } catch (e) { r__[i__] = 'throws ' + e.name; }\n"
+        "  }\n"
+        "  results = r__;\n"
+        "}\n";
+    EXPECT_TRUE(f.load(world + inline_script("eventOut MFString results\n" + interface, program)))
+        << f.outside.all_reports();
+    f.script->initialize(1.0);
+    const field_data* r = f.outside.last("results");
+    if (!r) return {};
+    return std::get<std::vector<std::string>>(*r);
+}
+
+struct case_ {
+    const char* expression;
+    const char* expected;
+};
+
+inline void expect_cases(const std::vector<case_>& cases, const std::string& world = "",
+                         const std::string& interface = "") {
+    std::vector<std::string> expressions;
+    for (const case_& c : cases) expressions.push_back(c.expression);
+    script_fixture f;
+    const std::vector<std::string> got = evaluate(expressions, f, world, interface);
+    ASSERT_EQ(got.size(), cases.size()) << f.outside.all_reports();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(got[i], cases[i].expected) << cases[i].expression;
 }
 
 #define ZENDRA_NEEDS_SCRIPTS()                                                       \
