@@ -215,6 +215,8 @@ void instance::fail(const std::string& during, const failure& why) {
     if (why.timed_out || why.out_of_memory || !heap_->usable()) {
         running_ = false;
         message += "; the script is disabled";
+    } else if (!running_) {
+        message += "; the script is not run";
     }
     report(message);
 }
@@ -250,14 +252,13 @@ bool instance::load() {
         running_ = false;
         return false;
     }
-    running_ = true;
     const bool ran = heap_->run(call_data::run_program, &d, 0, 1, why);
     duk_pop(ctx);
     if (!ran) {
-        fail("loading", why);
-        running_ = false;  // a program that does not load does not run
+        fail("loading", why);  // a program that does not load does not run
         return false;
     }
+    running_ = true;
     // What the top level assigned goes out with initialize's timestamp.
     has_events_processed_ = d.called;
     return running_;

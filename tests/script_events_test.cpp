@@ -1,0 +1,219 @@
+// Script nodes in a running world: the browser's event model calls them,
+// routes and IS connect them, their output reaches the frame buffer, and
+// a hostile one leaves the others running.
+#include <gtest/gtest.h>
+
+#include "script/limits.h"
+#include "script/script_behaviour.h"
+#include "events/event_model.h"
+#include "support/test_viewer.h"
+#include "zendra/browser.h"
+#include "zendra/vrml_reader.h"
+
+namespace zendra {
+namespace {
+
+#define ZENDRA_NEEDS_SCRIPTS()                                                 \
+    do {                                                                       \
+        if (!zendra::script::scripting_available())                            \
+            GTEST_SKIP() << "built without duktape: Script nodes are not run"; \
+    } while (0)
+
+std::shared_ptr<scene> world(const std::string& text, const std::string& name = "/worlds/events.wrl") {
+    read_result r = read_vrml_string("#VRML V2.0 utf8\n" + text, name);
+    EXPECT_TRUE(r.ok());
+    for (const diagnostic& d : r.diagnostics) ADD_FAILURE() << d.to_string();
+    return r.scene;
+}
+
+node* named(browser& b, const std::string& n) {
+    auto found = b.scene()->named.find(n);
+    return found == b.scene()->named.end() ? nullptr : found->second.get();
+}
+
+// The order of the life-cycle calls and the timestamps they get: a clock
+// drives two eventIns in one cascade, eventsProcessed follows once, the
+// eventOut carries the cascade's time on to a Transform, and shutdown runs
+// when the world is replaced.
+TEST(ScriptEvents, LifeCycleOrderAndTimestamps) {
+    ZENDRA_NEEDS_SCRIPTS();
+    const std::string text = R"(
+DEF CLOCK TimeSensor { loop TRUE cycleInterval 4 }
+DEF T Transform {}
+DEF S Script {
+  eventIn SFFloat fraction
+  eventIn SFTime tick
+  eventOut SFVec3f pos
+  eventOut SFTime stamp
+  url "javascript:
+    function initialize(t) { print('initialize ' + t); }
+    function fraction(f, t) { print('fraction ' + f + ' at ' + t); pos = new SFVec3f(f, 0, 0); }
+    function tick(v, t) { print('tick ' + v + ' at ' + t); stamp = t; }
+    function eventsProcessed(t) { print('eventsProcessed at ' + t); }
+    function shutdown(t) { print('shutdown'); }"
+}
+ROUTE CLOCK.fraction_changed TO S.fraction
+ROUTE CLOCK.time TO S.tick
+ROUTE S.pos TO T.set_translation
+)";
+    browser b;
+    std::vector<std::string> messages;
+    b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
+    b.set_scene(world(text));
+    testing::internal::CaptureStdout();
+    b.update(100.5);
+    b.update(101.5);
+    const std::string before = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(before,
+              "initialize 100.5\n"
+              "fraction 0.125 at 100.5\ntick 100.5 at 100.5\neventsProcessed at 100.5\n"
+              "fraction 0.375 at 101.5\ntick 101.5 at 101.5\neventsProcessed at 101.5\n");
+    // The eventOut went on at the cascade's time, through the route.
+    EXPECT_FLOAT_EQ(named(b, "T")->get<vec3f>("translation").x, 0.375f);
+    EXPECT_EQ(named(b, "S")->get<double>("stamp"), 101.5);
+
+    testing::internal::CaptureStdout();
+    b.set_scene(world("Group {}"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "shutdown\n");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A Script inside a PROTO: its field, eventIn and eventOut mapped to the
+// interface with IS, and ROUTEs to and from the instance.
+TEST(ScriptEvents, IsAndRoutesReachAScriptInAProto) {
+    ZENDRA_NEEDS_SCRIPTS();
+    const std::string text = R"(
+PROTO Doubler [ field SFFloat factor 2  eventIn SFFloat set_value  eventOut SFFloat value_changed ] {
+  Script {
+    field SFFloat factor IS factor
+    eventIn SFFloat set_value IS set_value
+    eventOut SFFloat value_changed IS value_changed
+    url "javascript: function set_value(v) { value_changed = v * factor; }"
+  }
+}
+DEF CLOCK TimeSensor { loop TRUE cycleInterval 10 }
+DEF D Doubler { factor 3 }
+DEF I ScalarInterpolator { key [0 1] keyValue [0 1] }
+DEF T Transform {}
+DEF P PositionInterpolator { key [0 10] keyValue [0 0 0 10 0 0] }
+ROUTE CLOCK.fraction_changed TO D.set_value
+ROUTE D.value_changed TO P.set_fraction
+ROUTE P.value_changed TO T.set_translation
+)";
+    browser b;
+    b.on_diagnostic([](const std::string& m) { ADD_FAILURE() << m; });
+    b.set_scene(world(text));
+    b.update(0.0);
+    b.update(5.0);  // fraction 0.5, tripled to 1.5, a position of 1.5
+    EXPECT_FLOAT_EQ(named(b, "T")->get<vec3f>("translation").x, 1.5f);
+}
+
+// A runaway script is stopped and reported; another script of the same
+// world and the world's own animation go on.
+TEST(ScriptEvents, ARunawayScriptLeavesTheRestRunning) {
+    ZENDRA_NEEDS_SCRIPTS();
+    script::limits tight = script::current_limits();
+    const script::limits saved = tight;
+    tight.time_budget = 0.2;
+    script::set_limits(tight);
+    const std::string text = R"(
+DEF CLOCK TimeSensor { loop TRUE cycleInterval 10 }
+DEF HOG Script { eventIn SFFloat f url "javascript: function f() { for (;;) {} }" }
+DEF COUNT Script {
+  eventIn SFFloat f
+  eventOut SFInt32 n
+  field SFInt32 seen 0
+  url "javascript: function f() { n = ++seen; }"
+}
+ROUTE CLOCK.fraction_changed TO HOG.f
+ROUTE CLOCK.fraction_changed TO COUNT.f
+)";
+    browser b;
+    std::vector<std::string> messages;
+    b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
+    b.set_scene(world(text));
+    for (double t = 0; t < 3; t += 1) b.update(t);
+    script::set_limits(saved);
+    EXPECT_EQ(named(b, "COUNT")->get<std::int32_t>("n"), 3);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("/worlds/events.wrl:4:9: warning: Script 'HOG': inline script line 1: ran past "
+                               "its time budget (in f()); the script is disabled"),
+              std::string::npos)
+        << messages[0];
+}
+
+// What scripts change reaches the frame buffer: a colour set through an
+// SFNode field with direct output, geometry made from a string and added
+// to a group, a world replaced by the script.
+TEST(ScriptEvents, ChangesShowInThePixels) {
+    ZENDRA_NEEDS_SCRIPTS();
+    const std::string text = R"(
+Viewpoint { position 0 0 6 }
+NavigationInfo { headlight FALSE }
+Transform { translation -1.5 0 0 children Shape { appearance Appearance { material DEF M Material { emissiveColor 0 0 0 } } geometry Box {} } }
+DEF G Transform { translation 1.5 0 0 }
+DEF S Script {
+  directOutput TRUE
+  field SFNode m USE M
+  field SFNode g USE G
+  url "javascript:
+    function initialize() {
+      m.emissiveColor = new SFColor(1, 0, 0);
+      g.addChildren = Browser.createVrmlFromString(
+        'Shape { appearance Appearance { material Material { emissiveColor 0 0 1 } } geometry Sphere {} }');
+    }"
+}
+)";
+    test::test_viewer v(96, 64);
+    browser b;
+    b.on_diagnostic([](const std::string& m) { ADD_FAILURE() << m; });
+    b.attach(&v);
+    b.set_scene(world(text));
+    v.update(10.0);
+    v.redraw();
+    const auto left = v.pixel(24, 32), right = v.pixel(72, 32);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 40);
+    EXPECT_GT(right[2], 200);
+    EXPECT_LT(right[0], 40);
+}
+
+// A conformance world people test viewers with: the pointer over the left
+// cylinder lights its spot light through a Script reading an
+// interpolator's value_changed and writing the light's intensity.
+TEST(ScriptEvents, ConformanceWorldLightsWhenThePointerIsOver) {
+    ZENDRA_NEEDS_SCRIPTS();
+    const std::string path = std::string(ZENDRA_CONFORMANCE_DIR) + "/Interpolators/ScalarInterpolator/value_changed.wrl";
+    read_result r = read_vrml_file(path);
+    if (!r.ok()) GTEST_SKIP() << "no conformance world at " << path;
+    test::test_viewer v(160, 120);
+    browser b;
+    std::vector<std::string> messages;
+    b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
+    b.attach(&v);
+    b.set_scene(r.scene);
+    v.update(1.0);
+    v.redraw();
+    node* light = named(b, "LIGHT1");
+    node* sensor = named(b, "TS1");
+    ASSERT_TRUE(light && sensor);
+    EXPECT_FLOAT_EQ(light->get<float>("intensity"), 0.0f);
+    // The interpolator's value_changed as it stands after an event (its
+    // value before any is the event model's business, tested there).
+    node* interpolator = named(b, "SCALAR_INTERPOLATOR1");
+    ASSERT_TRUE(interpolator);
+    b.event_model().post(*interpolator, "set_fraction", field_data(0.5f));
+    ASSERT_FLOAT_EQ(interpolator->get<float>("value_changed"), 1.0f);
+    // Along the middle row from the left until the left cylinder is under the pointer.
+    for (int x = 0; x < 80 && !sensor->get<bool>("isOver"); x += 2) v.checkSensitive(x, 60, gl::viewer::mouse_move);
+    ASSERT_TRUE(sensor->get<bool>("isOver"));
+    v.update(2.0);
+    EXPECT_FLOAT_EQ(light->get<float>("intensity"), 1.0f);
+    v.checkSensitive(159, 2, gl::viewer::mouse_move);
+    v.update(3.0);
+    EXPECT_FLOAT_EQ(light->get<float>("intensity"), 0.0f);
+    for (const std::string& m : messages) EXPECT_EQ(m.find("Script"), std::string::npos) << m;
+}
+
+}  // namespace
+}  // namespace zendra
