@@ -202,6 +202,7 @@ TEST(EventCascade, EventInsOfBuiltInNodesDoWhatTheirNodesSay) {
         "DEF G Group { children [ DEF K Shape { geometry Box {} } ] }\n"
         "DEF S Switch { whichChoice 0 choice [ Shape { geometry Box {} } Shape { geometry Sphere {} } ] }\n"
         "DEF V1 Viewpoint { position 0 0 10 } DEF V2 Viewpoint { position 0 0 20 }\n"
+        "DEF B1 Background {} DEF B2 Background {} DEF F1 Fog {} DEF F2 Fog {}\n"
         "DEF F IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2] }\n");
     auto bound = w.probe("V2", "isBound");
     auto& m = w.model();
@@ -222,6 +223,19 @@ TEST(EventCascade, EventInsOfBuiltInNodesDoWhatTheirNodesSay) {
     EXPECT_EQ(bound->values<bool>("sfbool"), std::vector<bool>{true});
     EXPECT_TRUE(w.named("V2").get<bool>("isBound"));
     EXPECT_EQ(w.named("V2").get<double>("bindTime"), 1.0);
+    // Background and Fog bind on the browser's stacks: the first at first.
+    auto background_bound = w.probe("B1", "isBound");
+    EXPECT_EQ(w.b.active_background(), &w.named("B1"));
+    EXPECT_EQ(w.b.active_fog(), &w.named("F1"));
+    m.post(w.named("B2"), "set_bind", true);
+    m.post(w.named("F2"), "set_bind", true);
+    EXPECT_EQ(w.b.active_background(), &w.named("B2"));
+    EXPECT_EQ(w.b.active_fog(), &w.named("F2"));
+    EXPECT_EQ(background_bound->values<bool>("sfbool"), std::vector<bool>{false});
+    w.b.update(2.0);
+    m.post(w.named("B2"), "set_bind", false);  // the one below comes back
+    EXPECT_EQ(w.b.active_background(), &w.named("B1"));
+    EXPECT_EQ(background_bound->values<bool>("sfbool"), (std::vector<bool>{false, true}));
 }
 
 TEST(EventCascade, OnlyTheChangedGeometryIsCompiledAgain) {

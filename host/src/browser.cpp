@@ -40,6 +40,8 @@ struct browser::state {
     bool indexed = false;
     bind_stack viewpoints;
     bind_stack navigation_infos;
+    bind_stack backgrounds;
+    bind_stack fogs;
     std::shared_ptr<vrml_viewpoint> default_viewpoint = make_default_viewpoint(default_position);
     std::shared_ptr<vrml_navigation_info> default_navigation = make_default_navigation_info();
     // What update() last saw.
@@ -59,7 +61,8 @@ struct browser::state {
     }
 
     std::uint64_t bind_changes() const {
-        return viewpoints.changes() + navigation_infos.changes();
+        return viewpoints.changes() + navigation_infos.changes() + backgrounds.changes() +
+               fogs.changes();
     }
     // Hands the stacks to the scene's bindable nodes (null: takes them back).
     void attach_bindables(bool attach) {
@@ -78,8 +81,19 @@ browser::browser() : state_(std::make_unique<state>()) {
     auto to_events = [this](node& n, const char* event_out, field_data value, double timestamp) {
         state_->events.inject(n, event_out, std::move(value), timestamp);
     };
-    state_->viewpoints.on_output(to_events);
-    state_->navigation_infos.on_output(to_events);
+    for (bind_stack* s : {&state_->viewpoints, &state_->navigation_infos, &state_->backgrounds,
+                          &state_->fogs})
+        s->on_output(to_events);
+    // Background and Fog bind on the browser's stacks through set_bind events.
+    state_->events.set_binder([this](node& n, bool on, double timestamp) {
+        state& st = *state_;
+        bind_stack* s = n.type().name == "Background" ? &st.backgrounds
+                        : n.type().name == "Fog"      ? &st.fogs
+                                                      : nullptr;
+        if (!s) return false;
+        s->set_bind(n, on, timestamp);
+        return true;
+    });
 }
 
 browser::~browser() {
@@ -126,6 +140,8 @@ void browser::set_scene(std::shared_ptr<zendra::scene> s) {
     st.attach_bindables(false);
     st.viewpoints.clear();
     st.navigation_infos.clear();
+    st.backgrounds.clear();
+    st.fogs.clear();
     st.index = walk::scene_index();
     viewpoints_.clear();
     scene_ = std::move(s);
@@ -156,6 +172,9 @@ void browser::bind_first(double timestamp) {
         st.viewpoints.set_bind(*st.index.viewpoints.front(), true, timestamp);
     if (!st.index.navigation_infos.empty())
         st.navigation_infos.set_bind(*st.index.navigation_infos.front(), true, timestamp);
+    if (!st.index.backgrounds.empty())
+        st.backgrounds.set_bind(*st.index.backgrounds.front(), true, timestamp);
+    if (!st.index.fogs.empty()) st.fogs.set_bind(*st.index.fogs.front(), true, timestamp);
 }
 
 void browser::reindex() {
@@ -169,19 +188,15 @@ void browser::reindex() {
     const double now = current_time();
     st.viewpoints.keep_only(as_nodes(st.index.viewpoints), now);
     st.navigation_infos.keep_only(as_nodes(st.index.navigation_infos), now);
+    st.backgrounds.keep_only(st.index.backgrounds, now);
+    st.fogs.keep_only(st.index.fogs, now);
     st.indexed = true;
     st.indexed_at = node::latest_revision();
 }
 
-node* browser::active_background() const {
-    const auto& b = state_->index.backgrounds;
-    return b.empty() ? nullptr : b.front();
-}
+node* browser::active_background() const { return state_->backgrounds.top(); }
 
-node* browser::active_fog() const {
-    const auto& f = state_->index.fogs;
-    return f.empty() ? nullptr : f.front();
-}
+node* browser::active_fog() const { return state_->fogs.top(); }
 
 const viewpoint_node& browser::active_viewpoint() const {
     if (auto* v = dynamic_cast<viewpoint_node*>(state_->viewpoints.top())) return *v;

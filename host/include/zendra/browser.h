@@ -115,7 +115,8 @@ public:
     // function silences them.
     void on_diagnostic(std::function<void(const std::string&)> sink);
 
-    // The bound Background and Fog (the first of each in the scene), or null.
+    // The bound Background and Fog (at first the first of each in the
+    // scene; then as set_bind events say), or null.
     node* active_background() const;
     node* active_fog() const;
 

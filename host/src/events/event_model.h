@@ -2,14 +2,22 @@
 // behaviours that give nodes a life of their own (TimeSensor, the
 // interpolators, sensors, Script nodes).
 //
+// The browser owns one model (browser::event_model()); set_scene loads the
+// scene into it and every browser::update(now) calls advance(now), which
+// is when the clock moves. A world's clock starts at its first update.
+//
 // How an outside component (a Script node, a sensor) takes part:
 //
 // (a) Receiving events. Derive from `behaviour` and attach it to the node
-//     (`attach`, or a factory given to `add_factory` / `add_default_factory`
-//     so that every node of a type gets one when a scene is taken).
-//     `receive` is called with the eventIn's field index, the value and the
-//     event's timestamp, once per event that reaches the node, in the
-//     order the cascade delivers them.
+//     (`attach`, or a factory given to `add_default_factory` for every
+//     model, or to `add_factory` for one model, before set_scene, so that
+//     every node of a type gets one when a scene is loaded). `initialize`
+//     runs at the world's first update (or at attach, once the clock runs);
+//     `receive` is called with the eventIn's field index, the value and
+//     the event's timestamp, once per event that reaches the node, in the
+//     order the cascade delivers them. Returning false from `receive`
+//     leaves the event to the model's default (an exposedField stores and
+//     sends on). The behaviour is destroyed when the next scene is loaded.
 // (b) Sending. `send(node, eventOut, value)` sends an eventOut (or an
 //     exposedField's _changed) of `node` into the running cascade with the
 //     current timestamp (`now()`). Outside a cascade (a timer of one's
@@ -26,11 +34,17 @@
 //     or exposedField (null for unknown names and for eventIns/eventOuts);
 //     `post(node, eventIn, value)` delivers a value to an eventIn or
 //     exposedField of any node within the running cascade (or, outside
-//     one, in a cascade of its own at `now()`), type-checked.
+//     one, in a cascade of its own at `now()`), type-checked; it is
+//     processed in turn after the events already queued. Writing a field
+//     directly (node::set) changes what is drawn but sends no event.
+//     `add_route` / `remove_route` change the routes at run time.
 // Time. `request_ticks(node)` asks for `behaviour::tick` on every
-// `advance`; tick returns the next time it needs one (a time not after
-// `now` means "every update", +infinity means "no more ticks").
-// `delta` tells the front end how long it may sleep.
+// `advance` (a sensor that watches the viewer asks once and keeps
+// returning `now`); tick returns the next time it needs one (a time not
+// after `now` means "every update", a later time "wake me then",
+// +infinity "no more ticks"; request_ticks again to resume). Ticks run
+// inside the cascade of their timestamp, so their sends are ordinary
+// sends. `delta` tells the front end how long it may sleep.
 //
 // Field indices are indices into node.type().fields. Names given to the
 // name-taking calls may use the "set_x" / "x_changed" forms of
@@ -152,6 +166,13 @@ public:
     double delta(double idle) const;
     bool cascading() const { return depth_ > 0; }
 
+    // Binds or unbinds a bindable node that binds through the browser's
+    // stacks rather than a set_bind listener of its own (Background, Fog);
+    // false when nobody binds such nodes.
+    using binder = std::function<bool(node&, bool bind, double timestamp)>;
+    void set_binder(binder b) { binder_ = std::move(b); }
+    bool bind(node& n, bool on) { return binder_ && binder_(n, on, now_); }
+
     // True once since the last call whenever an event was delivered.
     bool take_activity();
 
@@ -189,6 +210,7 @@ private:
     void start(double now);
 
     std::function<void(const std::string&)> diagnostics_;
+    binder binder_;
     std::shared_ptr<scene> scene_;
     std::vector<behaviour_factory> factories_;
     std::unordered_map<const node*, behaviour_ptr> behaviours_;

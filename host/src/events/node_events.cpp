@@ -33,9 +33,11 @@ void edit_children(event_model& model, node& group, const std::vector<node_ptr>&
 void receive_event_in(event_model& model, node& to, int field, const field_data& value) {
     const std::string& name = to.type().fields[static_cast<std::size_t>(field)].name;
     if (name == "set_bind") {
+        const bool* b = std::get_if<bool>(&value);
+        if (!b) return;
         auto* listener = dynamic_cast<field_value_listener<sfbool>*>(&to.event_listener("set_bind"));
-        if (const bool* b = std::get_if<bool>(&value); listener && b)
-            listener->deliver_event(sfbool(*b), model.now());
+        if (listener) listener->deliver_event(sfbool(*b), model.now());
+        else model.bind(to, *b);
         return;
     }
     if (const auto* nodes = std::get_if<std::vector<node_ptr>>(&value)) {
