@@ -238,6 +238,29 @@ TEST(EventCascade, EventInsOfBuiltInNodesDoWhatTheirNodesSay) {
     EXPECT_EQ(background_bound->values<bool>("sfbool"), (std::vector<bool>{false, true}));
 }
 
+TEST(EventCascade, PointerEventsOfATouchSensorAreRouteSources) {
+    event_world w(
+        "DEF G Group { children [ DEF S TouchSensor {} Shape { geometry Box {} } ] }\n"
+        "DEF Light PointLight { on FALSE }\n"
+        "ROUTE S.isActive TO Light.set_on\n");
+    auto over = w.probe("S", "isOver");
+    auto active = w.probe("S", "isActive");
+    auto touch = w.probe("S", "touchTime");
+    auto hit = w.probe("S", "hitPoint_changed");
+    w.b.update(1.0);
+    const double point[3] = {0, 0, 0};
+    w.b.sensitive_event(&w.named("S"), 2.0, true, false, point);   // arrives over it
+    w.b.sensitive_event(&w.named("S"), 3.0, true, true, point);    // presses
+    EXPECT_TRUE(w.named("Light").get<bool>("on"));
+    w.b.sensitive_event(&w.named("S"), 4.0, true, false, point);   // lets go over it
+    w.b.sensitive_event(&w.named("S"), 5.0, false, false, point);  // leaves
+    EXPECT_FALSE(w.named("Light").get<bool>("on"));
+    EXPECT_EQ(over->values<bool>("sfbool"), (std::vector<bool>{true, false}));
+    EXPECT_EQ(active->values<bool>("sfbool"), (std::vector<bool>{true, false}));
+    EXPECT_EQ(touch->values<double>("sftime"), std::vector<double>{4.0});
+    EXPECT_EQ(hit->events.size(), 3u);  // while over it
+}
+
 TEST(EventCascade, OnlyTheChangedGeometryIsCompiledAgain) {
     event_world w(
         "Viewpoint { position 0 0 10 }\n"
