@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     register_compile_measures();
     register_load_measures();
     register_event_measures();
+    register_script_measures();
 
     benchmark::Initialize(&argc, argv);
     collecting_reporter reporter;

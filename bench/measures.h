@@ -31,5 +31,6 @@ void register_frame_measures();
 void register_compile_measures();
 void register_load_measures();
 void register_event_measures();
+void register_script_measures();
 
 }  // namespace zendra::bench
