@@ -37,6 +37,42 @@ void stash_prelude_result(duk_context* ctx) {
     duk_pop_2(ctx);
 }
 
+// The prelude compiled once for the process: compiling its text costs a
+// script's heap milliseconds, loading the compiled form a fraction of
+// that. Empty when it could not be made (each heap then compiles the text).
+duk_ret_t compile_prelude(duk_context* ctx, void* udata) {
+    duk_push_string(ctx, prelude_name);
+    duk_compile_string_filename(ctx, DUK_COMPILE_EVAL, prelude_source);
+    duk_dump_function(ctx);
+    duk_size_t n = 0;
+    const void* bytes = duk_get_buffer_data(ctx, -1, &n);
+    static_cast<std::string*>(udata)->assign(static_cast<const char*>(bytes), n);
+    return 1;
+}
+
+const std::string& prelude_bytecode() {
+    static const std::string code = [] {
+        std::string out;
+        heap h{limits()};
+        failure why;
+        if (!h.run(compile_prelude, &out, 0, 1, why)) out.clear();
+        return out;
+    }();
+    return code;
+}
+
+void push_prelude(duk_context* ctx) {
+    const std::string& code = prelude_bytecode();
+    if (code.empty()) {
+        duk_push_string(ctx, prelude_name);
+        duk_compile_string_filename(ctx, DUK_COMPILE_EVAL, prelude_source);
+        return;
+    }
+    void* buffer = duk_push_fixed_buffer(ctx, code.size());
+    std::memcpy(buffer, code.data(), code.size());
+    duk_load_function(ctx);
+}
+
 // The line of the innermost frame in `file` of an engine traceback
 // ("    at f (file:12)"); 0 when there is none.
 int line_in(const std::string& stack, const std::string& file) {
@@ -70,8 +106,7 @@ struct instance::call_data {
     // The prelude, the host's functions and the declared fields.
     static duk_ret_t setup(duk_context* ctx, void* p) {
         call_data& d = of(p);
-        duk_push_string(ctx, prelude_name);
-        duk_compile_string_filename(ctx, DUK_COMPILE_EVAL, prelude_source);
+        push_prelude(ctx);
         duk_call(ctx, 0);
         duk_push_global_object(ctx);
         duk_push_object(ctx);
@@ -233,6 +268,7 @@ bool instance::load() {
     }
     source_name_ = program.name;
     inline_ = program.name.back() == ':';
+    prelude_bytecode();  // made outside any script's protected call
     heap_ = std::make_unique<heap>(limits_);
     if (!heap_->usable()) {
         report("the script engine could not start");
