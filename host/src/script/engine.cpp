@@ -20,10 +20,29 @@ using accounting = heap::accounting;
 // keep the count exact; the header keeps the engine's 8-byte alignment.
 constexpr std::size_t header = alignof(std::max_align_t);
 
+// The engine checks the time only between bytecode instructions; a
+// built-in that runs long in native code (joining a huge array, building a
+// long string) allocates as it goes, so the allocator looks at the clock
+// too, every so many requests, and once the time is up refuses them all
+// (the engine retries a refused request after collecting garbage, so a
+// refusal now and then would only slow it down), which ends the built-in.
+// Once the engine's own check has stopped the script the allocator
+// refuses nothing for time: the error that reports the stop needs memory.
+constexpr unsigned clock_every = 64;
+
+bool out_of_time(accounting& a) {
+    if (a.deadline == 0.0 || a.interrupted) return false;
+    if (a.expired) return true;
+    if (++a.since_clock < clock_every) return false;
+    a.since_clock = 0;
+    a.expired = monotonic_seconds() > a.deadline;
+    return a.expired;
+}
+
 void* capped_alloc(void* udata, duk_size_t size) {
     auto& a = *static_cast<accounting*>(udata);
     if (size == 0) return nullptr;
-    if (size > a.cap || a.used > a.cap - size) {
+    if (out_of_time(a) || size > a.cap || a.used > a.cap - size) {
         a.refused = true;
         return nullptr;
     }
@@ -57,7 +76,7 @@ void* capped_realloc(void* udata, void* ptr, duk_size_t size) {
     auto* block = static_cast<unsigned char*>(ptr) - header;
     std::size_t old;
     std::memcpy(&old, block, sizeof old);
-    if (size > old && (size - old > a.cap || a.used > a.cap - (size - old))) {
+    if (size > old && (out_of_time(a) || size - old > a.cap || a.used > a.cap - (size - old))) {
         a.refused = true;
         return nullptr;
     }
@@ -161,6 +180,7 @@ bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t
     if (outermost) {
         account_.deadline = monotonic_seconds() + limits_.time_budget;
         account_.expired = false;
+        account_.interrupted = false;
         account_.refused = false;
     }
     account_.fault = &jump;
@@ -192,6 +212,7 @@ void heap::describe_error(failure& why, duk_idx_t nrets) {
     const bool timed_out = why.timed_out;
     account_.deadline = monotonic_seconds() + limits_.time_budget;
     account_.expired = false;
+    account_.interrupted = false;
     duk_dup(ctx_, -nrets);
     if (duk_safe_call(ctx_, read_error, &why, 1, 1) != DUK_EXEC_SUCCESS)
         why.message = "an exception that cannot be shown";
@@ -212,5 +233,6 @@ extern "C" int zendra_script_timed_out(void* heap_udata) {
     auto* a = static_cast<zendra::script::heap::accounting*>(heap_udata);
     if (!a || a->deadline == 0.0) return 0;
     if (!a->expired && zendra::script::monotonic_seconds() > a->deadline) a->expired = true;
+    if (a->expired) a->interrupted = true;
     return a->expired ? 1 : 0;
 }

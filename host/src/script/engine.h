@@ -48,6 +48,8 @@ public:
         bool refused = false;  // an allocation was refused since the last call began
         double deadline = 0.0; // steady-clock seconds; 0 when nothing runs
         bool expired = false;
+        bool interrupted = false;       // the engine's check has stopped the script
+        unsigned since_clock = 0;       // allocations since the allocator last read the clock
         std::jmp_buf* fault = nullptr;  // where an engine fault returns to
         void* owner = nullptr;          // the script the heap runs
     };
