@@ -3,6 +3,9 @@
 // a hostile one leaves the others running.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "script/limits.h"
 #include "script/script_behaviour.h"
 #include "events/event_model.h"
@@ -25,6 +28,16 @@ std::shared_ptr<scene> world(const std::string& text, const std::string& name = 
     for (const diagnostic& d : r.diagnostics) ADD_FAILURE() << d.to_string();
     return r.scene;
 }
+
+// A browser that keeps its messages, on a world.
+struct running_world {
+    browser b;
+    std::vector<std::string> messages;
+    explicit running_world(std::shared_ptr<scene> s) {
+        b.on_diagnostic([this](const std::string& m) { messages.push_back(m); });
+        b.set_scene(std::move(s));
+    }
+};
 
 node* named(browser& b, const std::string& n) {
     auto found = b.scene()->named.find(n);
@@ -56,10 +69,8 @@ ROUTE CLOCK.fraction_changed TO S.fraction
 ROUTE CLOCK.time TO S.tick
 ROUTE S.pos TO T.set_translation
 )";
-    browser b;
-    std::vector<std::string> messages;
-    b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
-    b.set_scene(world(text));
+    running_world w(world(text));
+    browser& b = w.b;
     testing::internal::CaptureStdout();
     b.update(100.5);
     b.update(101.5);
@@ -75,7 +86,7 @@ ROUTE S.pos TO T.set_translation
     testing::internal::CaptureStdout();
     b.set_scene(world("Group {}"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "shutdown\n");
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(w.messages.empty()) << w.messages.front();
 }
 
 // A Script inside a PROTO: its field, eventIn and eventOut mapped to the
@@ -128,18 +139,72 @@ DEF COUNT Script {
 ROUTE CLOCK.fraction_changed TO HOG.f
 ROUTE CLOCK.fraction_changed TO COUNT.f
 )";
-    browser b;
-    std::vector<std::string> messages;
-    b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
-    b.set_scene(world(text));
-    for (double t = 0; t < 3; t += 1) b.update(t);
+    running_world w(world(text));
+    for (double t = 0; t < 3; t += 1) w.b.update(t);
     script::set_limits(saved);
-    EXPECT_EQ(named(b, "COUNT")->get<std::int32_t>("n"), 3);
+    EXPECT_EQ(named(w.b, "COUNT")->get<std::int32_t>("n"), 3);
+    const std::vector<std::string>& messages = w.messages;
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("/worlds/events.wrl:4:9: warning: Script 'HOG': inline script line 1: ran past "
                                "its time budget (in f()); the script is disabled"),
               std::string::npos)
         << messages[0];
+}
+
+// Browser calls that change the world wait until the events have settled
+// (the script asking is still running), then take effect: a Viewpoint
+// bound by name, a world replaced by nodes, a world loaded from a file.
+TEST(ScriptEvents, WorldChangesWaitForTheEventsToSettle) {
+    ZENDRA_NEEDS_SCRIPTS();
+    char dir[] = "/tmp/zendra-script-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    std::ofstream(d + "/next.wrl") << "#VRML V2.0 utf8\nDEF NEXT Transform {}\n";
+    const std::string text = R"(
+DEF Near Viewpoint { position 0 0 10 }
+DEF Far Viewpoint { position 0 0 100 }
+DEF S Script {
+  eventIn SFInt32 go
+  url "javascript:
+    function go(which) {
+      if (which == 0) Browser.loadURL('#Far');
+      if (which == 1) Browser.replaceWorld(Browser.createVrmlFromString('DEF MADE Group {} TimeSensor {}'));
+      if (which == 2) Browser.loadURL(new MFString('http://far.example/x.wrl', 'next.wrl'));
+      print('asked ' + which);
+    }
+    function shutdown() { print('shutdown'); }"
+}
+)";
+    const struct {
+        int which;
+        const char* after;  // a DEF name in the world afterwards
+    } rows[] = {{0, "Far"}, {1, "MADE"}, {2, "NEXT"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.which);
+        running_world w(world(text, d + "/world.wrl"));
+        w.b.update(1.0);
+        node& script = *named(w.b, "S");
+        testing::internal::CaptureStdout();
+        w.b.event_model().post(script, "go", field_data(std::int32_t(row.which)));
+        // Still the same world while the event is being handled.
+        EXPECT_EQ(named(w.b, "S"), &script);
+        w.b.update(2.0);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.rfind("asked " + std::to_string(row.which) + "\n", 0), 0u) << printed;
+        if (row.which == 0) {
+            EXPECT_EQ(&w.b.active_viewpoint(), named(w.b, "Far"));
+            EXPECT_EQ(printed.find("shutdown"), std::string::npos);
+        } else {
+            ASSERT_TRUE(w.b.scene());
+            EXPECT_NE(named(w.b, row.after), nullptr) << row.after;
+            EXPECT_EQ(named(w.b, "S"), nullptr);
+            EXPECT_NE(printed.find("shutdown"), std::string::npos) << printed;
+        }
+        for (const std::string& m : w.messages)
+            EXPECT_NE(m.find("not fetched"), std::string::npos) << m;  // only the remote url is refused
+    }
+    std::remove((d + "/next.wrl").c_str());
+    std::remove(dir);
 }
 
 // What scripts change reaches the frame buffer: a colour set through an

@@ -124,6 +124,9 @@ public:
         if (closing_) return;
         auto next = std::make_shared<scene>();
         next->roots = std::move(roots);
+        // The nodes' DEF names, so that "#Name" urls find them later.
+        for (const node_ptr& n : nodes_below(next->roots))
+            if (!n->name().empty()) next->named[n->name()] = n;
         if (browser_.scene()) next->url = browser_.scene()->url;
         browser& b = browser_;
         b.after_events([&b, next] { b.set_scene(next); });
