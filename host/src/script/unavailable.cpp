@@ -4,6 +4,9 @@
 
 namespace zendra::script {
 
+// No engine, no heap: the instance never makes one.
+class heap {};
+
 world::~world() = default;
 
 bool scripting_available() { return false; }
@@ -14,8 +17,10 @@ instance::~instance() = default;
 const std::string& instance::base_url() const { return node_.type().file; }
 std::size_t instance::max_elements() const { return 0; }
 std::string instance::where() const {
-    return node_.type().file + ":" + std::to_string(node_.type().line) + ":" +
-           std::to_string(node_.type().column) + ": warning: Script";
+    std::string w = node_.type().file + ":" + std::to_string(node_.type().line) + ":" +
+                    std::to_string(node_.type().column) + ": warning: Script";
+    if (!node_.name().empty()) w += " '" + node_.name() + "'";
+    return w;
 }
 void instance::report(const std::string& what) { world_.report(where() + ": " + what); }
 
