@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "script/limits.h"
 #include "script/script_behaviour.h"
 #include "events/event_model.h"
+#include "headless/render_job.h"
 #include "support/test_viewer.h"
+#include "zendra/image_io.h"
 #include "zendra/browser.h"
 #include "zendra/vrml_reader.h"
 
@@ -241,6 +244,62 @@ DEF S Script {
     EXPECT_LT(left[2], 40);
     EXPECT_GT(right[2], 200);
     EXPECT_LT(right[0], 40);
+}
+
+// zendra-render's world time: the world runs from 0 to T, the script
+// placing a box from a clock's fraction, so the picture at T shows the box
+// where the script put it at T.
+TEST(ScriptEvents, RenderedAtAChosenWorldTime) {
+    ZENDRA_NEEDS_SCRIPTS();
+    char dir[] = "/tmp/zendra-script-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    std::ofstream(d + "/timed.wrl") << R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 10 }
+NavigationInfo { headlight FALSE }
+DEF T Transform { children Shape { appearance Appearance { material Material { emissiveColor 1 0 0 } } geometry Box {} } }
+DEF Clock TimeSensor { cycleInterval 10 }
+DEF S Script {
+  eventIn SFFloat f
+  eventOut SFVec3f p
+  url "javascript: function f(v, t) { p = new SFVec3f(-4 + 8 * v, 0, 0); }"
+}
+ROUTE Clock.fraction_changed TO S.f
+ROUTE S.p TO T.set_translation
+)";
+    const struct {
+        double time;
+        int column;  // of the box's middle in a 160-pixel-wide picture
+    } rows[] = {{0.5, 28}, {5.0, 80}, {9.5, 132}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.time);
+        headless::render_request request;
+        request.scene_path = d + "/timed.wrl";
+        request.output_path = d + "/out.png";
+        request.width = 160;
+        request.height = 120;
+        request.timed = true;
+        request.time = row.time;
+        std::ostringstream out, err;
+        ASSERT_EQ(headless::run_render(request, out, err), headless::render_ok) << err.str();
+        image picture;
+        ASSERT_TRUE(load_image_file(request.output_path, picture));
+        // The red columns along the middle row.
+        int first = -1, last = -1;
+        const std::size_t y = picture.height / 2;
+        for (std::size_t x = 0; x < picture.width; ++x) {
+            const unsigned char* p = &picture.pixels[(y * picture.width + x) * picture.components];
+            if (p[0] > 200 && p[1] < 50) {
+                if (first < 0) first = int(x);
+                last = int(x);
+            }
+        }
+        ASSERT_GE(first, 0) << "no box in the picture";
+        EXPECT_NEAR((first + last) / 2, row.column, 3);
+    }
+    std::remove((d + "/timed.wrl").c_str());
+    std::remove((d + "/out.png").c_str());
+    std::remove(dir);
 }
 
 // A conformance world people test viewers with: the pointer over the left
