@@ -3,7 +3,9 @@
 // disabled; nothing outside its heap is within reach.
 #include <cstdio>
 #include <fstream>
+#include <map>
 
+#include "script/engine.h"
 #include "script_support.h"
 
 namespace zendra {
@@ -100,6 +102,48 @@ TEST(ScriptSandbox, NothingOutsideIsReachable) {
         // Overwriting the constructors changes the script's names only.
         {"SFVec3f = null; typeof SFColor", "function"},
     });
+}
+
+// Two scripts whose world delivers what one sends the other at once, each
+// answering by sending back: the calls nest, and the nesting is cut and
+// reported instead of running the stack out.
+TEST(ScriptSandbox, CallsNestingWithoutEndAreCut) {
+    ZENDRA_NEEDS_SCRIPTS();
+    struct echoing_world : test::recording_world {
+        std::map<node*, script::instance*> scripts;
+        void send(const node_ptr& to, int field, const field_data& value, double t) override {
+            recording_world::send(to, field, value, t);
+            auto found = scripts.find(to.get());
+            if (found != scripts.end()) found->second->event_in(field, value, t);
+        }
+    } outside;
+    const std::string text = R"(
+DEF B Script {
+  directOutput TRUE
+  eventIn SFInt32 ping
+  field SFNode other NULL
+  url "javascript: function ping(i) { if (other) other.ping = i + 1; }"
+}
+DEF A Script {
+  directOutput TRUE
+  eventIn SFInt32 ping
+  field SFNode other USE B
+  url "javascript: function ping(i) { other.ping = i + 1; }"
+}
+)";
+    read_result r = read_vrml_string("#VRML V2.0 utf8\n" + text, "/worlds/echo.wrl");
+    ASSERT_TRUE(r.ok());
+    node_ptr a = r.scene->named.at("A"), b = r.scene->named.at("B");
+    b->set("other", field_data(a));  // each now names the other
+    script::instance sa(*a, outside, tight()), sb(*b, outside, tight());
+    outside.scripts = {{a.get(), &sa}, {b.get(), &sb}};
+    ASSERT_TRUE(sa.load() && sb.load()) << outside.all_reports();
+    sa.event_in("ping", field_data(std::int32_t(0)), 1.0);
+    ASSERT_FALSE(outside.reports.empty());
+    EXPECT_NE(outside.all_reports().find("scripts called each other more than 32 deep"), std::string::npos)
+        << outside.all_reports();
+    EXPECT_LE(outside.sent.size(), std::size_t(script::max_nested_calls));
+    EXPECT_TRUE(sa.running() && sb.running());
 }
 
 // A program in a file next to the world, and the urls that are refused.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace zendra::script {
 
@@ -166,12 +167,31 @@ heap::~heap() {
     if (setjmp(jump) == 0) duk_destroy_heap(ctx_);
 }
 
+namespace {
+// Calls into scripts under way on this thread, across all heaps: a script
+// that sets another's eventIn directly runs it at once, inside its own
+// call, and two that do so to each other would recurse until the stack
+// ran out.
+int nested_calls = 0;
+}  // namespace
+
 bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t nrets,
                failure& why) {
     if (!usable()) {
         why.message = "the script is not running";
         return false;
     }
+    if (nested_calls >= max_nested_calls) {
+        why.message = "scripts called each other more than " + std::to_string(max_nested_calls) +
+                      " deep; this call was dropped";
+        for (duk_idx_t i = 0; i < nargs; ++i) duk_pop(ctx_);
+        for (duk_idx_t i = 0; i < nrets; ++i) duk_push_undefined(ctx_);
+        return false;
+    }
+    struct nesting {
+        nesting() { ++nested_calls; }
+        ~nesting() { --nested_calls; }
+    } counted;
     // Calls nest when a script's Browser call makes the host call back
     // into a script; the outermost call's deadline stands.
     const bool outermost = account_.deadline == 0.0;

@@ -22,6 +22,10 @@ struct failure {
     bool out_of_memory = false;
 };
 
+// How deep calls into scripts may nest (scripts setting each other's
+// eventIns directly).
+constexpr int max_nested_calls = 32;
+
 class heap {
 public:
     explicit heap(const limits& l);

@@ -300,9 +300,11 @@
         for (var m in methods || {}) slot(T.prototype, m, methods[m]);
         types[name] = T;
         make[name] = function (items) { return wrap(items); };
+        // A single value where an array goes is an array of one, as
+        // worlds often write (`text.string = 'Hello'`).
         coerce[name] = function (v) {
             if (v instanceof T || Array.isArray(v)) return wrap(v instanceof T ? v.__a : v);
-            throw new TypeError(name + ' expected, not ' + describe(v));
+            return wrap([v]);
         };
         return T;
     };
