@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <unordered_set>
 
 #include "events/builtin_behaviours.h"
 #include "events/node_events.h"
@@ -12,6 +13,9 @@
 namespace zendra::events {
 
 namespace {
+
+// Deliveries at once nested in each other before the rest wait in the queue.
+constexpr int max_immediate_depth = 16;
 
 std::vector<behaviour_factory>& default_factories() {
     static std::vector<behaviour_factory> factories;
@@ -82,12 +86,12 @@ void event_model::load(const std::shared_ptr<scene>& s) {
     behaviours_.clear();
     routes_.clear();
     kept_.clear();
+    retired_.clear();
     route_count_ = 0;
+    ++version_;
     ticking_.clear();
     queue_.clear();
-    sent_.clear();
     received_.clear();
-    received_set_.clear();
     started_ = false;
     scene_ = s;
     if (!s) return;
@@ -107,24 +111,28 @@ void event_model::make_behaviour(node& n) {
         if (!b) b = f(n);
     for (const auto& f : factories_)
         if (!b) b = f(n);
-    if (b) behaviours_[&n] = std::move(b);
+    if (b) behaviours_[&n].b = std::move(b);
 }
 
 void event_model::attach(const node_ptr& n, behaviour_ptr b) {
     if (!n) return;
+    ++version_;
+    auto it = behaviours_.find(n.get());
+    // A behaviour replaced while the cascade runs may be running itself.
+    if (it != behaviours_.end() && depth_ > 0) retired_.push_back(it->second.b);
     if (!b) {
-        behaviours_.erase(n.get());
+        if (it != behaviours_.end()) behaviours_.erase(it);
         return;
     }
     kept_.push_back(n);
     behaviour* raw = b.get();
-    behaviours_[n.get()] = std::move(b);
+    behaviours_[n.get()].b = std::move(b);
     if (started_) raw->initialize(*this, *n, now_);
 }
 
 behaviour* event_model::behaviour_of(const node& n) const {
     auto it = behaviours_.find(&n);
-    return it == behaviours_.end() ? nullptr : it->second.get();
+    return it == behaviours_.end() ? nullptr : it->second.b.get();
 }
 
 int event_model::output_index(const node& n, std::string_view name) {
@@ -170,11 +178,16 @@ bool event_model::add_route(const node_ptr& from, int event_out, const node_ptr&
                                   vrml::field_type_name(b.type);
         return false;
     }
-    std::vector<endpoint>& targets = routes_[{from.get(), event_out}];
-    const endpoint target{to.get(), event_in};
+    auto [it, made] = routes_.try_emplace({from.get(), event_out});
+    if (made) ++version_;  // targets that found no routes here are stale
+    target_list& targets = it->second.targets;
     // The same ROUTE twice is one route.
-    if (std::find(targets.begin(), targets.end(), target) != targets.end()) return true;
-    targets.push_back(target);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].n == to.get() && targets[i].field == event_in) return true;
+    target t;
+    t.n = to.get();
+    t.field = event_in;
+    targets.push_back(t);
     ++route_count_;
     kept_.push_back(from);
     kept_.push_back(to);
@@ -187,11 +200,19 @@ void event_model::remove_route(const node& from, std::string_view event_out, con
     const int in = input_index(to, event_in);
     auto it = routes_.find({const_cast<node*>(&from), out});
     if (it == routes_.end()) return;
-    auto& targets = it->second;
-    const auto before = targets.size();
-    targets.erase(std::remove(targets.begin(), targets.end(), endpoint{const_cast<node*>(&to), in}),
-                  targets.end());
-    route_count_ -= before - targets.size();
+    route_count_ -= it->second.targets.remove(&to, in);
+}
+
+std::size_t event_model::target_list::remove(const node* n, int field) {
+    std::vector<target> kept;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const target& t = (*this)[i];
+        if (t.n != n || t.field != field) kept.push_back(t);
+    }
+    const std::size_t removed = count_ - kept.size();
+    *this = target_list();
+    for (const target& t : kept) push_back(t);
+    return removed;
 }
 
 const field_data* event_model::read(const node& n, std::string_view field) {
@@ -211,30 +232,33 @@ const field_data* event_model::read(const node& n, std::string_view field) {
 
 void event_model::start(double now) {
     started_ = true;
-    now_ = std::isfinite(now) ? now : 0.0;
+    set_now(std::isfinite(now) ? now : 0.0);
     // A behaviour may attach others while it initializes: iterate a copy.
     std::vector<std::pair<node*, behaviour_ptr>> all;
     all.reserve(behaviours_.size());
-    for (const auto& [n, b] : behaviours_) all.emplace_back(const_cast<node*>(n), b);
+    for (const auto& [n, e] : behaviours_) all.emplace_back(const_cast<node*>(n), e.b);
     // File order is not known here; initialization sends no events, so the
     // order does not show.
     for (auto& [n, b] : all) b->initialize(*this, *n, now_);
 }
 
+void event_model::set_now(double t) {
+    if (t == now_) return;
+    now_ = t;
+    ++stamp_;
+}
+
 void event_model::begin(double timestamp) {
     if (depth_++ > 0) return;
+    ++cascade_;
     if (!started_) {
         // Before the clock starts (a new scene's first bindings) events
         // carry their own timestamps and leave the clock unset: the first
         // advance says when the world begins.
         prestart_ = true;
-        now_ = std::isfinite(timestamp) ? timestamp : 0.0;
+        set_now(std::isfinite(timestamp) ? timestamp : 0.0);
     } else if (std::isfinite(timestamp) && timestamp > now_) {
-        now_ = timestamp;
-    }
-    if (sent_at_ != now_) {
-        sent_.clear();
-        sent_at_ = now_;
+        set_now(timestamp);
     }
     delivered_ = 0;
     cut_short_ = false;
@@ -249,32 +273,56 @@ void event_model::finish() {
         while (!queue_.empty()) {
             pending p = std::move(queue_.front());
             queue_.pop_front();
-            if (p.posted) {
-                deliver(*p.at.n, p.at.field, p.value);
+            if (!p.slot) {
+                target t;
+                t.n = p.n;
+                t.field = p.field;
+                resolve(t);
+                deliver(t, p.value);
                 continue;
             }
-            auto it = routes_.find(p.at);
-            if (it == routes_.end()) continue;
-            // Copied: a behaviour may add or remove routes while it receives.
-            const std::vector<endpoint> targets = it->second;
-            for (const endpoint& t : targets) deliver(*t.n, t.field, p.value);
+            deliver_all(*p.slot, p.value);
         }
         if (received_.empty()) break;
-        std::vector<node*> told;
+        std::vector<std::pair<node*, behaviour*>> told;
         told.swap(received_);
-        received_set_.clear();
-        for (node* n : told)
-            if (behaviour* b = behaviour_of(*n)) b->cascade_done(*this, *n, now_);
+        for (const auto& [n, b] : told) b->cascade_done(*this, *n, now_);
         if (queue_.empty() && received_.empty()) break;
     }
     depth_ = 0;
+    retired_.clear();
     if (prestart_) {
         prestart_ = false;
-        now_ = 0.0;
+        set_now(0.0);
     }
 }
 
-void event_model::deliver(node& to, int field, const field_data& value) {
+void event_model::deliver_all(out_slot& slot, const field_data& value) {
+    // By index, a copy of each target: a behaviour may add or remove routes
+    // while it receives.
+    for (std::size_t i = 0; i < slot.targets.size(); ++i) {
+        target& t = slot.targets[i];
+        if (t.resolved_at != version_) resolve(t);
+        const target copy = t;
+        deliver(copy, value);
+    }
+}
+
+event_model::out_slot* event_model::slot_of(const node& n, int field) {
+    auto it = routes_.find({const_cast<node*>(&n), field});
+    return it == routes_.end() ? nullptr : &it->second;
+}
+
+void event_model::resolve(target& t) {
+    auto b = behaviours_.find(t.n);
+    t.b = b == behaviours_.end() ? nullptr : b->second.b.get();
+    const bool exposed = t.n->type().fields[static_cast<std::size_t>(t.field)].access ==
+                         field_access::exposed_field;
+    t.forward = exposed ? slot_of(*t.n, t.field) : nullptr;
+    t.resolved_at = version_;
+}
+
+void event_model::deliver(const target& t, const field_data& value) {
     if (cut_short_) return;
     if (++delivered_ > max_cascade_events) {
         cut_short_ = true;
@@ -284,23 +332,51 @@ void event_model::deliver(node& to, int field, const field_data& value) {
         return;
     }
     activity_ = true;
-    auto it = behaviours_.find(&to);
-    if (it != behaviours_.end()) {
-        behaviour_ptr b = it->second;  // kept alive while it runs
-        if (received_set_.insert(&to).second) received_.push_back(&to);
-        if (b->receive(*this, to, field, value, now_)) return;
+    if (behaviour* b = t.b) {
+        if (b->told_in_ != cascade_) {
+            b->told_in_ = cascade_;
+            received_.emplace_back(t.n, b);
+        }
+        if (b->receive(*this, *t.n, t.field, value, now_)) return;
     }
-    default_receive(to, field, value);
+    default_receive(t, value);
 }
 
-void event_model::default_receive(node& to, int field, const field_data& value) {
-    const field_decl& d = to.type().fields[static_cast<std::size_t>(field)];
+void event_model::default_receive(const target& t, const field_data& value) {
+    node& to = *t.n;
+    const field_decl& d = to.type().fields[static_cast<std::size_t>(t.field)];
     if (d.access == field_access::exposed_field) {
-        if (!to.set(field, value)) return;
-        send(to, field, value);
+        if (!to.set(t.field, value)) return;
+        // An exposedField sends what it took on, once per timestamp; with no
+        // routes onward there is nobody to tell.
+        if (t.forward) queue_send(t.forward, to, t.field, field_data(value));
         return;
     }
-    if (d.access == field_access::event_in) receive_event_in(*this, to, field, value);
+    if (d.access == field_access::event_in) receive_event_in(*this, to, t.field, value);
+}
+
+bool event_model::queue_send(out_slot* slot, node& from, int event_out, field_data&& value) {
+    if (slot->sent_in == stamp_) return false;
+    slot->sent_in = stamp_;
+    if (slot->plain_at != version_) {
+        slot->plain = true;
+        for (std::size_t i = 0; i < slot->targets.size(); ++i) {
+            target& t = slot->targets[i];
+            if (t.resolved_at != version_) resolve(t);
+            slot->plain = slot->plain && !t.b;
+        }
+        slot->plain_at = version_;
+    }
+    // Into plain fields the event goes at once (the order of events within
+    // a timestamp is free); a chain of them only so deep, then the queue.
+    if (slot->plain && immediate_depth_ < max_immediate_depth) {
+        ++immediate_depth_;
+        deliver_all(*slot, value);
+        --immediate_depth_;
+        return true;
+    }
+    queue_.push_back({slot, &from, event_out, std::move(value)});
+    return true;
 }
 
 bool event_model::send(node& from, int event_out, field_data value) {
@@ -309,16 +385,41 @@ bool event_model::send(node& from, int event_out, field_data value) {
     if (d.type != type_of(value)) return false;
     if (d.access != field_access::event_out && d.access != field_access::exposed_field) return false;
     if (depth_ == 0) return inject(from, event_out, std::move(value), now_);
-    if (sent_at_ != now_) {
-        sent_.clear();
-        sent_at_ = now_;
+    out_slot* slot = slot_of(from, event_out);
+    if (slot && slot->sent_in == stamp_) return false;
+    if (!slot) {
+        if (unrouted_stamp_ != stamp_) {
+            unrouted_sent_.clear();
+            unrouted_stamp_ = stamp_;
+        }
+        if (!unrouted_sent_.insert({&from, event_out}).second) return false;
     }
-    if (!sent_.insert({&from, event_out}).second) return false;
     // The last value an eventOut sent stays readable on the node.
     if (d.access == field_access::event_out) from.store_output(event_out, value);
-    if (routes_.find({&from, event_out}) != routes_.end())
-        queue_.push_back({{&from, event_out}, std::move(value), false});
-    return true;
+    return !slot || queue_send(slot, from, event_out, std::move(value));
+}
+
+event_model::output event_model::output_of(node& from, int event_out) const {
+    output o;
+    if (!valid_field(from, event_out)) return o;
+    o.n_ = &from;
+    o.field_ = event_out;
+    return o;
+}
+
+bool event_model::send(output& out, field_data value) {
+    if (!out.n_) return false;
+    if (depth_ == 0) return send(*out.n_, out.field_, std::move(value));
+    const field_decl& d = out.n_->type().fields[static_cast<std::size_t>(out.field_)];
+    if (d.type != type_of(value) || !out.slot_ || out.version_ != version_) {
+        // The first send, or routes changed: the full path, and look again.
+        out.slot_ = slot_of(*out.n_, out.field_);
+        out.version_ = version_;
+        return send(*out.n_, out.field_, std::move(value));
+    }
+    if (out.slot_->sent_in == stamp_) return false;
+    if (d.access == field_access::event_out) out.n_->store_output(out.field_, value);
+    return queue_send(out.slot_, *out.n_, out.field_, std::move(value));
 }
 
 bool event_model::send(node& from, std::string_view event_out, field_data value) {
@@ -349,7 +450,7 @@ bool event_model::post(node& to, int event_in, field_data value) {
     if (d.type != type_of(value)) return false;
     if (d.access != field_access::event_in && d.access != field_access::exposed_field) return false;
     begin(now_);
-    queue_.push_back({{&to, event_in}, std::move(value), true});
+    queue_.push_back({nullptr, &to, event_in, std::move(value)});
     finish();
     return true;
 }
@@ -375,7 +476,7 @@ void event_model::advance(double now) {
     for (std::size_t i = 0; i < ticking_.size(); ++i) {
         if (ticking_[i].next > now_) continue;
         node* n = ticking_[i].n;
-        behaviour* b = behaviour_of(*n);
+        behaviour* b = behaviour_of(*n);  // kept alive by retired_ if replaced while it ticks
         const double next = b ? b->tick(*this, *n, now_) : never;
         ticking_[i].next = std::isnan(next) ? never : next;
     }

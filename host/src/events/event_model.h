@@ -87,6 +87,10 @@ public:
     virtual double tick(event_model& model, node& self, double now);
     // The cascade at `timestamp` has run to completion; see (c) above.
     virtual void cascade_done(event_model& model, node& self, double timestamp);
+
+private:
+    friend class event_model;
+    std::uint64_t told_in_ = 0;  // the cascade it last received an event in
 };
 
 using behaviour_ptr = std::shared_ptr<behaviour>;
@@ -100,6 +104,8 @@ void add_default_factory(behaviour_factory f);
 inline constexpr double never = std::numeric_limits<double>::infinity();
 
 class event_model {
+    struct out_slot;  // where one eventOut's routes lead
+
 public:
     // Events delivered in one cascade before it is cut short as a runaway.
     static constexpr std::size_t max_cascade_events = 1000000;
@@ -142,6 +148,22 @@ public:
     // sent at this timestamp, or the value does not fit the field.
     bool send(node& from, int event_out, field_data value);
     bool send(node& from, std::string_view event_out, field_data value);
+    // A frequent sender's hold on one of its eventOuts: a send through it
+    // skips looking up where the eventOut's routes lead.
+    class output {
+    public:
+        output() = default;
+        bool has_node() const { return n_ != nullptr; }
+
+    private:
+        friend class event_model;
+        node* n_ = nullptr;
+        int field_ = -1;
+        out_slot* slot_ = nullptr;
+        std::uint64_t version_ = 0;
+    };
+    output output_of(node& from, int event_out) const;
+    bool send(output& out, field_data value);
     // Sends at `timestamp` from outside a cascade and runs it to completion
     // (inside one, the same as send).
     bool inject(node& from, int event_out, field_data value, double timestamp);
@@ -192,10 +214,50 @@ private:
             return std::hash<const void*>()(e.n) * 31u + static_cast<std::size_t>(e.field);
         }
     };
+    struct behaviour_entry {
+        behaviour_ptr b;
+    };
+    // A route's far end, with what delivering there needs, looked up again
+    // whenever routes or behaviours change (`resolved_at` is then stale).
+    struct target {
+        node* n = nullptr;
+        int field = -1;
+        std::uint64_t resolved_at = 0;
+        behaviour* b = nullptr;       // kept alive by behaviours_ or retired_
+        out_slot* forward = nullptr;  // an exposedField's own routes onward
+    };
+    // The first target held in place, the others in a vector: most
+    // eventOuts have one route, and sending then reads no second block.
+    class target_list {
+    public:
+        std::size_t size() const { return count_; }
+        target& operator[](std::size_t i) { return i == 0 ? first_ : more_[i - 1]; }
+        void push_back(const target& t) {
+            if (count_ == 0) first_ = t;
+            else more_.push_back(t);
+            ++count_;
+        }
+        // Removes the targets at `n`'s `field`; how many there were.
+        std::size_t remove(const node* n, int field);
+
+    private:
+        target first_;
+        std::vector<target> more_;
+        std::size_t count_ = 0;
+    };
+    struct out_slot {
+        target_list targets;
+        std::uint64_t sent_in = 0;  // the timestamp (serial) it last sent at
+        // No target has a behaviour (as of `plain_at`): an event can be
+        // delivered at once, since no behaviour can be entered again.
+        bool plain = false;
+        std::uint64_t plain_at = 0;
+    };
     struct pending {
-        endpoint at;        // the eventOut sent, or for a post the eventIn
+        out_slot* slot = nullptr;  // the routes of the eventOut sent; null for a post
+        node* n = nullptr;         // the sender, or the post's receiver
+        int field = -1;
         field_data value;
-        bool posted = false;
     };
     struct ticking {
         node* n = nullptr;
@@ -204,8 +266,13 @@ private:
 
     void begin(double timestamp);
     void finish();
-    void deliver(node& to, int field, const field_data& value);
-    void default_receive(node& to, int field, const field_data& value);
+    void set_now(double t);
+    out_slot* slot_of(const node& n, int field);
+    void resolve(target& t);
+    void deliver(const target& t, const field_data& value);
+    void default_receive(const target& t, const field_data& value);
+    bool queue_send(out_slot* slot, node& from, int event_out, field_data&& value);
+    void deliver_all(out_slot& slot, const field_data& value);
     void make_behaviour(node& n);
     void start(double now);
 
@@ -213,22 +280,29 @@ private:
     binder binder_;
     std::shared_ptr<scene> scene_;
     std::vector<behaviour_factory> factories_;
-    std::unordered_map<const node*, behaviour_ptr> behaviours_;
-    std::unordered_map<endpoint, std::vector<endpoint>, endpoint_hash> routes_;
-    std::vector<node_ptr> kept_;  // the ends of routes added at run time
+    // Node-based maps: entries and slots keep their addresses as others
+    // come and go, so targets and queued events may point at them.
+    std::unordered_map<const node*, behaviour_entry> behaviours_;
+    std::unordered_map<endpoint, out_slot, endpoint_hash> routes_;
+    std::vector<node_ptr> kept_;            // the ends of routes added at run time
+    std::vector<behaviour_ptr> retired_;    // replaced while a cascade ran
     std::size_t route_count_ = 0;
+    std::uint64_t version_ = 1;             // moves when routes or behaviours change
 
     double now_ = 0.0;
+    std::uint64_t stamp_ = 1;               // moves with every new timestamp
+    std::uint64_t cascade_ = 0;             // counts cascades
     bool started_ = false;
     bool prestart_ = false;  // a cascade before the clock started
     int depth_ = 0;
+    int immediate_depth_ = 0;  // deliveries at once nested in each other
     std::deque<pending> queue_;
     std::size_t delivered_ = 0;
     bool cut_short_ = false;
-    double sent_at_ = -never;  // the timestamp `sent_` belongs to
-    std::unordered_set<endpoint, endpoint_hash> sent_;
-    std::vector<node*> received_;  // behaviours' nodes told at the end of the cascade
-    std::unordered_set<const node*> received_set_;
+    std::vector<std::pair<node*, behaviour*>> received_;  // told at the end of the cascade
+    // Sends at timestamp `unrouted_stamp_` of eventOuts no route leaves.
+    std::unordered_set<endpoint, endpoint_hash> unrouted_sent_;
+    std::uint64_t unrouted_stamp_ = 0;
     std::vector<ticking> ticking_;
     bool activity_ = false;
 };

@@ -38,12 +38,16 @@ rotation to_rotation(quaternion q) {
 }  // namespace
 
 key_span find_span(const std::vector<float>& keys, float fraction) {
-    const std::size_t last = keys.size() - 1;
-    if (!(fraction > keys.front())) return {0, 0, 0.0f};  // NaN too
+    return find_span(keys.data(), keys.size(), fraction);
+}
+
+key_span find_span(const float* keys, std::size_t count, float fraction) {
+    const std::size_t last = count - 1;
+    if (!(fraction > keys[0])) return {0, 0, 0.0f};  // NaN too
     if (fraction >= keys[last]) return {last, last, 0.0f};
     // The first key after the fraction; the span ends there.
-    const std::size_t to = static_cast<std::size_t>(
-        std::upper_bound(keys.begin(), keys.end(), fraction) - keys.begin());
+    const std::size_t to =
+        static_cast<std::size_t>(std::upper_bound(keys, keys + count, fraction) - keys);
     if (to == 0) return {0, 0, 0.0f};
     if (to > last) return {last, last, 0.0f};
     const std::size_t from = to - 1;

@@ -23,6 +23,7 @@ struct key_span {
 // `keys` must not be empty. Keys out of order give some span of the keys,
 // never one outside them.
 key_span find_span(const std::vector<float>& keys, float fraction);
+key_span find_span(const float* keys, std::size_t count, float fraction);
 
 float blend(float a, float b, float t);
 vec3f blend(const vec3f& a, const vec3f& b, float t);
