@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     register_load_measures();
     register_event_measures();
     register_script_measures();
+    register_x3d_measures();
 
     benchmark::Initialize(&argc, argv);
     collecting_reporter reporter;

@@ -32,5 +32,6 @@ void register_compile_measures();
 void register_load_measures();
 void register_event_measures();
 void register_script_measures();
+void register_x3d_measures();
 
 }  // namespace zendra::bench
