@@ -144,6 +144,7 @@ DEF A Script {
         << outside.all_reports();
     EXPECT_LE(outside.sent.size(), std::size_t(script::max_nested_calls));
     EXPECT_TRUE(sa.running() && sb.running());
+    b->set("other", field_data(node_ptr()));  // the two nodes named each other: a cycle to break
 }
 
 // A program in a file next to the world, and the urls that are refused.

@@ -487,16 +487,17 @@ TEST_F(window_session, a_click_starts_a_clock_and_the_window_animates_by_itself)
 // the box's glow through its eventOut and prints what it did.
 const char scripted_toggle_scene[] = R"(#VRML V2.0 utf8
 Viewpoint { position 0 0 10 }
+Background { skyColor [ 0 0 0.4 ] }
 DEF Touch TouchSensor {}
 Shape {
-  appearance Appearance { material DEF Look Material { diffuseColor 0 0 0 emissiveColor 0.1 0.1 0.1 } }
+  appearance Appearance { material DEF Look Material { diffuseColor 0 0 0 emissiveColor 0.3 0.3 0.3 } }
   geometry Box { size 4 4 1 }
 }
 DEF Toggle Script {
   eventIn SFTime touched
   eventOut SFColor glow
   field SFBool on FALSE
-  url "javascript: function touched(t) { on = !on; glow = on ? new SFColor(1, 1, 0) : new SFColor(0.1, 0.1, 0.1); print('toggle ' + on); }"
+  url "javascript: function touched(t) { on = !on; glow = on ? new SFColor(1, 1, 0) : new SFColor(0.3, 0.3, 0.3); print('toggle ' + on); }"
 }
 ROUTE Touch.touchTime TO Toggle.touched
 ROUTE Toggle.glow TO Look.set_emissiveColor
@@ -507,8 +508,14 @@ TEST_F(window_session, a_click_runs_a_script_that_changes_the_picture_and_prints
     const std::string world = dir_ + "/toggle.wrl";
     std::ofstream(world) << scripted_toggle_scene;
     ASSERT_TRUE(start_view({world})) << "no window appeared";
-    const picture off = changed_from({});
-    ASSERT_GE(distinct_colours(off), 2u) << "the scene was not drawn";
+    // The first drawn picture, once it holds still (a slow build shows the
+    // cleared window for a while first).
+    picture off, previous;
+    ASSERT_TRUE(wait_for([&] {
+        previous = off;
+        off = screenshot();
+        return distinct_colours(off) >= 2 && off == previous;
+    })) << "the scene was not drawn";
 
     const int centre = window_size / 2;
     move_to(centre, centre);
