@@ -154,6 +154,37 @@ ROUTE CLOCK.fraction_changed TO COUNT.f
         << messages[0];
 }
 
+// Nodes a script makes from a string come to life as the file's do: a
+// Script among them is initialized, and a clock among them runs its route.
+TEST(ScriptEvents, NodesMadeFromStringsRun) {
+    ZENDRA_NEEDS_SCRIPTS();
+    const std::string text = R"(
+DEF G Group {}
+DEF T Transform {}
+DEF S Script {
+  directOutput TRUE
+  field SFNode g USE G
+  field SFNode t USE T
+  url "javascript: function initialize() {
+    var made = Browser.createVrmlFromString(
+      'Script { url \"javascript: function initialize() { print(40 + 2); }\" } ' +
+      'DEF C TimeSensor { loop TRUE cycleInterval 10 } ' +
+      'DEF P PositionInterpolator { key [0 1] keyValue [0 0 0, 10 0 0] } ' +
+      'ROUTE C.fraction_changed TO P.set_fraction');
+    g.addChildren = made;
+    Browser.addRoute(made[2], 'value_changed', t, 'set_translation');
+  }"
+}
+)";
+    running_world w(world(text));
+    testing::internal::CaptureStdout();
+    w.b.update(100.0);
+    w.b.update(102.5);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "42\n");
+    EXPECT_NEAR(named(w.b, "T")->get<vec3f>("translation").x, 2.5f, 1e-3f);
+    EXPECT_TRUE(w.messages.empty()) << w.messages.front();
+}
+
 // Browser calls that change the world wait until the events have settled
 // (the script asking is still running), then take effect: a Viewpoint
 // bound by name, a world replaced by nodes, a world loaded from a file.
