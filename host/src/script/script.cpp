@@ -215,8 +215,6 @@ instance::instance(node& script, world& w, const limits& l) : node_(script), wor
         if (builtin_field(fields[i].name)) continue;
         if (fields[i].access == field_access::event_out || fields[i].access == field_access::exposed_field)
             outputs_.push_back(static_cast<int>(i));
-        else if (fields[i].access == field_access::field)
-            fields_.push_back(static_cast<int>(i));
     }
 }
 

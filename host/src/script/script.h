@@ -71,7 +71,6 @@ private:
     bool has_events_processed_ = false;
     double now_ = 0.0;
     std::vector<int> outputs_;  // field indices of the eventOuts
-    std::vector<int> fields_;   // field indices of the script's own fields
     std::set<std::string> unanswered_;  // eventIns without a function, reported once
 };
 
