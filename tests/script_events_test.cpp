@@ -289,7 +289,7 @@ TEST(ScriptEvents, RenderedAtAChosenWorldTime) {
 Viewpoint { position 0 0 10 }
 NavigationInfo { headlight FALSE }
 DEF T Transform { children Shape { appearance Appearance { material Material { emissiveColor 1 0 0 } } geometry Box {} } }
-DEF Clock TimeSensor { cycleInterval 10 }
+DEF Clock TimeSensor { loop TRUE cycleInterval 10 }
 DEF S Script {
   eventIn SFFloat f
   eventOut SFVec3f p
