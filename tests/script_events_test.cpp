@@ -370,5 +370,49 @@ TEST(ScriptEvents, ConformanceWorldLightsWhenThePointerIsOver) {
     for (const std::string& m : messages) EXPECT_EQ(m.find("Script"), std::string::npos) << m;
 }
 
+// Every conformance world with a Script, in both encodings: its
+// pointer-device sensors are touched and let go, and the scripts run
+// without a fault of ours. Two of the suite's own scripts name variables
+// they never define ('dummy', 'mynull'): those are the only errors.
+TEST(ScriptEvents, ConformanceScriptsRunWhenTouched) {
+    ZENDRA_NEEDS_SCRIPTS();
+    const std::string root = ZENDRA_CONFORMANCE_DIR;
+    const char* const worlds[] = {
+        "Interpolators/ColorInterpolator/value_changed",
+        "Interpolators/CoordinateInterpolator/value_changed",
+        "Interpolators/NormalInterpolator/value_changed",
+        "Interpolators/OrientationInterpolator/value_changed",
+        "Interpolators/PositionInterpolator/value_changed",
+        "Interpolators/ScalarInterpolator/value_changed",
+        "BindableNodes/Background/set_groundcolor2",
+    };
+    int read = 0;
+    for (const char* w : worlds)
+        for (const char* extension : {".wrl", ".x3d"}) {
+            const std::string path = root + "/" + w + extension;
+            SCOPED_TRACE(path);
+            read_result r = read_vrml_file(path);
+            if (!r.ok()) continue;
+            ++read;
+            running_world run(r.scene);
+            run.b.update(1.0);
+            double t = 2.0;
+            for (const auto& [name, n] : r.scene->named) {
+                if (n->type().name != "TouchSensor") continue;
+                for (bool over : {true, false}) {
+                    run.b.event_model().inject(*n, "isOver", field_data(over), t += 1.0);
+                    run.b.event_model().inject(*n, "isActive", field_data(over), t += 1.0);
+                }
+            }
+            for (const std::string& m : run.messages) {
+                if (m.find("Script") == std::string::npos) continue;
+                const bool known = m.find("ReferenceError: identifier 'dummy' undefined") != std::string::npos ||
+                                   m.find("ReferenceError: identifier 'mynull' undefined") != std::string::npos;
+                EXPECT_TRUE(known) << m;
+            }
+        }
+    if (read == 0) GTEST_SKIP() << "no conformance worlds under " << root;
+}
+
 }  // namespace
 }  // namespace zendra
