@@ -353,11 +353,10 @@ TEST(ScriptEvents, ConformanceWorldLightsWhenThePointerIsOver) {
     node* sensor = named(b, "TS1");
     ASSERT_TRUE(light && sensor);
     EXPECT_FLOAT_EQ(light->get<float>("intensity"), 0.0f);
-    // The interpolator's value_changed as it stands after an event (its
-    // value before any is the event model's business, tested there).
+    // The script reads the interpolator's value_changed before it has had
+    // any event: its first keyValue, 1.
     node* interpolator = named(b, "SCALAR_INTERPOLATOR1");
     ASSERT_TRUE(interpolator);
-    b.event_model().post(*interpolator, "set_fraction", field_data(0.5f));
     ASSERT_FLOAT_EQ(interpolator->get<float>("value_changed"), 1.0f);
     // Along the middle row from the left until the left cylinder is under the pointer.
     for (int x = 0; x < 80 && !sensor->get<bool>("isOver"); x += 2) v.checkSensitive(x, 60, gl::viewer::mouse_move);
