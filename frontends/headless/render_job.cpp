@@ -10,8 +10,8 @@
 
 #include "headless/image_compare.h"
 #include "headless/offscreen_viewer.h"
-#include "headless/world_clock.h"
 #include "headless/scene_extent.h"
+#include "headless/world_clock.h"
 #include "zendra/browser.h"
 #include "zendra/demo_scene.h"
 #include "zendra/event.h"
@@ -203,37 +203,22 @@ bool matches_reference(const render_request& request, const offscreen_viewer& vi
     return false;
 }
 
-bool write_image(const offscreen_viewer& viewer, const render_request& request,
-                 const std::string& path, std::ostream& out, std::ostream& err,
-                 const std::string& program) {
-    std::string error;
-    if (!write_image_file(path, viewer.width(), viewer.height(), viewer.read_pixels(),
-                          settings_for(request), &error)) {
-        err << program << ": " << error << '\n';
-        return false;
-    }
-    out << "wrote " << (path == "-" ? "standard output" : path) << " (" << viewer.width() << "x"
-        << viewer.height() << ")\n";
-    return true;
-}
-
-// The world at request.time, or the sequence of frames from there.
-render_status render_timed(offscreen_viewer& viewer, const render_request& request,
-                           std::ostream& out, std::ostream& err, const std::string& program) {
-    world_clock clock(viewer);
-    clock.run_to(request.time);
-    if (request.frames <= 0) {
-        for (int i = 0; i < default_frame_count; ++i) viewer.redraw();
-        return write_image(viewer, request, request.output_path, out, err, program) ? render_ok
-                                                                                   : render_failed;
-    }
+// The frames of a timed sequence: frame k shows world time T + k S.
+render_status write_sequence(const render_request& request, offscreen_viewer& viewer,
+                             world_clock& clock, std::ostream& out, std::ostream& err,
+                             const std::string& program) {
     for (int k = 0; k < request.frames; ++k) {
         // From the start time, so that rounding does not pile up.
         clock.run_to(request.time + request.step * k);
         viewer.redraw();
-        if (!write_image(viewer, request, sequence_path(request.output_path, std::size_t(k)), out,
-                         err, program))
+        const std::string path = sequence_path(request.output_path, std::size_t(k));
+        std::string error;
+        if (!write_image_file(path, viewer.width(), viewer.height(), viewer.read_pixels(),
+                              settings_for(request), &error)) {
+            err << program << ": " << error << '\n';
             return render_failed;
+        }
+        out << "wrote " << path << " (" << viewer.width() << "x" << viewer.height() << ")\n";
     }
     return render_ok;
 }
@@ -327,17 +312,20 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         if (request.headlight)
             if (zendra::node* nav = settable_navigation(browser))
                 nav->set("headlight", *request.headlight);
+        // Lets the world process the binding and its start-up events: on
+        // the wall clock, or run on the world's own clock to the time asked.
+        std::optional<world_clock> clock;
         if (request.timed) {
-            if (framed)
-                frame_scene(browser, request,
-                            static_cast<float>(viewer.width()) / static_cast<float>(viewer.height()));
-            return render_timed(viewer, request, out, err, program);
+            clock.emplace(viewer);
+            clock->run_to(request.time);
+        } else {
+            viewer.update(zendra::browser::current_time());
         }
-        // Lets the world process the binding and its start-up events.
-        viewer.update(zendra::browser::current_time());
         if (framed)
             frame_scene(browser, request,
                         static_cast<float>(viewer.width()) / static_cast<float>(viewer.height()));
+        if (clock && request.frames > 0)
+            return write_sequence(request, viewer, *clock, out, err, program);
 
         const int frames = request.frames > 0 ? request.frames : default_frame_count;
         std::vector<double> frame_times;

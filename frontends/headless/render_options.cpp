@@ -38,10 +38,9 @@ std::optional<unsigned long> parse_in(const std::string& text, unsigned long low
     return n;
 }
 
-// World times beyond this are no animation.
+// Seconds of world time: a finite decimal number, not negative, at most
+// this (beyond it no world animates).
 constexpr double max_seconds = 1e9;
-
-// A finite decimal number of seconds, not negative.
 std::optional<double> parse_seconds(const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
         return std::nullopt;
@@ -240,19 +239,18 @@ const option_row option_table[] = {
      }},
     {"--time", nullptr, "T",
      "show the world at world time T seconds, as if it had run from time 0; with --frames N, "
-     "write N frames out-0000.png, out-0001.png, ...",
+     "write N images OUT-0000.png, OUT-0001.png, ... --step apart",
      [](render_options& o, const std::string& v) -> std::string {
          const auto t = parse_seconds(v);
-         if (!t) return "bad time '" + v + "': expected seconds";
-         req(o).time = *t;
+         if (!t) return "bad time '" + v + "': expected seconds from 0";
          req(o).timed = true;
+         req(o).time = *t;
          return {};
      }},
-    {"--step", nullptr, "S",
-     "with --time and --frames: seconds between the frames of a sequence (default 0.04)",
+    {"--step", nullptr, "S", "with --time and --frames: seconds between frames (default 0.04)",
      [](render_options& o, const std::string& v) -> std::string {
          const auto t = parse_seconds(v);
-         if (!t || *t <= 0.0) return "bad step '" + v + "': expected seconds";
+         if (!t || *t <= 0.0) return "bad step '" + v + "': expected seconds above 0";
          req(o).step = *t;
          return {};
      }},
@@ -298,6 +296,10 @@ std::string check_together(const render_options& o, const std::vector<std::strin
         return "cannot tell the image format of '" + r.output_path +
                "': give it a .png, .jpg or .jpeg ending";
     if (r.view.up && !r.view.dir) return "--up goes with --dir";
+    if (given(seen, "--step") && !(r.timed && r.frames > 0))
+        return "--step needs --time and --frames";
+    if (r.timed && r.frames > 0 && to_stdout)
+        return "a sequence of frames cannot be written to standard output";
     if (r.view.preset && r.view.dir) return "give either --view or --dir, not both";
     const bool reference_dir = !r.compare_path.empty() && r.compare_path.back() == '/';
     if (!r.compare_path.empty() && (several || b.views.size() > 1) && !reference_dir)
@@ -305,7 +307,6 @@ std::string check_together(const render_options& o, const std::vector<std::strin
     if (reference_dir && to_stdout) return "--compare with a directory needs images with names";
     if (given(seen, "--threshold") && r.compare_path.empty())
         return "--threshold goes with --compare";
-    if (given(seen, "--step") && !(r.timed && r.frames > 0)) return "--step needs --time and --frames";
     const image_format format = b.out_dir.empty() && !to_stdout
                                     ? format_for_path(r.output_path).value_or(image_format::png)
                                     : b.format;
