@@ -7,6 +7,7 @@
 
 #include "bindable_nodes.h"
 #include "events/event_model.h"
+#include "script/script_behaviour.h"
 #include "field_access.h"
 #include "walk/transform_math.h"
 #include "walk/walker.h"
@@ -47,6 +48,7 @@ struct browser::state {
     std::uint64_t seen_revision = 0;
     std::uint64_t seen_binds = 0;
     bool events_pending = false;
+    std::vector<std::function<void()>> after_events;
     bool scene_changed = false;
     // The renderer the walk's display lists and textures were made with.
     zendra::viewer* names_made_by = nullptr;
@@ -75,6 +77,7 @@ struct browser::state {
 browser::browser() : state_(std::make_unique<state>()) {
     state_->walker.set_diagnostics(to_clog);
     state_->events.set_diagnostics(to_clog);
+    state_->events.add_factory(script::behaviour_factory(*this));
     auto to_events = [this](node& n, const char* event_out, field_data value, double timestamp) {
         state_->events.inject(n, event_out, std::move(value), timestamp);
     };
@@ -111,6 +114,20 @@ void browser::on_diagnostic(std::function<void(const std::string&)> sink) {
 }
 
 events::event_model& browser::event_model() { return state_->events; }
+
+void browser::after_events(std::function<void()> action) {
+    state_->after_events.push_back(std::move(action));
+}
+
+void browser::run_after_events() {
+    // An action may replace the scene and so queue more: taken in turns,
+    // a bounded number of times.
+    for (int round = 0; round < 8 && !state_->after_events.empty(); ++round) {
+        std::vector<std::function<void()>> actions;
+        actions.swap(state_->after_events);
+        for (auto& a : actions) a();
+    }
+}
 
 void browser::on_sensor_event(std::function<void(const sensor_event&)> observer) {
     sensor_observers_.push_back(std::move(observer));
@@ -234,6 +251,7 @@ void browser::render() {
 bool browser::update(double now) {
     state& st = *state_;
     st.events.advance(now);
+    run_after_events();
     const std::uint64_t revision = node::latest_revision();
     const bool changed = st.scene_changed || st.events_pending ||
                          revision != st.seen_revision || st.bind_changes() != st.seen_binds;
