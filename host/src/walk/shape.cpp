@@ -1,7 +1,10 @@
 // A Shape through the renderer: its appearance, then its geometry as a
 // display list compiled once and replayed until the geometry changes.
+#include <algorithm>
+
 #include "field_access.h"
 #include "walk/geometry_bounds.h"
+#include "walk/smooth_geometry.h"
 #include "walk/walker.h"
 #include "zendra/geometry_mask.h"
 
@@ -186,6 +189,33 @@ void walker::emit_geometry(viewer& v, node& geometry, geometry_data& g) {
     }
 }
 
+long walker::compile_elevation_grid(viewer& v, const node& n, const geometry_data& g) {
+    unsigned int mask = mask_of(n, {ccw_bit, solid_bit, color_per_vertex_bit,
+                                    normal_per_vertex_bit});
+    const auto& height = n.get<std::vector<float>>("height");
+    const std::int32_t x_dimension = n.get<std::int32_t>("xDimension");
+    const std::int32_t z_dimension = n.get<std::int32_t>("zDimension");
+    const float x_spacing = field_or(n, "xSpacing", 1.0f);
+    const float z_spacing = field_or(n, "zSpacing", 1.0f);
+    const float crease = field_or(n, "creaseAngle", 0.0f);
+    if (normals(g).empty() && (mask & geometry_mask::normal_per_vertex)) {
+        if (crease > 0.0f) {
+            // A point's normal may differ from cell to cell around it,
+            // which only a face set can carry.
+            const grid_shell s = elevation_grid_shell({mask, height, x_dimension, z_dimension,
+                                                       x_spacing, z_spacing, colors(g),
+                                                       tex_coords(g), crease});
+            static const std::vector<std::int32_t> none;
+            return v.insert_shell(s.mask, s.coord, s.coord_index, s.colors, none,
+                                  s.normals.normal, s.normals.normal_index, s.tex_coord, none);
+        }
+        // No crease angle: every cell is flat.
+        mask &= ~geometry_mask::normal_per_vertex;
+    }
+    return v.insert_elevation_grid(mask, height, x_dimension, z_dimension, x_spacing,
+                                   z_spacing, colors(g), normals(g), tex_coords(g));
+}
+
 long walker::compile(viewer& v, const node& n, const geometry_data& g) {
     switch (g.kind) {
     case node_kind::box: return v.insert_box(field_or(n, "size", vec3f(2.0f, 2.0f, 2.0f)));
@@ -197,32 +227,39 @@ long walker::compile(viewer& v, const node& n, const geometry_data& g) {
                                  field_or(n, "bottom", true), field_or(n, "side", true),
                                  field_or(n, "top", true));
     case node_kind::sphere: return v.insert_sphere(field_or(n, "radius", 1.0f));
-    case node_kind::indexed_face_set:
-        return v.insert_shell(
-            mask_of(n, {ccw_bit, convex_bit, solid_bit, color_per_vertex_bit,
-                        normal_per_vertex_bit}),
-            points(g), n.get<std::vector<std::int32_t>>("coordIndex"), colors(g),
-            n.get<std::vector<std::int32_t>>("colorIndex"), normals(g),
-            n.get<std::vector<std::int32_t>>("normalIndex"), tex_coords(g),
-            n.get<std::vector<std::int32_t>>("texCoordIndex"));
+    case node_kind::indexed_face_set: {
+        const unsigned int mask = mask_of(n, {ccw_bit, convex_bit, solid_bit,
+                                              color_per_vertex_bit, normal_per_vertex_bit});
+        const auto& coord_index = n.get<std::vector<std::int32_t>>("coordIndex");
+        const float crease = field_or(n, "creaseAngle", 0.0f);
+        if (crease > 0.0f && normals(g).empty() && (mask & geometry_mask::normal_per_vertex)) {
+            // Normals made here live only until the list is compiled.
+            const corner_normals c = creased_normals(points(g), coord_index, crease,
+                                                     mask & geometry_mask::ccw);
+            return v.insert_shell(mask, points(g), coord_index, colors(g),
+                                  n.get<std::vector<std::int32_t>>("colorIndex"), c.normal,
+                                  c.normal_index, tex_coords(g),
+                                  n.get<std::vector<std::int32_t>>("texCoordIndex"));
+        }
+        return v.insert_shell(mask, points(g), coord_index, colors(g),
+                              n.get<std::vector<std::int32_t>>("colorIndex"), normals(g),
+                              n.get<std::vector<std::int32_t>>("normalIndex"), tex_coords(g),
+                              n.get<std::vector<std::int32_t>>("texCoordIndex"));
+    }
     case node_kind::indexed_line_set:
         return v.insert_line_set(points(g), n.get<std::vector<std::int32_t>>("coordIndex"),
                                  field_or(n, "colorPerVertex", true), colors(g),
                                  n.get<std::vector<std::int32_t>>("colorIndex"));
     case node_kind::point_set: return v.insert_point_set(points(g), colors(g));
-    case node_kind::elevation_grid:
-        return v.insert_elevation_grid(
-            mask_of(n, {ccw_bit, solid_bit, color_per_vertex_bit, normal_per_vertex_bit}),
-            n.get<std::vector<float>>("height"), n.get<std::int32_t>("xDimension"),
-            n.get<std::int32_t>("zDimension"), field_or(n, "xSpacing", 1.0f),
-            field_or(n, "zSpacing", 1.0f), colors(g), normals(g), tex_coords(g));
+    case node_kind::elevation_grid: return compile_elevation_grid(v, n, g);
     case node_kind::extrusion:
-        return v.insert_extrusion(
+        return v.insert_creased_extrusion(
             mask_of(n, {ccw_bit, convex_bit, solid_bit, begin_cap_bit, end_cap_bit}),
             field_or(n, "spine", default_spine),
             field_or(n, "crossSection", default_cross_section),
             field_or(n, "orientation", default_orientation),
-            field_or(n, "scale", default_scale));
+            field_or(n, "scale", default_scale),
+            std::max(0.0f, field_or(n, "creaseAngle", 0.0f)));
     default: return 0;
     }
 }

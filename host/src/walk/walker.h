@@ -125,6 +125,7 @@ private:
     void emit_appearance(viewer& v, const shape_data& s);
     void emit_geometry(viewer& v, node& geometry, geometry_data& g);
     long compile(viewer& v, const node& geometry, const geometry_data& g);
+    long compile_elevation_grid(viewer& v, const node& grid, const geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
     void flush_stale_textures(viewer& v);
 

@@ -114,6 +114,10 @@ public:
                           const std::vector<vec2f>& crossSection,
                           const std::vector<rotation>& orientation,
                           const std::vector<vec2f>& scale) override;
+    long insert_creased_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
+                                  const std::vector<vec2f>& crossSection,
+                                  const std::vector<rotation>& orientation,
+                                  const std::vector<vec2f>& scale, float creaseAngle) override;
     long insert_line_set(const std::vector<vec3f>& coord,
                          const std::vector<std::int32_t>& coordIndex, bool colorPerVertex,
                          const std::vector<color>& color,

@@ -1,0 +1,53 @@
+// The arrays the walk hands to insert_shell for geometry whose normals
+// come from the crease angle: an IndexedFaceSet's generated corner
+// normals, and an ElevationGrid recast as a face set of its cells, which
+// is the form in which a point may have a normal per cell around it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zendra/basetypes.h"
+
+namespace zendra::walk {
+
+// Normals parallel to a coordIndex, with the index that reads them.
+struct corner_normals {
+    std::vector<vec3f> normal;
+    std::vector<std::int32_t> normal_index;  // position i reads normal[i]; -1 at face ends
+};
+
+corner_normals creased_normals(const std::vector<vec3f>& coord,
+                               const std::vector<std::int32_t>& coordIndex, float creaseAngle,
+                               bool ccw);
+
+// An ElevationGrid as insert_shell takes it: one quadrilateral per cell
+// in cell order, (i, j), (i+1, j), (i+1, j+1), (i, j+1), so face numbers
+// are cell numbers; the grid is cut to the rows its heights fill, and
+// colours or texture coordinates that do not cover it are left out, as
+// the grid itself draws them. Texture coordinates are given (the grid's
+// default mapping when the file has none) and normals are creased.
+struct grid_shell {
+    unsigned int mask = 0;
+    std::vector<vec3f> coord;
+    std::vector<std::int32_t> coord_index;
+    std::vector<zendra::color> colors;
+    std::vector<vec2f> tex_coord;
+    corner_normals normals;
+};
+
+struct grid_fields {
+    unsigned int mask;  // the grid's own: ccw, solid, colorPerVertex
+    const std::vector<float>& height;
+    std::int32_t x_dimension;
+    std::int32_t z_dimension;
+    float x_spacing;
+    float z_spacing;
+    const std::vector<zendra::color>& colors;
+    const std::vector<vec2f>& tex_coord;
+    float crease_angle;
+};
+
+grid_shell elevation_grid_shell(const grid_fields& grid);
+
+}  // namespace zendra::walk
