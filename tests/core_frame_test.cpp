@@ -41,6 +41,7 @@ std::vector<expected_call> frame_reset(bool lighting) {
     if (lighting) calls.push_back({"glEnable", {GL_LIGHTING}});
     calls.push_back({"glDisable", {GL_COLOR_MATERIAL}});
     calls.push_back({"glDisable", {GL_BLEND}});
+    calls.push_back({"glDepthMask", {GL_TRUE}});
     calls.push_back({"glShadeModel", {GL_SMOOTH}});
     for (int i = 0; i < 8; ++i) calls.push_back({"glDisable", {double(GL_LIGHT0 + i)}});
     calls.push_back({"glMatrixMode", {GL_MODELVIEW}});

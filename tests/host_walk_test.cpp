@@ -279,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                         {"height", std::vector<float>{0, 1, 2, 3}},
                                                         {"colorPerVertex", false}});
                       },
-                      "insert_elevation_grid", {1 + 4 + 128, 2, 2, 0.5f, 1}},
+                      // Without normals or a crease angle every cell is flat.
+                      "insert_elevation_grid", {1 + 4, 2, 2, 0.5f, 1}},
         geometry_case{"extrusion_without_begin_cap",
                       [] { return make("Extrusion", {{"beginCap", false}, {"convex", false}}); },
                       "insert_extrusion", {1 + 4 + 16}},

@@ -55,6 +55,7 @@ void viewer::reset_frame_state() {
     if (lighting_enabled) glEnable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);  // the background clears the depth buffer through it
     glShadeModel(GL_SMOOTH);
 
     objects_begun = 0;

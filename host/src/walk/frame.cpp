@@ -58,8 +58,11 @@ void walker::frame(viewer& v, const frame_input& in) {
 
     // The top-level nodes are the children of a group that is never culled.
     sort_roots(in.roots);
+    path_.clear();
+    deferred_.clear();
     visit_children(v, root_lights_, root_sensors_, root_drawn_,
                    view_matrix(view.position, view.orientation), false);
+    draw_deferred(v);
 }
 
 void walker::sort_roots(const std::vector<node_ptr>* roots) {
@@ -166,8 +169,12 @@ void walker::visit_children(viewer& v, const std::vector<node*>& lights,
 
 void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside) {
     current(*c.n, *c.d);
-    if (c.d->kind == node_kind::shape) emit_shape(v, static_cast<shape_data&>(*c.d));
-    else visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
+    if (c.d->kind == node_kind::shape) {
+        auto& s = static_cast<shape_data&>(*c.d);
+        if (!defer_if_transparent(s, eye)) emit_shape(v, s);
+    } else {
+        visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
+    }
 }
 
 void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
@@ -192,10 +199,12 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     const mat4f eye = g.has_matrix ? g.matrix * parent_eye : parent_eye;
     g.on_path = true;
     ++depth_;
+    path_.push_back({&n, &g});
     v.begin_object(n.name().c_str());
     if (g.has_matrix) v.transform(g.matrix);
     visit_children(v, g.lights, g.sensors, g.drawn, eye, inside);
     v.end_object();
+    path_.pop_back();
     --depth_;
     g.on_path = false;
 }

@@ -147,6 +147,9 @@ struct geometry_data : node_data {
     node* parts[part_slots] = {nullptr, nullptr, nullptr, nullptr};
     std::uint64_t info_stamp = 0;  // the stamp `has_color` and the bounds were found at
     bool has_color = false;
+    // The mean of its colours, which stands for the diffuse colour in the
+    // ambient term of a lit shape whose colours come from a Color node.
+    zendra::color mean_color;
     long list = 0;                 // the display list, 0 none
     std::uint64_t list_stamp = 0;  // the stamp the list was compiled at
 };

@@ -62,6 +62,14 @@ const std::vector<vec2f> default_cross_section{
 const std::vector<rotation> default_orientation{rotation()};
 const std::vector<vec2f> default_scale{{1.0f, 1.0f}};
 
+// Never called with no colours.
+color mean_of(const std::vector<color>& colors) {
+    double r = 0.0, gr = 0.0, b = 0.0;
+    for (const color& c : colors) r += c.r, gr += c.g, b += c.b;
+    const double n = static_cast<double>(colors.size());
+    return color(static_cast<float>(r / n), static_cast<float>(gr / n), static_cast<float>(b / n));
+}
+
 }  // namespace
 
 void walker::refresh_geometry_info(node& geometry, geometry_data& g) {
@@ -73,6 +81,7 @@ void walker::refresh_geometry_info(node& geometry, geometry_data& g) {
         g.kind == node_kind::indexed_face_set || g.kind == node_kind::indexed_line_set ||
         g.kind == node_kind::point_set || g.kind == node_kind::elevation_grid;
     g.has_color = per_vertex_kinds && !colors(g).empty();
+    g.mean_color = g.has_color ? mean_of(colors(g)) : color();
     switch (g.kind) {
     case node_kind::box: g.bounds = box_bounds(field_or(n, "size", vec3f(2, 2, 2))); break;
     case node_kind::cone:
@@ -126,8 +135,12 @@ void walker::emit_appearance(viewer& v, const shape_data& s) {
     if (s.lit) {
         const material_values& m = s.material;
         v.enable_lighting(true);
-        v.set_material(m.ambient_intensity, m.diffuse, m.emissive, m.shininess, m.specular,
-                       m.transparency);
+        // Colours from a Color node replace the diffuse colour, in the
+        // ambient term too; the renderer takes them per vertex for the
+        // diffuse term and this one colour for the ambient.
+        const bool coloured = s.geometry_record->has_color;
+        v.set_material(m.ambient_intensity, coloured ? s.geometry_record->mean_color : m.diffuse,
+                       m.emissive, m.shininess, m.specular, m.transparency);
     } else {
         // No Material: unlit, in white (or in the texture's own colours).
         v.enable_lighting(false);

@@ -128,6 +128,9 @@ private:
     long compile_elevation_grid(viewer& v, const node& grid, const geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
     void flush_stale_textures(viewer& v);
+    // Transparent shapes wait for the end of the frame (transparency.cpp).
+    bool defer_if_transparent(shape_data& s, const mat4f& eye);
+    void draw_deferred(viewer& v);
 
     // Bounds and the scene index.
     const bounding_sphere& bounds(node& n, node_data& d);
@@ -152,6 +155,14 @@ private:
     std::vector<node*> root_lights_, root_sensors_;
     std::vector<child_ref> root_drawn_;
     std::uint64_t roots_sorted_at_ = 0;
+    // The groups from the top level down to the node being walked.
+    std::vector<child_ref> path_;
+    struct deferred_shape {
+        shape_data* shape = nullptr;
+        float distance = 0.0f;  // of its bounds' centre from the eye
+        std::vector<child_ref> path;
+    };
+    std::vector<deferred_shape> deferred_;
 };
 
 }  // namespace zendra::walk

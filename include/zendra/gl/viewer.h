@@ -239,12 +239,15 @@ protected:
     // --- viewer core (frame cycle, objects, lights) ---
 
     // The state every pass starts from (redraw's and the selection pass's):
-    // fog, texturing, culling, lighting, colour material, blending and
-    // shade model reset, the object and sensitive counters at 0, and the
+    // fog, texturing, culling, lighting, colour material, blending, depth
+    // writes and shade model reset, the object and sensitive counters at 0, and the
     // eight lights free and off.
     void reset_frame_state();
 
-    // --- appearance (textures, background) ---
+    // --- appearance (materials, textures, background) ---
+
+    // Blending and depth writes for the shape that follows (material.cpp).
+    void apply_transparency(bool transparent);
 
     // Gives back what a display list made by this viewer holds besides its
     // commands (the background's panorama textures); remove_object calls it.
