@@ -44,6 +44,26 @@ bool hidden_field(const node_type& t, const field_decl& f) {
     return f.name == "children" && t.name == "Inline";
 }
 
+// The field an interface declaration names in a definition: its own
+// name, or for an eventIn set_x or an eventOut x_changed the exposedField
+// x, which carries both events.
+int exposed_or_own_index(const node_type& t, const field_decl& d) {
+    const int own = t.field_index(d.name);
+    if (own >= 0) return own;
+    const std::string set = "set_", changed = "_changed";
+    std::string base;
+    if (d.access == field_access::event_in && d.name.compare(0, set.size(), set) == 0)
+        base = d.name.substr(set.size());
+    else if (d.access == field_access::event_out && d.name.size() > changed.size() &&
+             d.name.compare(d.name.size() - changed.size(), changed.size(), changed) == 0)
+        base = d.name.substr(0, d.name.size() - changed.size());
+    const int i = base.empty() ? -1 : t.field_index(base);
+    return i >= 0 && t.fields[static_cast<std::size_t>(i)].access == field_access::exposed_field ? i : -1;
+}
+
+// EXTERNPROTO urls that name a built-in node rather than a file.
+const std::string builtin_node_urn = "urn:web3d:vrml97:node:";
+
 bool carries_value(field_access a) {
     return a == field_access::field || a == field_access::exposed_field;
 }
@@ -557,7 +577,7 @@ private:
             found = std::move(missing);
         } else {
             for (const field_decl& d : declared->fields) {
-                const int i = found->interface->field_index(d.name);
+                const int i = exposed_or_own_index(*found->interface, d);
                 if (i < 0 || found->interface->fields[static_cast<std::size_t>(i)].type != d.type)
                     warn(name, "EXTERNPROTO " + declared->name + " declares '" + d.name +
                                    "', which its definition lacks or types differently");
@@ -567,6 +587,8 @@ private:
     }
 
     proto_ptr external_proto(const std::string& url, const token& at) {
+        if (url.compare(0, builtin_node_urn.size(), builtin_node_urn) == 0)
+            return builtin_proto(url.substr(builtin_node_urn.size()), at);
         const auto hash = url.find('#');
         const std::string fragment = hash == std::string::npos ? "" : url.substr(hash + 1);
         const std::string path = resolve_url(file_, url.substr(0, hash));
@@ -583,6 +605,27 @@ private:
             return nullptr;
         }
         return p->second;
+    }
+
+    // The standard's name of a built-in node, as an EXTERNPROTO url: a
+    // prototype whose body is that node with every field its own, so an
+    // instance becomes the built-in node with the instance's values and
+    // the node's own defaults elsewhere.
+    proto_ptr builtin_proto(const std::string& type_name, const token& at) {
+        std::shared_ptr<const node_type> type = find_node_type(type_name);
+        if (!type || type_name == "Script") {
+            warn(at, "no built-in node '" + type_name + "' to stand for this EXTERNPROTO");
+            return nullptr;
+        }
+        auto def = std::make_shared<proto_definition>();
+        def->interface = type;
+        node_ptr body = make_node(type);
+        const std::size_t count = type->fields.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (!hidden_field(*type, type->fields[i]))
+                def->is_entries.push_back({body, static_cast<int>(i), type->fields[i].name});
+        def->body.push_back(std::move(body));
+        return def;
     }
 
     // ---- Inline ---------------------------------------------------------
