@@ -1,6 +1,8 @@
 #include "vrml/parser.h"
 
+#include <cctype>
 #include <deque>
+#include <filesystem>
 #include <unordered_set>
 #include <utility>
 
@@ -59,6 +61,27 @@ int exposed_or_own_index(const node_type& t, const field_decl& d) {
         base = d.name.substr(0, d.name.size() - changed.size());
     const int i = base.empty() ? -1 : t.field_index(base);
     return i >= 0 && t.fields[static_cast<std::size_t>(i)].access == field_access::exposed_field ? i : -1;
+}
+
+// MFString fields that hold urls: url itself and the Background's
+// frontUrl to bottomUrl, and interface fields named so.
+bool names_urls(const field_decl& d) {
+    if (d.type != field_type::mfstring) return false;
+    std::string lower;
+    for (char c : d.name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("url") != std::string::npos;
+}
+
+// "http:", "urn:", "file:"...: letters, digits, '+', '-' or '.' after a
+// first letter, then ':' before any '/'.
+bool has_scheme(const std::string& url) {
+    if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    for (char ch : url) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == ':') return true;
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
 }
 
 // EXTERNPROTO urls that name a built-in node rather than a file.
@@ -355,6 +378,8 @@ private:
         std::vector<value_problem> clamped;
         const bool ok = read_field_value(lex_, decl.type, out, problem, clamped);
         for (const value_problem& c : clamped) warn(c.at, c.message + " in '" + decl.name + "'");
+        if (ok && s_.nested() && names_urls(decl))
+            if (auto* urls = std::get_if<std::vector<std::string>>(&out)) rebase_urls(*urls);
         if (ok) return true;
         const std::string message = problem.message + " in " + field_type_name(decl.type) + " '" +
                                     decl.name + "'";
@@ -626,6 +651,26 @@ private:
                 def->is_entries.push_back({body, static_cast<int>(i), type->fields[i].name});
         def->body.push_back(std::move(body));
         return def;
+    }
+
+    // A relative url in an inlined file, or in a file of EXTERNPROTOs, names
+    // a file beside that one, wherever the world that uses it lies: such
+    // urls are made absolute where they are read, and so stay right in
+    // every copy of the node (PROTO instances included) and for whoever
+    // reads them later (textures, backgrounds, anchors, scripts). Urls of
+    // the main file stay as written; they are taken relative to it.
+    void rebase_urls(std::vector<std::string>& urls) const {
+        for (std::string& url : urls) {
+            if (url.empty() || url[0] == '#' || url[0] == '/' || has_scheme(url)) continue;
+            const auto hash = url.find('#');
+            const std::string path = resolve_url(file_, url.substr(0, hash));
+            if (path.empty()) continue;
+            std::error_code ec;
+            const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+            if (ec) continue;
+            url = whole.lexically_normal().string() +
+                  (hash == std::string::npos ? "" : url.substr(hash));
+        }
     }
 
     // ---- Inline ---------------------------------------------------------
