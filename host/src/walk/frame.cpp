@@ -98,9 +98,13 @@ void walker::emit_background(viewer& v, node* background, const vec3f& eye) {
     }
     auto& b = fresh<background_data>(*background);
     // The sky turns with the view but never moves with it: the view's
-    // translation is undone around it.
+    // translation is undone around it. It does turn with the transforms
+    // above it, though neither their translation nor their scale moves it.
+    vec3f translation, scale;
+    rotation turn;
+    b.parent.transformation(translation, turn, scale);
     v.begin_object(background->name().c_str());
-    v.transform(mat4f::translation(eye));
+    v.transform(mat4f::rotation(turn) * mat4f::translation(eye));
     if (b.list && b.list_at == background->revision()) {
         v.insert_reference(b.list);
     } else {
@@ -281,7 +285,10 @@ void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
     case node_kind::navigation_info:
         if (auto* ni = dynamic_cast<navigation_info_node*>(&n)) out.navigation_infos.push_back(ni);
         return;
-    case node_kind::background: out.backgrounds.push_back(&n); return;
+    case node_kind::background:
+        static_cast<background_data&>(record(n)).parent = world;
+        out.backgrounds.push_back(&n);
+        return;
     case node_kind::fog: out.fogs.push_back(&n); return;
     case node_kind::point_light:
     case node_kind::spot_light: out.lights.push_back({&n, world}); return;

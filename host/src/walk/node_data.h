@@ -179,6 +179,7 @@ struct background_data : node_data {
     std::vector<float> sky_angle;
     std::vector<color> sky_color;
     image panorama[6];  // front, back, left, right, top, bottom
+    mat4f parent;       // the transforms above it, found with the scene index
     long list = 0;
     std::uint64_t list_at = 0;
 };
