@@ -17,7 +17,7 @@ namespace {
 constexpr const char* program = "zendra-render";
 constexpr const char* usage_line =
     "usage: zendra-render [scene.wrl] [-o out.png] [--size WxH] [--viewpoint NAME] "
-    "[--frames N] [--help]";
+    "[--frames N] [--aa N] [--help]";
 // Beyond what any pbuffer of the drivers we meet can hold.
 constexpr unsigned long max_side = 16384;
 constexpr long max_frames = 1000000;
@@ -32,6 +32,8 @@ void print_help() {
               << "  --viewpoint NAME bind the Viewpoint with that DEF name first\n"
               << "  --frames N       draw N frames and print the load time, the first\n"
               << "                   frame's time and the median of the others (seconds)\n"
+              << "  --aa N           anti-aliasing with N samples a pixel (default "
+              << zendra::headless::default_antialiasing << "; 0 for none)\n"
               << "  --help           print this help\n";
 }
 
@@ -87,7 +89,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takes_value =
-            arg == "-o" || arg == "--size" || arg == "--viewpoint" || arg == "--frames";
+            arg == "-o" || arg == "--size" || arg == "--viewpoint" || arg == "--frames" ||
+            arg == "--aa";
         if (arg == "--help" || arg == "-h") {
             print_help();
             return EXIT_SUCCESS;
@@ -105,6 +108,12 @@ int main(int argc, char** argv) {
             } else if (arg == "--viewpoint") {
                 if (value.empty()) return usage_error("option --viewpoint needs a name");
                 request.viewpoint = value;
+            } else if (arg == "--aa") {
+                const auto samples = parse_count(value);
+                if (!samples || *samples > zendra::headless::max_antialiasing)
+                    return usage_error("bad sample count '" + value + "': expected 0 to " +
+                                       std::to_string(zendra::headless::max_antialiasing));
+                request.antialiasing = static_cast<unsigned int>(*samples);
             } else {
                 const auto frames = parse_count(value);
                 if (!frames || *frames == 0 || *frames > static_cast<unsigned long>(max_frames))

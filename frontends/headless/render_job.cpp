@@ -79,7 +79,9 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         return render_scene_failed;
     }
     try {
-        offscreen_viewer viewer(request.width, request.height);
+        offscreen_viewer viewer(request.width, request.height, request.antialiasing);
+        if (request.antialiasing > 0 && viewer.samples() == 0)
+            err << program << ": anti-aliasing is not available; drawn without it\n";
 
         const clock::time_point attach_start = clock::now();
         zendra::browser browser;

@@ -14,6 +14,12 @@ class scene;
 
 namespace zendra::headless {
 
+// Four samples a pixel: the level Mesa's software driver offers, smoothing
+// edges for a small part of a frame's time (bench/run measures it).
+constexpr unsigned int default_antialiasing = 4;
+// More than any driver offers.
+constexpr unsigned int max_antialiasing = 64;
+
 struct render_request {
     std::string scene_path;                // empty: the built-in demo scene
     std::string output_path = "zendra.png";
@@ -21,6 +27,9 @@ struct render_request {
     unsigned int height = 480;
     std::string viewpoint;                 // DEF name of a Viewpoint to bind; empty: none
     int frames = 0;                        // > 0: render that many and report timings
+    // Samples a pixel for anti-aliasing; 0 draws each pixel from one sample,
+    // exactly as without multisampling.
+    unsigned int antialiasing = default_antialiasing;
 };
 
 // Exit statuses of run_render, as zendra-render returns them.
