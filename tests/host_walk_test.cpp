@@ -279,8 +279,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                         {"height", std::vector<float>{0, 1, 2, 3}},
                                                         {"colorPerVertex", false}});
                       },
-                      // Without normals or a crease angle every cell is flat.
-                      "insert_elevation_grid", {1 + 4, 2, 2, 0.5f, 1}},
+                      // Without normals the walk makes them, each cell with its own
+                      // (no crease angle), and hands the grid over as a face set.
+                      "insert_shell", {1 + 2 + 4 + 128}},
+        geometry_case{"elevation_grid_with_normals",
+                      [] {
+                          return make("ElevationGrid",
+                                      {{"xDimension", 2},
+                                       {"zDimension", 2},
+                                       {"xSpacing", 0.5f},
+                                       {"height", std::vector<float>{0, 1, 2, 3}},
+                                       {"normal", make("Normal", {{"vector", std::vector<vec3f>(4, vec3f(0, 1, 0))}})},
+                                       {"colorPerVertex", false}});
+                      },
+                      "insert_elevation_grid", {1 + 4 + 128, 2, 2, 0.5f, 1}},
         geometry_case{"extrusion_without_begin_cap",
                       [] { return make("Extrusion", {{"beginCap", false}, {"convex", false}}); },
                       "insert_extrusion", {1 + 4 + 16}},

@@ -203,27 +203,26 @@ void walker::emit_geometry(viewer& v, node& geometry, geometry_data& g) {
 }
 
 long walker::compile_elevation_grid(viewer& v, const node& n, const geometry_data& g) {
-    unsigned int mask = mask_of(n, {ccw_bit, solid_bit, color_per_vertex_bit,
-                                    normal_per_vertex_bit});
+    const unsigned int mask = mask_of(n, {ccw_bit, solid_bit, color_per_vertex_bit,
+                                          normal_per_vertex_bit});
     const auto& height = n.get<std::vector<float>>("height");
     const std::int32_t x_dimension = n.get<std::int32_t>("xDimension");
     const std::int32_t z_dimension = n.get<std::int32_t>("zDimension");
     const float x_spacing = field_or(n, "xSpacing", 1.0f);
     const float z_spacing = field_or(n, "zSpacing", 1.0f);
-    const float crease = field_or(n, "creaseAngle", 0.0f);
-    if (normals(g).empty() && (mask & geometry_mask::normal_per_vertex)) {
-        if (crease > 0.0f) {
-            // A point's normal may differ from cell to cell around it,
-            // which only a face set can carry.
-            const grid_shell s = elevation_grid_shell({mask, height, x_dimension, z_dimension,
-                                                       x_spacing, z_spacing, colors(g),
-                                                       tex_coords(g), crease});
-            static const std::vector<std::int32_t> none;
-            return v.insert_shell(s.mask, s.coord, s.coord_index, s.colors, none,
-                                  s.normals.normal, s.normals.normal_index, s.tex_coord, none);
-        }
-        // No crease angle: every cell is flat.
-        mask &= ~geometry_mask::normal_per_vertex;
+    if (normals(g).empty()) {
+        // Normals made here: a point's normal may differ from cell to cell
+        // around it, which only a face set can carry. Normals per cell are
+        // those of crease angle 0.
+        const float crease = (mask & geometry_mask::normal_per_vertex)
+                                 ? std::max(0.0f, field_or(n, "creaseAngle", 0.0f))
+                                 : 0.0f;
+        const grid_shell s = elevation_grid_shell({mask, height, x_dimension, z_dimension,
+                                                   x_spacing, z_spacing, colors(g),
+                                                   tex_coords(g), crease});
+        static const std::vector<std::int32_t> none;
+        return v.insert_shell(s.mask, s.coord, s.coord_index, s.colors, s.color_index,
+                              s.normals.normal, s.normals.normal_index, s.tex_coord, none);
     }
     return v.insert_elevation_grid(mask, height, x_dimension, z_dimension, x_spacing,
                                    z_spacing, colors(g), normals(g), tex_coords(g));
@@ -249,8 +248,14 @@ long walker::compile(viewer& v, const node& n, const geometry_data& g) {
             // Normals made here live only until the list is compiled.
             const corner_normals c = creased_normals(points(g), coord_index, crease,
                                                      mask & geometry_mask::ccw);
-            return v.insert_shell(mask, points(g), coord_index, colors(g),
-                                  n.get<std::vector<std::int32_t>>("colorIndex"), c.normal,
+            const auto& color_index = n.get<std::vector<std::int32_t>>("colorIndex");
+            if (!colors(g).empty() && !(mask & geometry_mask::color_per_vertex))
+                return v.insert_shell(mask | geometry_mask::color_per_vertex, points(g),
+                                      coord_index, colors(g),
+                                      face_colours_at_vertices(coord_index, color_index),
+                                      c.normal, c.normal_index, tex_coords(g),
+                                      n.get<std::vector<std::int32_t>>("texCoordIndex"));
+            return v.insert_shell(mask, points(g), coord_index, colors(g), color_index, c.normal,
                                   c.normal_index, tex_coords(g),
                                   n.get<std::vector<std::int32_t>>("texCoordIndex"));
         }

@@ -1,6 +1,7 @@
 #include "walk/smooth_geometry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "zendra/crease_normals.h"
 #include "zendra/geometry_mask.h"
@@ -24,6 +25,22 @@ corner_normals creased_normals(const std::vector<vec3f>& coord,
     for (std::size_t i = 0; i < coordIndex.size(); ++i)
         out.normal_index[i] = coordIndex[i] == end_of_face ? end_of_face
                                                            : static_cast<std::int32_t>(i);
+    return out;
+}
+
+std::vector<std::int32_t> face_colours_at_vertices(const std::vector<std::int32_t>& coordIndex,
+                                                   const std::vector<std::int32_t>& colorIndex) {
+    std::vector<std::int32_t> out(coordIndex.size(), end_of_face);
+    std::size_t face = 0;
+    for (std::size_t i = 0; i < coordIndex.size(); ++i) {
+        if (coordIndex[i] == end_of_face) {
+            if (i > 0) ++face;
+            continue;
+        }
+        // Past the int32 range a face has no colour index either.
+        out[i] = face < colorIndex.size() ? colorIndex[face]
+                                          : static_cast<std::int32_t>(std::min<std::size_t>(face, INT32_MAX));
+    }
     return out;
 }
 
@@ -69,6 +86,10 @@ grid_shell elevation_grid_shell(const grid_fields& grid) {
     }
     s.normals = creased_normals(s.coord, s.coord_index, grid.crease_angle,
                                 (grid.mask & ccw) != 0);
+    if (grid.crease_angle > 0.0f && !per_point_colour && !s.colors.empty()) {
+        s.color_index = face_colours_at_vertices(s.coord_index, {});
+        s.mask |= color_per_vertex;
+    }
     return s;
 }
 
