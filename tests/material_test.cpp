@@ -175,6 +175,12 @@ TEST(MaterialOnContext, ModeTableReachesOpenGL) {
             const bool texture = c.texture && veto.texture_mapping_enabled && !veto.wireframe;
             EXPECT_EQ(bool(glIsEnabled(GL_TEXTURE_2D)), texture) << where;
             EXPECT_EQ(bool(glIsEnabled(GL_COLOR_MATERIAL)), c.color_material) << where;
+            if (c.color_material) {
+                // Geometry colours stand for the diffuse colour alone.
+                GLint tracked = 0;
+                glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &tracked);
+                EXPECT_EQ(tracked, GL_DIFFUSE) << where;
+            }
             const auto env = rec.named("glTexEnvi");
             if (texture) {
                 ASSERT_EQ(env.size(), 1u) << where;
