@@ -4,6 +4,11 @@
 // frames are timed against the same frames drawn one sample a pixel.
 #include <GL/gl.h>
 
+#include <unistd.h>
+
+#include <sstream>
+
+#include "headless/render_job.h"
 #include "measures.h"
 #include "support.h"
 #include "walk/smooth_geometry.h"
@@ -90,26 +95,47 @@ void antialiased_frame(benchmark::State& state) {
     state.counters["samples"] = sampled.samples();
 }
 
+// What zendra-render does by default with a world of 1 000 shapes: a
+// context, two frames (the first compiles), the PNG; four samples a pixel
+// against one.
+void antialiased_render(benchmark::State& state) {
+    const std::shared_ptr<scene> world = make_shape_grid(1000, shape_mix());
+    auto render = [&](unsigned int samples) {
+        headless::render_request request;
+        request.output_path = "/tmp/zendra-bench-aa-" + std::to_string(getpid()) + ".png";
+        request.antialiasing = samples;
+        std::ostringstream out, err;
+        headless::render_scene(world, request, out, err);
+        std::remove(request.output_path.c_str());
+    };
+    paired(state, [&] { render(default_samples); }, [&] { render(0); });
+}
+
+struct fidelity_case {
+    const char* name;
+    void (*measure)(benchmark::State&);
+    int pairs;
+    double target;  // 0: informative
+};
+
+const fidelity_case fidelity_cases[] = {
+    {"crease/normals_1M_triangles", crease_normals, 5, 0.25},
+    {"crease/smooth_compile_1M_triangles", smooth_compile, 5, 0.0},
+    {"antialiasing/frame_640x480", antialiased_frame, 15, 0.0},
+    {"antialiasing/render_640x480", antialiased_render, 9, 1.5},
+};
+
 }  // namespace
 
 void register_fidelity_measures() {
-    benchmark::RegisterBenchmark("crease/normals_1M_triangles", crease_normals)
-        ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    measures().push_back({"crease/normals_1M_triangles", "crease/normals_1M_triangles/ours",
-                          "crease/normals_1M_triangles/baseline", "ms", 0.25});
-    benchmark::RegisterBenchmark("crease/smooth_compile_1M_triangles", smooth_compile)
-        ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    measures().push_back({"crease/smooth_compile_1M_triangles",
-                          "crease/smooth_compile_1M_triangles/ours",
-                          "crease/smooth_compile_1M_triangles/baseline", "ms", 0.0,
-                          measure::informative});
-    benchmark::RegisterBenchmark("antialiasing/frame_640x480", antialiased_frame)
-        ->Iterations(15)
-        ->Unit(benchmark::kMillisecond);
-    measures().push_back({"antialiasing/frame_640x480", "antialiasing/frame_640x480/ours",
-                          "antialiasing/frame_640x480/baseline", "ms", 1.5});
+    for (const fidelity_case& c : fidelity_cases) {
+        const std::string name = c.name;
+        benchmark::RegisterBenchmark(name.c_str(), c.measure)
+            ->Iterations(c.pairs)
+            ->Unit(benchmark::kMillisecond);
+        measures().push_back({name, name + "/ours", name + "/baseline", "ms", c.target,
+                              c.target > 0.0 ? measure::ratio_at_most : measure::informative});
+    }
 }
 
 }  // namespace zendra::bench

@@ -34,6 +34,22 @@ bool is_vertex(std::int32_t i, std::size_t points) {
     return i >= 0 && static_cast<std::size_t>(i) < points;
 }
 
+// The vector arithmetic of the inner loops, written out here so that it
+// inlines: a million-face shell runs it tens of millions of times.
+inline vec3f plus(const vec3f& a, const vec3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline vec3f minus(const vec3f& a, const vec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline vec3f times(const vec3f& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float dot(const vec3f& a, const vec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline vec3f cross(const vec3f& a, const vec3f& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// The unit vector; zero for a zero (or not finite) input.
+inline vec3f unit(const vec3f& v) {
+    const float length = std::sqrt(dot(v, v));
+    if (!(length > 0.0f) || !std::isfinite(length)) return vec3f();
+    return times(v, 1.0f / length);
+}
+
 // The Newell normal of the face whose vertex entries are `corners`.
 vec3f newell_normal(const std::vector<vec3f>& points, const std::vector<std::int32_t>& index,
                     const std::vector<std::size_t>& corners) {
@@ -41,23 +57,36 @@ vec3f newell_normal(const std::vector<vec3f>& points, const std::vector<std::int
     const std::size_t count = corners.size();
     for (std::size_t k = 0; k < count; ++k) {
         const vec3f& a = points[static_cast<std::size_t>(index[corners[k]])];
-        const vec3f& b = points[static_cast<std::size_t>(index[corners[(k + 1) % count]])];
+        const vec3f& b = points[static_cast<std::size_t>(index[corners[k + 1 == count ? 0 : k + 1]])];
         n.x += (a.y - b.y) * (a.z + b.z);
         n.y += (a.z - b.z) * (a.x + b.x);
         n.z += (a.x - b.x) * (a.y + b.y);
     }
-    return n.normalize();
+    return unit(n);
+}
+
+// atan2(y, x) for y >= 0 to within 1e-5 radians: as a weight that is
+// plenty, and it spares a library call per corner.
+float angle_of(float y, float x) {
+    constexpr float quarter = 1.57079633f, half = 3.14159265f;
+    const float ax = std::fabs(x);
+    if (!(y > 0.0f) && !(ax > 0.0f)) return 0.0f;
+    const bool steep = y > ax;
+    const float r = steep ? ax / y : y / ax;
+    // A minimax polynomial of atan on [0, 1].
+    const float r2 = r * r;
+    float a = r * (0.99997726f + r2 * (-0.33262347f + r2 * (0.19354346f + r2 * (-0.11643287f +
+                                                                                 r2 * (0.05265332f + r2 * -0.01172120f)))));
+    if (steep) a = quarter - a;
+    return x < 0.0f ? half - a : a;
 }
 
 // The interior angle at `at` between the edges to `before` and `after`.
 float corner_angle(const vec3f& before, const vec3f& at, const vec3f& after) {
-    const vec3f u = before - at;
-    const vec3f v = after - at;
-    return std::atan2((u * v).length(), u.dot(v));
-}
-
-bool finite(const vec3f& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    const vec3f u = minus(before, at);
+    const vec3f v = minus(after, at);
+    const vec3f c = cross(u, v);
+    return angle_of(std::sqrt(dot(c, c)), dot(u, v));
 }
 
 struct corner {
@@ -77,7 +106,7 @@ public:
     }
 
 private:
-    bool within(const vec3f& a, const vec3f& b) const { return a.dot(b) >= cos_limit_; }
+    bool within(const vec3f& a, const vec3f& b) const { return dot(a, b) >= cos_limit_; }
 
     void pairwise(const std::uint32_t* entries, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -85,7 +114,7 @@ private:
             vec3f sum;
             for (std::size_t j = 0; j < count; ++j) {
                 const corner& c = corners_[entries[j]];
-                if (within(own, c.normal)) sum += c.normal * c.weight;
+                if (within(own, c.normal)) sum = plus(sum, times(c.normal, c.weight));
             }
             settle(entries[i], sum);
         }
@@ -110,7 +139,8 @@ private:
         sums_.assign(groups_.size(), vec3f());
         for (std::size_t i = 0; i < groups_.size(); ++i)
             for (const corner& g : groups_)
-                if (within(groups_[i].normal, g.normal)) sums_[i] += g.normal * g.weight;
+                if (within(groups_[i].normal, g.normal))
+                    sums_[i] = plus(sums_[i], times(g.normal, g.weight));
         std::size_t group = 0;
         for (std::size_t k = 0; k < order_.size(); ++k) {
             if (k > 0 && corners_[order_[k]].normal != corners_[order_[k - 1]].normal) ++group;
@@ -121,20 +151,20 @@ private:
     void by_mean(const std::uint32_t* entries, std::size_t count) {
         vec3f sum;
         for (std::size_t i = 0; i < count; ++i)
-            sum += corners_[entries[i]].normal * corners_[entries[i]].weight;
-        const vec3f mean = sum.normalize();
+            sum = plus(sum, times(corners_[entries[i]].normal, corners_[entries[i]].weight));
+        const vec3f mean = unit(sum);
         // Every pair lies within the crease angle when every face lies
         // within half of it from the mean.
         const float half_cos = std::cos(0.5f * std::acos(std::max(-1.0f, cos_limit_)));
         bool smooth = true;
         for (std::size_t i = 0; smooth && i < count; ++i)
-            smooth = corners_[entries[i]].normal.dot(mean) >= half_cos;
+            smooth = dot(corners_[entries[i]].normal, mean) >= half_cos;
         for (std::size_t i = 0; i < count; ++i) settle(entries[i], smooth ? sum : vec3f());
     }
 
     void settle(std::uint32_t entry, const vec3f& sum) {
-        const vec3f n = sum.normalize();
-        out_[entry] = finite(n) && n != vec3f() ? n : corners_[entry].normal;
+        const vec3f n = unit(sum);
+        out_[entry] = n.x != 0.0f || n.y != 0.0f || n.z != 0.0f ? n : corners_[entry].normal;
     }
 
     const std::vector<corner>& corners_;
@@ -170,14 +200,15 @@ std::vector<vec3f> crease_normals(const std::vector<vec3f>& points,
         begin = i + 1;
         if (face.size() < 3) continue;
         vec3f normal = newell_normal(points, index, face);
-        if (!finite(normal) || normal == vec3f()) continue;
-        if (!ccw) normal = -normal;
+        if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) continue;
+        if (!ccw) normal = times(normal, -1.0f);
         const std::size_t count = face.size();
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t e = face[k];
-            const vec3f& before = points[static_cast<std::size_t>(index[face[(k + count - 1) % count]])];
+            const vec3f& before =
+                points[static_cast<std::size_t>(index[face[k == 0 ? count - 1 : k - 1]])];
             const vec3f& at = points[static_cast<std::size_t>(index[e])];
-            const vec3f& after = points[static_cast<std::size_t>(index[face[(k + 1) % count]])];
+            const vec3f& after = points[static_cast<std::size_t>(index[face[k + 1 == count ? 0 : k + 1]])];
             const float w = corner_angle(before, at, after);
             corners[e] = {normal, std::isfinite(w) ? w : 0.0f};
             in_face[e] = 1;
