@@ -220,9 +220,19 @@ long walker::compile_elevation_grid(viewer& v, const node& n, const geometry_dat
         const grid_shell s = elevation_grid_shell({mask, height, x_dimension, z_dimension,
                                                    x_spacing, z_spacing, colors(g),
                                                    tex_coords(g), crease});
+        // Smooth throughout, it is still a grid, drawn in strips (colours
+        // per cell excepted: the strips would blend them).
+        const bool strips = !s.coord.empty() && !s.point_normals.empty() &&
+                            (colors(g).empty() || (mask & geometry_mask::color_per_vertex));
+        if (strips)
+            return v.insert_elevation_grid(mask | geometry_mask::normal_per_vertex, height,
+                                           x_dimension, z_dimension, x_spacing, z_spacing,
+                                           colors(g), s.point_normals, tex_coords(g));
         static const std::vector<std::int32_t> none;
-        return v.insert_shell(s.mask, s.coord, s.coord_index, s.colors, s.color_index,
-                              s.normals.normal, s.normals.normal_index, s.tex_coord, none);
+        if (!s.coord.empty())
+            return v.insert_shell(s.mask, s.coord, s.coord_index, s.colors, s.color_index,
+                                  s.normals.normal, s.normals.normal_index, s.tex_coord, none);
+        // Nothing to recast (no cells, or too many): the grid as it is.
     }
     return v.insert_elevation_grid(mask, height, x_dimension, z_dimension, x_spacing,
                                    z_spacing, colors(g), normals(g), tex_coords(g));

@@ -44,6 +44,32 @@ std::vector<std::int32_t> face_colours_at_vertices(const std::vector<std::int32_
     return out;
 }
 
+namespace {
+
+// One normal per point when all the corners of each point have the same;
+// empty otherwise. The corners of a point that the crease angle smooths
+// are summed over the same faces in the same order, so they are equal to
+// the bit.
+std::vector<vec3f> shared_point_normals(std::size_t points,
+                                        const std::vector<std::int32_t>& index,
+                                        const std::vector<vec3f>& corner) {
+    std::vector<vec3f> out(points);
+    std::vector<bool> seen(points, false);
+    for (std::size_t e = 0; e < index.size(); ++e) {
+        if (index[e] == end_of_face) continue;
+        const auto p = static_cast<std::size_t>(index[e]);
+        if (!seen[p]) {
+            seen[p] = true;
+            out[p] = corner[e];
+        } else if (out[p] != corner[e]) {
+            return {};
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 grid_shell elevation_grid_shell(const grid_fields& grid) {
     grid_shell s;
     const std::int64_t columns = grid.x_dimension;
@@ -86,6 +112,7 @@ grid_shell elevation_grid_shell(const grid_fields& grid) {
     }
     s.normals = creased_normals(s.coord, s.coord_index, grid.crease_angle,
                                 (grid.mask & ccw) != 0);
+    s.point_normals = shared_point_normals(s.coord.size(), s.coord_index, s.normals.normal);
     if (grid.crease_angle > 0.0f && !per_point_colour && !s.colors.empty()) {
         s.color_index = face_colours_at_vertices(s.coord_index, {});
         s.mask |= color_per_vertex;

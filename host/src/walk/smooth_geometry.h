@@ -45,6 +45,10 @@ struct grid_shell {
     std::vector<std::int32_t> color_index;
     std::vector<vec2f> tex_coord;
     corner_normals normals;
+    // Set when every point has one normal in all its cells (the crease
+    // angle smooths the whole grid): one per point, in grid order, so the
+    // grid can be drawn as a grid.
+    std::vector<vec3f> point_normals;
 };
 
 struct grid_fields {
