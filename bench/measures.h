@@ -31,5 +31,6 @@ void register_frame_measures();
 void register_compile_measures();
 void register_load_measures();
 void register_fidelity_measures();
+void register_x3d_measures();
 
 }  // namespace zendra::bench

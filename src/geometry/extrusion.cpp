@@ -257,6 +257,10 @@ void draw_extrusion_caps(const std::vector<vec3f>& points, GLUtesselator* tessel
     }
 }
 
+bool extrusion_fits(std::size_t n_s, std::size_t n_c) {
+    return n_c == 0 || n_s <= max_extrusion_points / n_c;
+}
+
 long viewer::insert_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
                               const std::vector<vec2f>& crossSection,
                               const std::vector<rotation>& orientation,
@@ -269,11 +273,12 @@ long viewer::insert_creased_extrusion(unsigned int mask, const std::vector<vec3f
                                       const std::vector<vec2f>& crossSection,
                                       const std::vector<rotation>& orientation,
                                       const std::vector<vec2f>& scale, float creaseAngle) {
+    if (!extrusion_fits(spine.size(), crossSection.size())) return no_geometry();
     std::vector<vec3f> points;
     std::vector<vec2f> tex_coords;
     build_extrusion_points(crossSection, spine, scale, orientation, points, tex_coords);
 
-    const long list = open_geometry();
+    geometry_scope bracket(*this);
     const bool ccw = mask & flag_ccw;
     glFrontFace(ccw ? GL_CCW : GL_CW);
     if (!(mask & flag_solid)) glDisable(GL_CULL_FACE);
@@ -286,7 +291,7 @@ long viewer::insert_creased_extrusion(unsigned int mask, const std::vector<vec3f
                              ccw ? 1.0f : -1.0f);
     if (mask & (flag_bottom | flag_top))
         draw_extrusion_caps(points, tessellator, mask, spine.size(), crossSection);
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl
