@@ -83,5 +83,44 @@ TEST(transparency_order, glass_keeps_the_lights_and_transforms_of_its_groups) {
     EXPECT_EQ(w.at(16, 28), (rgb{0, 0, 0})) << "below the box";
 }
 
+TEST(transparency_order, glass_is_placed_as_opaque_shapes_are_in_every_kind_of_group) {
+    // Nearly opaque glass (drawn last) and the same shape opaque (drawn in
+    // the walk) must land on the same pixels, whatever groups hold them:
+    // a Billboard's turn is found each frame, so it must be kept for the
+    // glass too.
+    const char* side_view = "Viewpoint { position 6 0 1 orientation 0 1 0 1.3 }\n";
+    const struct {
+        const char* name;
+        const char* open;
+        const char* close;
+    } groups[] = {
+        {"Transform", "Transform { rotation 0 1 0 0.5 translation 0 0.5 0 children [ ", " ] }"},
+        {"Billboard", "Billboard { children [ ", " ] }"},
+        {"Billboard in a Transform",
+         "Transform { translation 0 -0.5 0 children Billboard { axisOfRotation 0 1 0 children [ ",
+         " ] } }"},
+    };
+    for (const auto& g : groups) {
+        auto world = [&](float transparency) {
+            return side_view + std::string(g.open) +
+                   "Transform { translation 1 0 0 children Shape { appearance Appearance { "
+                   "material Material { diffuseColor 1 1 1 transparency " +
+                   std::to_string(transparency) + " } } geometry Box { size 0.6 0.6 0.6 } } }" +
+                   g.close + "\n";
+        };
+        test::world_render glass(48, 48), opaque(48, 48);
+        ASSERT_TRUE(glass.show(world(0.01f))) << g.name;
+        ASSERT_TRUE(opaque.show(world(0.0f))) << g.name;
+        const auto a = glass.v.read_pixels(), b = opaque.v.read_pixels();
+        int most = 0, lit = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            most = std::max(most, std::abs(a[i] - b[i]));
+            if (i % 4 == 0 && b[i] > 0) ++lit;
+        }
+        EXPECT_LE(most, 6) << g.name;
+        EXPECT_GT(lit, 40) << g.name << ": the box is in view";
+    }
+}
+
 }  // namespace
 }  // namespace zendra

@@ -223,7 +223,7 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     const mat4f eye = g.has_matrix ? g.matrix * parent_eye : turns ? turn * parent_eye : parent_eye;
     g.on_path = true;
     ++depth_;
-    path_.push_back({&n, &g});
+    path_.push_back({&n, &g, g.has_matrix || turns, g.has_matrix ? g.matrix : turn});
     v.begin_object(n.name().c_str());
     if (g.has_matrix) v.transform(g.matrix);
     else if (turns) v.transform(turn);

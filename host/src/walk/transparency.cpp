@@ -33,11 +33,12 @@ void walker::draw_deferred(viewer& v) {
                          return a.distance > b.distance;
                      });
     for (const deferred_shape& d : deferred_) {
-        for (const child_ref& c : d.path) {
-            auto& g = static_cast<group_data&>(*c.d);
-            v.begin_object(c.n->name().c_str());
-            if (g.has_matrix) v.transform(g.matrix);
-            for (node* l : g.lights) emit_directional_light(v, *l);
+        for (const path_step& step : d.path) {
+            v.begin_object(step.n->name().c_str());
+            if (step.transformed) v.transform(step.matrix);
+            // An LOD lights nothing of its own: its level is one child.
+            if (step.g->kind != node_kind::lod)
+                for (node* l : step.g->lights) emit_directional_light(v, *l);
         }
         emit_shape(v, *d.shape);
         for (std::size_t i = 0; i < d.path.size(); ++i) v.end_object();

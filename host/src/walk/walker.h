@@ -163,12 +163,20 @@ private:
     std::vector<node*> root_lights_, root_sensors_;
     std::vector<child_ref> root_drawn_;
     std::uint64_t roots_sorted_at_ = 0;
-    // The groups from the top level down to the node being walked.
-    std::vector<child_ref> path_;
+    // The groups from the top level down to the node being walked, each
+    // with the transform the walk gave it this frame (a Billboard's turn
+    // is found per frame), so that a deferred shape is placed again alike.
+    struct path_step {
+        node* n = nullptr;
+        group_data* g = nullptr;
+        bool transformed = false;
+        mat4f matrix;
+    };
+    std::vector<path_step> path_;
     struct deferred_shape {
         shape_data* shape = nullptr;
         float distance = 0.0f;  // of its bounds' centre from the eye
-        std::vector<child_ref> path;
+        std::vector<path_step> path;
     };
     std::vector<deferred_shape> deferred_;
 };
