@@ -10,7 +10,10 @@
 // insert_reference until it changes). Groups whose bounds lie outside the
 // view are skipped. An LOD shows the one level its distance to the viewer
 // chooses, and a Billboard turns to the viewer, both each frame. The
-// selection pass draws no background.
+// selection pass draws no background. In the draw pass transparent shapes
+// wait until the scene graph is done and then come farthest first, each
+// inside begin_object / transform / DirectionalLights of its groups again;
+// the selection pass draws every shape where the graph has it.
 #pragma once
 
 #include <cstdint>
