@@ -31,6 +31,7 @@ void register_frame_measures();
 void register_compile_measures();
 void register_load_measures();
 void register_fidelity_measures();
+void register_text_measures();
 void register_x3d_measures();
 
 }  // namespace zendra::bench
