@@ -431,7 +431,7 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
 // Wireframe draws only the edges, but the pointer still picks the faces.
 TEST_F(window_session, in_wireframe_a_click_on_the_face_of_the_box_still_presses_it) {
     ASSERT_TRUE(start_view({scene_})) << "no window appeared";
-    const picture first = changed_from({});
+    const picture first = first_drawn();
     ASSERT_GE(distinct_colours(first), 2u) << "the scene was not drawn";
     move_to(2, 2);
     x("xdotool key w");
@@ -460,7 +460,7 @@ TEST_F(window_session, a_click_on_a_text_label_prints_its_events) {
                             "    geometry Text { string \"\xE2\x96\x88\xE2\x96\x88\" fontStyle FontStyle {\n"
                             "      size 4 family \"SANS\" justify [\"MIDDLE\" \"MIDDLE\"] } } } ] }\n";
     ASSERT_TRUE(start_view({label})) << "no window appeared";
-    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the label was not drawn";
+    ASSERT_GE(distinct_colours(first_drawn()), 2u) << "the label was not drawn";
     const int centre = window_size / 2;
     move_to(centre, centre);
     x("xdotool click 1");
