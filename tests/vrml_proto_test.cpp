@@ -3,6 +3,7 @@
 // and composed protos, routes into instances, Script interfaces.
 #include <gtest/gtest.h>
 
+#include "support/world_render.h"
 #include "vrml_test_support.h"
 #include "zendra/scene.h"
 
@@ -186,6 +187,20 @@ TEST(VrmlProto, BuiltInNodeUrnsStandForTheBuiltInNodes) {
     ASSERT_EQ(r.scene->routes.size(), 1u);
     EXPECT_EQ(r.scene->routes[0].to, moved);
     EXPECT_EQ(r.scene->routes[0].to_field, "translation");
+}
+
+TEST(VrmlProto, BuiltInNodeUrnsDrawAsTheBuiltInNodes) {
+    // A red box declared through its urn, to the left, beside nothing on
+    // the right: the picture shows it where the built-in Box would be.
+    zendra::test::world_render w(48, 24);
+    ASSERT_TRUE(w.show(
+        "EXTERNPROTO RedBox [ ] \"urn:web3d:vrml97:node:Box\"\n"
+        "Viewpoint { position 0 0 6 }\n"
+        "Transform { translation -1.5 0 0 children Shape {\n"
+        "  appearance Appearance { material Material { emissiveColor 1 0 0 } }\n"
+        "  geometry RedBox { } } }\n"));
+    EXPECT_GT(w.at(12, 12)[0], 200);
+    EXPECT_EQ(w.at(36, 12)[0], 0);
 }
 
 TEST(VrmlProto, ScriptsDeclareTheirOwnInterface) {
