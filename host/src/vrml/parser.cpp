@@ -53,7 +53,7 @@ bool hidden_field(const node_type& t, const field_decl& f) {
 // The field an interface declaration names in a definition: its own
 // name, or for an eventIn set_x or an eventOut x_changed the exposedField
 // x, which carries both events.
-int exposed_or_own_index(const node_type& t, const field_decl& d) {
+[[gnu::noinline]] int exposed_or_own_index(const node_type& t, const field_decl& d) {
     const int own = t.field_index(d.name);
     if (own >= 0) return own;
     const std::string set = "set_", changed = "_changed";
@@ -408,8 +408,7 @@ private:
         std::vector<value_problem> clamped;
         const bool ok = read_field_value(lex_, decl.type, out, problem, clamped);
         for (const value_problem& c : clamped) warn(c.at, c.message + " in '" + decl.name + "'");
-        if (ok && s_.nested() && names_urls(decl))
-            if (auto* urls = std::get_if<std::vector<std::string>>(&out)) rebase_urls(*urls);
+        if (ok && s_.nested()) rebase_if_urls(decl, out);
         if (ok) return true;
         const std::string message = problem.message + " in " + field_type_name(decl.type) + " '" +
                                     decl.name + "'";
@@ -666,7 +665,8 @@ private:
     // prototype whose body is that node with every field its own, so an
     // instance becomes the built-in node with the instance's values and
     // the node's own defaults elsewhere.
-    proto_ptr builtin_proto(const std::string& type_name, const token& at) {
+    // Out of line, as rebase_if_urls is: node_body's frame stays small.
+    [[gnu::noinline]] proto_ptr builtin_proto(const std::string& type_name, const token& at) {
         std::shared_ptr<const node_type> type = find_node_type(type_name);
         if (!type || type_name == "Script") {
             warn(at, "no built-in node '" + type_name + "' to stand for this EXTERNPROTO");
@@ -689,8 +689,12 @@ private:
     // every copy of the node (PROTO instances included) and for whoever
     // reads them later (textures, backgrounds, anchors, scripts). Urls of
     // the main file stay as written; they are taken relative to it.
-    void rebase_urls(std::vector<std::string>& urls) const {
-        for (std::string& url : urls) {
+    // Kept out of line: read_value recurses with the nesting of nodes, and
+    // its frame must stay small.
+    [[gnu::noinline]] void rebase_if_urls(const field_decl& decl, field_data& value) const {
+        auto* urls = std::get_if<std::vector<std::string>>(&value);
+        if (!urls || !names_urls(decl)) return;
+        for (std::string& url : *urls) {
             if (url.empty() || url[0] == '#' || url[0] == '/' || has_scheme(url)) continue;
             const auto hash = url.find('#');
             const std::string path = resolve_url(file_, url.substr(0, hash));
