@@ -111,14 +111,8 @@ void antialiased_render(benchmark::State& state) {
     paired(state, [&] { render(default_samples); }, [&] { render(0); });
 }
 
-struct fidelity_case {
-    const char* name;
-    void (*measure)(benchmark::State&);
-    int pairs;
-    double target;  // 0: informative
-};
-
-const fidelity_case fidelity_cases[] = {
+// Target 0: the line explains another.
+const paired_case fidelity_cases[] = {
     {"crease/normals_1M_triangles", crease_normals, 5, 0.25},
     {"crease/smooth_compile_1M_triangles", smooth_compile, 5, 0.0},
     {"antialiasing/frame_640x480", antialiased_frame, 15, 0.0},
@@ -128,14 +122,7 @@ const fidelity_case fidelity_cases[] = {
 }  // namespace
 
 void register_fidelity_measures() {
-    for (const fidelity_case& c : fidelity_cases) {
-        const std::string name = c.name;
-        benchmark::RegisterBenchmark(name.c_str(), c.measure)
-            ->Iterations(c.pairs)
-            ->Unit(benchmark::kMillisecond);
-        measures().push_back({name, name + "/ours", name + "/baseline", "ms", c.target,
-                              c.target > 0.0 ? measure::ratio_at_most : measure::informative});
-    }
+    for (const paired_case& c : fidelity_cases) register_paired(c);
 }
 
 }  // namespace zendra::bench
