@@ -17,10 +17,11 @@ namespace {
 constexpr const char* program = "zendra-render";
 constexpr const char* usage_line =
     "usage: zendra-render [scene.wrl] [-o out.png] [--size WxH] [--viewpoint NAME] "
-    "[--frames N] [--help]";
+    "[--frames N] [--time T [--step S]] [--help]";
 // Beyond what any pbuffer of the drivers we meet can hold.
 constexpr unsigned long max_side = 16384;
 constexpr long max_frames = 1000000;
+constexpr double max_seconds = 1e9;  // world times beyond this are no animation
 constexpr int exit_usage = 2;
 
 void print_help() {
@@ -31,7 +32,11 @@ void print_help() {
               << "  --size WxH       image size in pixels (default 640x480)\n"
               << "  --viewpoint NAME bind the Viewpoint with that DEF name first\n"
               << "  --frames N       draw N frames and print the load time, the first\n"
-              << "                   frame's time and the median of the others (seconds)\n"
+              << "                   frame's time and the median of the others (seconds);\n"
+              << "                   with --time, write N frames out-0000.png, out-0001.png, ...\n"
+              << "  --time T         show the world at world time T seconds, as if it had\n"
+              << "                   run from time 0\n"
+              << "  --step S         seconds between the frames of a sequence (default 0.04)\n"
               << "  --help           print this help\n";
 }
 
@@ -47,6 +52,19 @@ std::optional<unsigned long> parse_count(const std::string& text) {
     errno = 0;
     const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
     if (errno == ERANGE) return std::nullopt;
+    return value;
+}
+
+// A finite decimal number of seconds, not negative.
+std::optional<double> parse_seconds(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno == ERANGE || end != text.c_str() + text.size() || !(value >= 0.0) ||
+        value > max_seconds)
+        return std::nullopt;
     return value;
 }
 
@@ -84,10 +102,12 @@ std::string output_problem(const std::string& path) {
 int main(int argc, char** argv) {
     zendra::headless::render_request request;
     bool have_scene = false;
+    bool have_step = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takes_value =
-            arg == "-o" || arg == "--size" || arg == "--viewpoint" || arg == "--frames";
+            arg == "-o" || arg == "--size" || arg == "--viewpoint" || arg == "--frames" ||
+            arg == "--time" || arg == "--step";
         if (arg == "--help" || arg == "-h") {
             print_help();
             return EXIT_SUCCESS;
@@ -102,6 +122,13 @@ int main(int argc, char** argv) {
                 if (!parse_size(value, &request.width, &request.height))
                     return usage_error("bad size '" + value + "': expected WxH, each from 1 to " +
                                        std::to_string(max_side));
+            } else if (arg == "--time" || arg == "--step") {
+                const auto seconds = parse_seconds(value);
+                if (!seconds || (arg == "--step" && *seconds <= 0.0))
+                    return usage_error("bad " + arg.substr(2) + " '" + value + "': expected seconds");
+                (arg == "--time" ? request.time : request.step) = *seconds;
+                request.timed = request.timed || arg == "--time";
+                have_step = have_step || arg == "--step";
             } else if (arg == "--viewpoint") {
                 if (value.empty()) return usage_error("option --viewpoint needs a name");
                 request.viewpoint = value;
@@ -123,6 +150,8 @@ int main(int argc, char** argv) {
             have_scene = true;
         }
     }
+    if (have_step && !(request.timed && request.frames > 0))
+        return usage_error("--step needs --time and --frames");
     const std::string problem = output_problem(request.output_path);
     if (!problem.empty()) return usage_error(problem);
 

@@ -435,6 +435,52 @@ TEST_F(window_session, in_wireframe_a_click_on_the_face_of_the_box_still_presses
     EXPECT_EQ(wait_exit(), 0);
 }
 
+// A box that a click sets turning: a TouchSensor's touchTime starts a
+// one-shot clock, whose rotation the window shows as it runs, by itself.
+const char click_to_turn_scene[] = R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 10 }
+Background { skyColor [ 0.1 0.1 0.3 ] }
+DEF Turn Transform {
+  children [
+    DEF Touch TouchSensor {}
+    Shape {
+      appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0.2 0.2 } }
+      geometry Box { size 5 1 1 }
+    }
+  ]
+}
+DEF Clock TimeSensor { cycleInterval 3 }
+DEF Spin OrientationInterpolator { key [0 1] keyValue [0 0 1 0, 0 0 1 1.5] }
+ROUTE Touch.touchTime TO Clock.set_startTime
+ROUTE Clock.fraction_changed TO Spin.set_fraction
+ROUTE Spin.value_changed TO Turn.set_rotation
+)";
+
+TEST_F(window_session, a_click_starts_a_clock_and_the_window_animates_by_itself) {
+    const std::string world = dir_ + "/turn.wrl";
+    std::ofstream(world) << click_to_turn_scene;
+    ASSERT_TRUE(start_view({world})) << "no window appeared";
+    const picture still = changed_from({});
+    ASSERT_GE(distinct_colours(still), 2u) << "the scene was not drawn";
+
+    const int centre = window_size / 2;
+    move_to(centre, centre);
+    x("xdotool click 1");
+    // With no further input the picture keeps changing while the clock
+    // runs: at least two different pictures after the click...
+    std::set<picture> seen;
+    ASSERT_TRUE(wait_for([&] {
+        const picture now = screenshot();
+        if (!now.empty() && now != still) seen.insert(now);
+        return seen.size() >= 3;
+    })) << "the window did not animate";
+    // ...and it comes to rest at the end of the one cycle.
+    const picture rest = changed_from(still);
+    EXPECT_NE(rest, still);
+    x("xdotool key Escape");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
 // Arguments are checked, and the file read, before any window opens: no X
 // server is needed for these.
 TEST(zendra_view_arguments, bad_arguments_and_unreadable_files_end_before_a_window) {

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "headless/offscreen_viewer.h"
+#include "headless/world_clock.h"
 #include "zendra/browser.h"
 #include "zendra/demo_scene.h"
 #include "zendra/event.h"
@@ -45,6 +46,38 @@ bool bind_viewpoint(zendra::viewpoint_node& viewpoint) {
     if (!set_bind) return false;
     set_bind->deliver_event(zendra::sfbool(true), zendra::browser::current_time());
     return true;
+}
+
+bool write_image(const offscreen_viewer& viewer, const std::string& path, std::ostream& out,
+                 std::ostream& err, const std::string& program) {
+    std::string error;
+    if (!viewer.write_png(path, &error)) {
+        err << program << ": " << error << '\n';
+        return false;
+    }
+    out << "wrote " << path << " (" << viewer.width() << "x" << viewer.height() << ")\n";
+    return true;
+}
+
+// The world at request.time, or the sequence of frames from there.
+render_status render_timed(offscreen_viewer& viewer, const render_request& request,
+                           std::ostream& out, std::ostream& err, const std::string& program) {
+    world_clock clock(viewer);
+    clock.run_to(request.time);
+    if (request.frames <= 0) {
+        for (int i = 0; i < default_frame_count; ++i) viewer.redraw();
+        return write_image(viewer, request.output_path, out, err, program) ? render_ok
+                                                                          : render_bad_request;
+    }
+    for (int k = 0; k < request.frames; ++k) {
+        // From the start time, so that rounding does not pile up.
+        clock.run_to(request.time + request.step * k);
+        viewer.redraw();
+        if (!write_image(viewer, sequence_path(request.output_path, std::size_t(k)), out, err,
+                         program))
+            return render_bad_request;
+    }
+    return render_ok;
 }
 
 }  // namespace
@@ -100,6 +133,7 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
                 return render_bad_request;
             }
         }
+        if (request.timed) return render_timed(viewer, request, out, err, program);
         // Lets the world process the binding and its start-up events.
         viewer.update(zendra::browser::current_time());
 

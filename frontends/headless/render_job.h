@@ -21,6 +21,13 @@ struct render_request {
     unsigned int height = 480;
     std::string viewpoint;                 // DEF name of a Viewpoint to bind; empty: none
     int frames = 0;                        // > 0: render that many and report timings
+    // World time: when `timed`, the world runs from time 0 to `time` before
+    // the picture is taken, and `frames` > 0 asks for that many pictures,
+    // `step` seconds apart, written as a numbered sequence (sequence_path).
+    // Untimed, the world runs on the wall clock from the moment it loads.
+    bool timed = false;
+    double time = 0.0;
+    double step = 0.04;
 };
 
 // Exit statuses of run_render, as zendra-render returns them.

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "bindable_nodes.h"
+#include "events/event_model.h"
 #include "field_access.h"
 #include "walk/transform_math.h"
 #include "walk/walker.h"
@@ -32,11 +33,14 @@ std::vector<node*> as_nodes(const std::vector<Node*>& v) {
 
 struct browser::state {
     walk::walker walker;
+    events::event_model events;
     walk::scene_index index;
     std::uint64_t indexed_at = 0;  // node::latest_revision() when indexed
     bool indexed = false;
     bind_stack viewpoints;
     bind_stack navigation_infos;
+    bind_stack backgrounds;
+    bind_stack fogs;
     std::shared_ptr<vrml_viewpoint> default_viewpoint = make_default_viewpoint(default_position);
     std::shared_ptr<vrml_navigation_info> default_navigation = make_default_navigation_info();
     // What update() last saw.
@@ -55,7 +59,8 @@ struct browser::state {
     }
 
     std::uint64_t bind_changes() const {
-        return viewpoints.changes() + navigation_infos.changes();
+        return viewpoints.changes() + navigation_infos.changes() + backgrounds.changes() +
+               fogs.changes();
     }
     // Hands the stacks to the scene's bindable nodes (null: takes them back).
     void attach_bindables(bool attach) {
@@ -69,6 +74,23 @@ struct browser::state {
 
 browser::browser() : state_(std::make_unique<state>()) {
     state_->walker.set_diagnostics(to_clog);
+    state_->events.set_diagnostics(to_clog);
+    auto to_events = [this](node& n, const char* event_out, field_data value, double timestamp) {
+        state_->events.inject(n, event_out, std::move(value), timestamp);
+    };
+    for (bind_stack* s : {&state_->viewpoints, &state_->navigation_infos, &state_->backgrounds,
+                          &state_->fogs})
+        s->on_output(to_events);
+    // Background and Fog bind on the browser's stacks through set_bind events.
+    state_->events.set_binder([this](node& n, bool on, double timestamp) {
+        state& st = *state_;
+        bind_stack* s = n.type().name == "Background" ? &st.backgrounds
+                        : n.type().name == "Fog"      ? &st.fogs
+                                                      : nullptr;
+        if (!s) return false;
+        s->set_bind(n, on, timestamp);
+        return true;
+    });
 }
 
 browser::~browser() {
@@ -84,8 +106,11 @@ void browser::attach(zendra::viewer* v) {
 }
 
 void browser::on_diagnostic(std::function<void(const std::string&)> sink) {
+    state_->events.set_diagnostics(sink);
     state_->walker.set_diagnostics(std::move(sink));
 }
+
+events::event_model& browser::event_model() { return state_->events; }
 
 void browser::on_sensor_event(std::function<void(const sensor_event&)> observer) {
     sensor_observers_.push_back(std::move(observer));
@@ -98,12 +123,15 @@ void browser::set_scene(std::shared_ptr<zendra::scene> s) {
     st.attach_bindables(false);
     st.viewpoints.clear();
     st.navigation_infos.clear();
+    st.backgrounds.clear();
+    st.fogs.clear();
     st.index = walk::scene_index();
     viewpoints_.clear();
     scene_ = std::move(s);
     st.walker.set_base_url(scene_ ? scene_->url : std::string());
     st.indexed = false;
     reindex();
+    st.events.load(scene_);
 
     // A default viewpoint on +z that shows the whole scene.
     const bounding_sphere bounds =
@@ -127,6 +155,9 @@ void browser::bind_first(double timestamp) {
         st.viewpoints.set_bind(*st.index.viewpoints.front(), true, timestamp);
     if (!st.index.navigation_infos.empty())
         st.navigation_infos.set_bind(*st.index.navigation_infos.front(), true, timestamp);
+    if (!st.index.backgrounds.empty())
+        st.backgrounds.set_bind(*st.index.backgrounds.front(), true, timestamp);
+    if (!st.index.fogs.empty()) st.fogs.set_bind(*st.index.fogs.front(), true, timestamp);
 }
 
 void browser::reindex() {
@@ -140,19 +171,15 @@ void browser::reindex() {
     const double now = current_time();
     st.viewpoints.keep_only(as_nodes(st.index.viewpoints), now);
     st.navigation_infos.keep_only(as_nodes(st.index.navigation_infos), now);
+    st.backgrounds.keep_only(st.index.backgrounds, now);
+    st.fogs.keep_only(st.index.fogs, now);
     st.indexed = true;
     st.indexed_at = node::latest_revision();
 }
 
-node* browser::active_background() const {
-    const auto& b = state_->index.backgrounds;
-    return b.empty() ? nullptr : b.front();
-}
+node* browser::active_background() const { return state_->backgrounds.top(); }
 
-node* browser::active_fog() const {
-    const auto& f = state_->index.fogs;
-    return f.empty() ? nullptr : f.front();
-}
+node* browser::active_fog() const { return state_->fogs.top(); }
 
 const viewpoint_node& browser::active_viewpoint() const {
     if (auto* v = dynamic_cast<viewpoint_node*>(state_->viewpoints.top())) return *v;
@@ -204,8 +231,9 @@ void browser::render() {
     st.walker.frame(*viewer_, in);
 }
 
-bool browser::update(double) {
+bool browser::update(double now) {
     state& st = *state_;
+    st.events.advance(now);
     const std::uint64_t revision = node::latest_revision();
     const bool changed = st.scene_changed || st.events_pending ||
                          revision != st.seen_revision || st.bind_changes() != st.seen_binds;
@@ -216,7 +244,7 @@ bool browser::update(double) {
     return changed;
 }
 
-double browser::delta() const { return idle_delta; }
+double browser::delta() const { return state_->events.delta(idle_delta); }
 
 double browser::current_time() {
     using clock = std::chrono::system_clock;
@@ -232,13 +260,16 @@ void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_a
     // TouchSensor outputs, each sent only when it changes, as VRML97 has it.
     const bool was_over = n->get<bool>("isOver");
     const bool was_active = n->get<bool>("isActive");
-    if (is_over != was_over) n->set("isOver", field_data(is_over));
-    if (is_over || is_active) n->set("hitPoint_changed", field_data(hit));
-    if (is_active != was_active) {
-        n->set("isActive", field_data(is_active));
-        // A click: released while still over the geometry.
-        if (!is_active && is_over) n->set("touchTime", field_data(timestamp));
-    }
+    events::event_model& ev = state_->events;
+    ev.run_at(timestamp, [&] {
+        if (is_over != was_over) ev.send(*n, "isOver", is_over);
+        if (is_over || is_active) ev.send(*n, "hitPoint_changed", hit);
+        if (is_active != was_active) {
+            ev.send(*n, "isActive", is_active);
+            // A click: released while still over the geometry.
+            if (!is_active && is_over) ev.send(*n, "touchTime", timestamp);
+        }
+    });
     state_->events_pending = true;
 
     sensor_event e;

@@ -15,6 +15,9 @@ namespace zendra {
 
 class viewer;
 class scene;
+namespace events {
+class event_model;
+}
 
 // A Viewpoint node: its placement and the user's navigation on top of it.
 class viewpoint_node : public virtual node {
@@ -78,6 +81,10 @@ public:
 
     static double current_time();
 
+    // The scene's event model (routes, the cascade, the animated nodes),
+    // for the host's own components: Script nodes, sensors.
+    events::event_model& event_model();
+
     // The bound nodes: the tops of the binding stacks, or the browser's
     // defaults when a stack is empty. `viewpoints` lists the scene's own
     // Viewpoints in file order (the default is not among them).
@@ -102,7 +109,8 @@ public:
     // function silences them.
     void on_diagnostic(std::function<void(const std::string&)> sink);
 
-    // The bound Background and Fog (the first of each in the scene), or null.
+    // The bound Background and Fog (at first the first of each in the
+    // scene; then as set_bind events say), or null.
     node* active_background() const;
     node* active_fog() const;
 

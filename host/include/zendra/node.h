@@ -47,8 +47,9 @@ struct field_decl {
 struct node_type {
     std::string name;
     std::vector<field_decl> fields;
-    // False for valid VRML97 nodes that no renderer operation draws
-    // (Text, Sound, Script, interpolators and the like).
+    // False for valid VRML97 nodes that nothing in the host draws or runs
+    // (Sound, AudioClip and the like), which the walk reports as not
+    // supported.
     bool rendered = true;
 
     // Index into `fields`, or -1.
@@ -99,6 +100,10 @@ public:
     // the node's revision.
     bool set(std::string_view field, field_data value);
     bool set(int index, field_data value);
+    // Keeps the last value an eventOut sent, for readers after the event.
+    // Not a change of the node: nothing it draws depends on its eventOuts,
+    // so the revision stays.
+    bool store_output(int index, field_data value);
 
     // Advances with every change, taken from one counter for all nodes, so
     // a larger revision always means a later change.

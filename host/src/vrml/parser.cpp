@@ -6,6 +6,7 @@
 
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
+#include "events/key_checks.h"
 #include "vrml/routes.h"
 
 namespace zendra::vrml {
@@ -212,6 +213,8 @@ private:
         for (auto& [index, value] : body.values) n->set(index, std::move(value));
         for (const auto& m : body.is) current().proto->is_entries.push_back({n, m.field, m.interface_field});
         if (type_name == "Inline" && !current().proto) load_inline(*n, type_token);
+        if (!current().proto)
+            if (const std::string m = events::key_mismatch(*n); !m.empty()) warn(type_token, m);
         return n;
     }
 
@@ -597,6 +600,9 @@ private:
             }
             if (auto f = s_.load(path, file_, at.line, at.column)) {
                 n.set("children", f->scene->roots);
+                // The inlined world's routes run with the world around it.
+                auto& routes = out_.scene->routes;
+                routes.insert(routes.end(), f->scene->routes.begin(), f->scene->routes.end());
                 return;
             }
         }
