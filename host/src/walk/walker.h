@@ -33,6 +33,11 @@ struct placed_light {
     mat4f world;
 };
 
+struct placed_sensor {
+    node* sensor = nullptr;
+    mat4f world;
+};
+
 // The nodes a frame needs besides the scene graph, found by `collect`.
 struct scene_index {
     std::vector<viewpoint_node*> viewpoints;  // in file order
@@ -40,6 +45,10 @@ struct scene_index {
     std::vector<node*> backgrounds;
     std::vector<node*> fogs;
     std::vector<placed_light> lights;
+    // ProximitySensors with the transforms above them (one entry per
+    // place a DEF/USE puts one), and the VisibilitySensors met.
+    std::vector<placed_sensor> proximity_sensors;
+    std::vector<node*> visibility_sensors;
 };
 
 struct view_setup {
@@ -92,6 +101,16 @@ public:
     // coordinates of the group that holds `sensor`; false when the last
     // walk did not meet the sensor.
     bool to_sensor_coordinates(const node& sensor, vec3f& point);
+    // The matrix from the last walk's eye coordinates to the coordinates
+    // of the group holding the pointing sensor; false as above.
+    bool sensor_matrix(const node& sensor, mat4f& eye_to_local) const;
+    // The enabled pointing sensors of the group in which `first` was the
+    // first enabled one at the last walk (picking names only that one), or
+    // just `first`.
+    std::vector<node*> sensors_beside(node& first) const;
+    // The enabled VisibilitySensors whose boxes the last drawn frame's
+    // view volume met (a sensor in a group culled as a whole is not met).
+    const std::vector<node*>& visible_sensors() const { return visible_; }
 
 private:
     node_data& record(node& n);  // made if needed, fields maybe stale
@@ -109,6 +128,7 @@ private:
     void report_once(const std::string& key, const std::string& message);
     void note_if_unrendered(node& n);
     void report_too_deep();
+    void note_visibility(viewer& v, node& sensor, const sensor_data& s, const mat4f& eye);
 
     // The frame.
     void emit_background(viewer& v, node* background, const vec3f& eye);
@@ -159,6 +179,7 @@ private:
     std::vector<node*> root_lights_, root_sensors_;
     std::vector<child_ref> root_drawn_;
     std::uint64_t roots_sorted_at_ = 0;
+    std::vector<node*> visible_;
 };
 
 }  // namespace zendra::walk
