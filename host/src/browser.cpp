@@ -260,8 +260,17 @@ bool browser::update(double now) {
     reindex();
     if (!st.index.proximity_sensors.empty()) {
         const viewpoint_node& vp = active_viewpoint();
-        st.proximity.update(st.events, st.proximity_boxes(),
-                            vp.navigation_matrix() * vp.viewpoint_matrix(), st.events.now());
+        const auto changes = st.proximity.update(st.events, st.proximity_boxes(),
+                                                 vp.navigation_matrix() * vp.viewpoint_matrix(),
+                                                 st.events.now());
+        for (const events::proximity_change& c : changes) {
+            sensor_event e;
+            e.sensor = c.sensor;
+            e.timestamp = st.events.now();
+            e.is_active = c.inside;
+            e.hit_point = c.position;
+            for (const auto& observer : sensor_observers_) observer(e);
+        }
     }
     const std::uint64_t revision = node::latest_revision();
     const bool changed = st.scene_changed || st.events_pending ||

@@ -113,7 +113,10 @@ public:
                          const double (&point)[3]);
 
     // Called with every sensor event after the host has processed it.
-    // The hit point is in the coordinates of the sensor's group.
+    // The hit point is in the coordinates of the sensor's group. A
+    // ProximitySensor reports too, when the viewer enters (is_active),
+    // moves inside or leaves it, with the viewer's position in the
+    // sensor's coordinates as the hit point.
     void on_sensor_event(std::function<void(const sensor_event&)> observer);
 
     // Where messages about the scene go (node types that are not rendered,

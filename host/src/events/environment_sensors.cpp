@@ -31,8 +31,10 @@ void viewer_in_sensor(const mat4f& viewer_world, const mat4f& sensor_world, vec3
     local.transformation(position, orientation, scale);
 }
 
-void proximity_sensors::update(event_model& model, const std::vector<placed_box>& sensors,
-                               const mat4f& viewer_world, double now) {
+std::vector<proximity_change> proximity_sensors::update(event_model& model,
+                                                        const std::vector<placed_box>& sensors,
+                                                        const mat4f& viewer_world, double now) {
+    std::vector<proximity_change> changes;
     // Where the viewer is in each sensor; a sensor held by several places
     // takes the first that holds the viewer.
     std::unordered_map<node*, seen> now_inside;
@@ -50,7 +52,7 @@ void proximity_sensors::update(event_model& model, const std::vector<placed_box>
     std::vector<node*> left;
     for (const auto& [n, s] : inside_)
         if (!now_inside.count(const_cast<node*>(n))) left.push_back(const_cast<node*>(n));
-    if (left.empty() && now_inside.empty()) return;
+    if (left.empty() && now_inside.empty()) return changes;
     model.run_at(now, [&] {
         for (node* n : left) {
             inside_.erase(n);
@@ -58,6 +60,7 @@ void proximity_sensors::update(event_model& model, const std::vector<placed_box>
             if (!present.count(n)) continue;
             model.send(*n, "isActive", false);
             model.send(*n, "exitTime", now);
+            changes.push_back({n, false, vec3f()});
         }
         for (const auto& [n, s] : now_inside) {
             auto was = inside_.find(n);
@@ -66,13 +69,15 @@ void proximity_sensors::update(event_model& model, const std::vector<placed_box>
                 model.send(*n, "isActive", true);
                 model.send(*n, "enterTime", now);
             }
-            if (entered || was->second.position != s.position)
-                model.send(*n, "position_changed", s.position);
+            const bool moved = entered || was->second.position != s.position;
+            if (moved) model.send(*n, "position_changed", s.position);
+            if (moved) changes.push_back({n, true, s.position});
             if (entered || !same_turn(was->second.orientation, s.orientation))
                 model.send(*n, "orientation_changed", s.orientation);
             inside_[n] = s;
         }
     });
+    return changes;
 }
 
 void visibility_sensors::update(event_model& model, const std::vector<node*>& visible,

@@ -30,14 +30,23 @@ struct placed_box {
     mat4f world;
 };
 
+// What a sensor said, for programs that watch: inside or not, and where
+// the viewer stands in its coordinates.
+struct proximity_change {
+    node* sensor = nullptr;
+    bool inside = false;
+    vec3f position;
+};
+
 class proximity_sensors {
 public:
     // Sends enter and exit (isActive, enterTime, exitTime) and, while
     // the viewer is inside, position_changed and orientation_changed when
     // they move, at `now`. A sensor placed more than once holds the viewer
     // when any of its places does.
-    void update(event_model& model, const std::vector<placed_box>& sensors,
-                const mat4f& viewer_world, double now);
+    std::vector<proximity_change> update(event_model& model,
+                                         const std::vector<placed_box>& sensors,
+                                         const mat4f& viewer_world, double now);
     void forget() { inside_.clear(); }
 
 private:
