@@ -268,6 +268,14 @@ const bounding_sphere& walker::bounds(node& n, node_data& d) {
             if (is_grouping(c.d->kind)) b.extend(placed_bounds(*c.n, static_cast<group_data&>(*c.d)));
             else b.extend(bounds(*c.n, *c.d));
         }
+        // A VisibilitySensor's box counts as drawn: a group holding only
+        // one is still walked, so that its box is tested against the view.
+        for (node* s : g.sensors) {
+            const auto& sd = fresh<sensor_data>(*s);
+            if (sd.kind == node_kind::visibility_sensor && sd.size.x > 0.0f &&
+                sd.size.y > 0.0f && sd.size.z > 0.0f)
+                b.extend(bounding_sphere(sd.center, 0.5f * sd.size.length()));
+        }
     }
     --bounds_depth_;
     d.bounds = b;
