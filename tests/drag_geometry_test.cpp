@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "events/anchor_link.h"
 #include "events/drag_geometry.h"
 #include "events/environment_sensors.h"
+#include "events/ray_hits.h"
 
 namespace {
 
@@ -115,6 +117,75 @@ TEST(DragGeometry, CylinderAnglesGoTheShortWayAndClamp) {
     EXPECT_TRUE(cylinder_uses_disk(vec3f(0, -1, 0.1f), 0.262f));
     EXPECT_FALSE(cylinder_uses_disk(vec3f(0, 0, -1), 0.262f));
     EXPECT_FALSE(cylinder_uses_disk(vec3f(), 0.262f));
+}
+
+TEST(RayHits, EachGeometryGivesItsNearestPointNormalAndTextureCoordinates) {
+    const pointer_ray down_z = from_front(0, 0);
+    const pointer_ray down_y{vec3f(0.5f, 10, 0.5f), vec3f(0, -1, 0)};
+    struct hit_case {
+        const char* what;
+        std::function<void(surface_hit&, bool&)> cast;
+        bool found;
+        float t;
+        vec3f normal;
+        vec2f tex_coord;
+    } cases[] = {
+        {"box front", [&](surface_hit& h, bool& f) { hit_box(down_z, vec3f(2, 2, 2), h, f); },
+         true, 0.9f, {0, 0, 1}, {0.5f, 0.5f}},
+        {"box top, off centre",
+         [&](surface_hit& h, bool& f) { hit_box(down_y, vec3f(2, 2, 2), h, f); }, true, 9,
+         {0, 1, 0}, {0.75f, 0.25f}},
+        {"box missed",
+         [&](surface_hit& h, bool& f) { hit_box(from_front(5, 0), vec3f(2, 2, 2), h, f); },
+         false, 0, {}, {}},
+        {"sphere front", [&](surface_hit& h, bool& f) { hit_sphere(down_z, 2, h, f); }, true, 0.8f,
+         {0, 0, 1}, {0.5f, 0.5f}},
+        {"cylinder top cap",
+         [&](surface_hit& h, bool& f) { hit_cylinder(down_y, 2, 1, true, true, true, h, f); },
+         true, 9, {0, 1, 0}, {0.75f, 0.25f}},
+        {"cylinder without its top: the bottom's inside",
+         [&](surface_hit& h, bool& f) { hit_cylinder(down_y, 2, 1, true, true, false, h, f); },
+         true, 11, {0, -1, 0}, {0.75f, 0.75f}},
+        {"cone side", [&](surface_hit& h, bool& f) { hit_cone(down_z, 2, 1, true, true, h, f); },
+         true, 0.95f, {0, 0.5f, 1}, {0.5f, 0.5f}},
+        {"a square of two faces, default mapping",
+         [&](surface_hit& h, bool& f) {
+             hit_faces(from_front(0.5f, 0), {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}},
+                       {0, 1, 2, 3, -1}, {}, {}, true, h, f);
+         },
+         true, 1, {0, 0, 1}, {0.75f, 0.5f}},
+        {"clockwise faces face the other way, bad indices skipped",
+         [&](surface_hit& h, bool& f) {
+             hit_faces(down_z, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}}, {0, 9, 2, -1, 0, 1, 2},
+                       {}, {}, false, h, f);
+         },
+         true, 1, {0, 0, -1}, {0.5f, 0.5f}},
+        {"a grid's cell",
+         [&](surface_hit& h, bool& f) {
+             hit_elevation_grid(down_y, {0, 0, 0, 0}, 2, 2, 1, 1, true, h, f);
+         },
+         true, 10, {0, 1, 0}, {0.5f, 0.5f}},
+        {"a grid with too few heights",
+         [&](surface_hit& h, bool& f) { hit_elevation_grid(down_y, {0, 0}, 2, 2, 1, 1, true, h, f); },
+         false, 0, {}, {}},
+    };
+    for (const hit_case& c : cases) {
+        surface_hit h;
+        bool found = false;
+        c.cast(h, found);
+        EXPECT_EQ(found, c.found) << c.what;
+        if (!found || !c.found) continue;
+        EXPECT_NEAR(h.t, c.t, eps) << c.what;
+        expect_near(h.normal, c.normal.normalize(), c.what);
+        EXPECT_NEAR(h.tex_coord.x, c.tex_coord.x, eps) << c.what;
+        EXPECT_NEAR(h.tex_coord.y, c.tex_coord.y, eps) << c.what;
+    }
+    // A nearer hit found before stands.
+    surface_hit h;
+    h.t = 0.5f;
+    bool found = true;
+    hit_box(down_z, vec3f(2, 2, 2), h, found);
+    EXPECT_EQ(h.t, 0.5f);
 }
 
 TEST(ProximityBox, FacesCountAsInsideAndEmptyBoxesHoldNothing) {

@@ -252,6 +252,44 @@ TEST(PointingSensors, EverySensorOfTheGroupGetsTheEventAndTheNearestGroupWins) {
     EXPECT_TRUE(heard_b);
 }
 
+TEST(TouchSensor, HitNormalsAndTextureCoordinatesOfTheSurfaceUnderThePointer) {
+    struct surface_case {
+        const char* what;
+        const char* geometry;  // placed in a Transform scaled by 2 along x
+        int x, y;              // pointer
+        zendra::vec3f normal;  // in the sensor's coordinates
+        double s_min, s_max;   // hitTexCoord_changed's s
+    } cases[] = {
+        {"box front, centre", "Box { size 1 2 2 }", centre, centre, {0, 0, 1}, 0.49, 0.51},
+        {"box front, right", "Box { size 1 2 2 }", centre + 25, centre, {0, 0, 1}, 0.6, 1.0},
+        {"sphere, left of centre: a normal leaning left", "Sphere { radius 1 }", centre - 30,
+         centre, {-0.6f, 0, 0.8f}, 0.25, 0.5},
+    };
+    for (const surface_case& c : cases) {
+        shown s(world_text("Viewpoint { position 0 0 10 }\n"
+                           "Group { children [ DEF S TouchSensor {}\n"
+                           "  Transform { scale 2 1 1 children Shape { appearance Appearance {"
+                           " material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }"
+                           " geometry " + std::string(c.geometry) + " } } ] }\n"));
+        ASSERT_TRUE(s.world) << c.what;
+        s.send(viewer::mouse_move, c.x, c.y);
+        ASSERT_TRUE(s.field<bool>("S", "isOver")) << c.what;
+        const zendra::vec3f n = s.field<zendra::vec3f>("S", "hitNormal_changed");
+        EXPECT_NEAR(n.length(), 1.0, 1e-4) << c.what;
+        // Through the scale: the sphere's normal leans further than its point.
+        if (c.normal.x != 0.0f) {
+            EXPECT_LT(n.x, -0.1f) << c.what;
+            EXPECT_GT(n.z, 0.1f) << c.what;
+        } else {
+            EXPECT_NEAR(n.z, 1.0, 1e-3) << c.what;
+        }
+        const zendra::vec2f tc = s.field<zendra::vec2f>("S", "hitTexCoord_changed");
+        EXPECT_GE(tc.x, c.s_min) << c.what;
+        EXPECT_LE(tc.x, c.s_max) << c.what;
+        EXPECT_NEAR(tc.y, 0.5, 0.05) << c.what;
+    }
+}
+
 // --- Anchor ---
 
 struct anchor_files {

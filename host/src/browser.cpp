@@ -322,6 +322,9 @@ void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_a
             vec3f hit = eye_point;
             hit *= p.eye_to_local;
             hits.push_back(hit);
+            p.has_surface = is_over && s->type().name == "TouchSensor" &&
+                            st.walker.surface_under(*group.front(), eye_point, p.normal,
+                                                    p.tex_coord);
             st.pointing.event(ev, *s, p);
         }
     });

@@ -186,7 +186,10 @@ void walker::visit_children(viewer& v, const std::vector<node*>& lights,
         }
         first->together.push_back(s);
     }
-    if (sensor) v.set_sensitive(sensor);
+    if (sensor) {
+        if (pick_) first->beside = drawn;
+        v.set_sensitive(sensor);
+    }
     for (const child_ref& c : drawn) visit(v, c, eye, inside);
     if (sensor) v.set_sensitive(nullptr);
 }

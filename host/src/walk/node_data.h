@@ -185,6 +185,8 @@ struct sensor_data : node_data {
     // The first enabled pointing sensor of a group stands for them all in
     // picking: these are the group's enabled ones, itself first.
     std::vector<node*> together;
+    // What that group draws (for where the pointer meets its surface).
+    std::vector<child_ref> beside;
     // A VisibilitySensor's or ProximitySensor's box.
     vec3f center;
     vec3f size;

@@ -108,6 +108,12 @@ public:
     // first enabled one at the last walk (picking names only that one), or
     // just `first`.
     std::vector<node*> sensors_beside(node& first) const;
+    // Where the pointer's ray through `eye_point` (eye coordinates of the
+    // last walk) first meets what the group of pointing sensor `first`
+    // draws: the surface normal and texture coordinates there, in the
+    // group's coordinates. False when nothing is met, or `first` was not
+    // the first sensor of its group in the last selection pass.
+    bool surface_under(node& first, const vec3f& eye_point, vec3f& normal, vec2f& tex_coord);
     // The enabled VisibilitySensors whose boxes the last drawn frame's
     // view volume met (a sensor in a group culled as a whole is not met).
     const std::vector<node*>& visible_sensors() const { return visible_; }
@@ -129,6 +135,9 @@ private:
     void note_if_unrendered(node& n);
     void report_too_deep();
     void note_visibility(viewer& v, node& sensor, const sensor_data& s, const mat4f& eye);
+    struct ray_cast;
+    void cast(const std::vector<child_ref>& children, ray_cast& r, int depth);
+    void cast_geometry(node& geometry, ray_cast& r);
 
     // The frame.
     void emit_background(viewer& v, node* background, const vec3f& eye);
