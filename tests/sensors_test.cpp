@@ -290,6 +290,33 @@ TEST(TouchSensor, HitNormalsAndTextureCoordinatesOfTheSurfaceUnderThePointer) {
     }
 }
 
+TEST(PlaneSensor, TheAnimatedExamplesSliderSlidesAlongItsRailOnly) {
+    const std::string example =
+        directory_of(directory_of(__FILE__)) + "/examples/animation.wrl";
+    shown s(zendra::read_vrml_file(example));
+    ASSERT_TRUE(s.world);
+    // The knob sits below the middle of the view: find it by its green.
+    const auto px = s.v.read_pixels();
+    int kx = -1, ky = -1;
+    for (int y = side - 1; y >= 0 && kx < 0; --y)
+        for (int x = 0; x < side; ++x) {
+            const std::uint8_t* p = &px[std::size_t(y * side + x) * 4];
+            if (p[1] > 120 && p[0] < 100 && p[2] < 100) {
+                kx = x;
+                ky = y - 2;
+                break;
+            }
+        }
+    ASSERT_GE(kx, 0) << "no knob";
+    s.drag(kx, ky, kx + 30, ky - 40);
+    const zendra::vec3f t = s.field<zendra::vec3f>("Knob", "translation");
+    EXPECT_GT(t.x, 0.5f);
+    EXPECT_EQ(t.y, 0.0f);  // held to the rail
+    s.drag(kx + 30, ky, side - 1, ky);
+    EXPECT_EQ(s.field<zendra::vec3f>("Knob", "translation").x, 2.0f);  // its end
+    EXPECT_TRUE(s.messages.empty()) << s.messages.front();
+}
+
 // --- Anchor ---
 
 struct anchor_files {
