@@ -118,6 +118,15 @@ int main(int argc, char** argv) {
         browser.attach(&view);
         browser.set_scene(world);
         browser.on_sensor_event(print_sensor_event);
+        // An Anchor's description shows beside the pointer while over it,
+        // and goes with a release (a click takes the viewer elsewhere).
+        bool anchor_held = false;
+        browser.on_sensor_event([&view, &anchor_held](const zendra::sensor_event& e) {
+            if (!e.sensor || e.sensor->type().name != "Anchor") return;
+            const bool released = anchor_held && !e.is_active;
+            anchor_held = e.is_active;
+            view.show_label(e.is_over && !released ? e.description : std::string());
+        });
         view.run();
         browser.attach(nullptr);
     } catch (const std::exception& e) {

@@ -580,6 +580,14 @@ TEST_F(window_session, a_click_on_an_anchor_loads_the_linked_world) {
     EXPECT_TRUE(wait_for([&] {
         return read_file(output_).find("description=To the blue world") != std::string::npos;
     })) << read_file(output_);
+    // ...on the label beside the pointer: pale yellow with dark text.
+    EXPECT_TRUE(wait_for([&] {
+        std::size_t label = 0;
+        for (unsigned long v : screenshot())
+            label += ((v >> 16) & 0xff) > 240 && ((v >> 8) & 0xff) > 240 && (v & 0xff) > 200 &&
+                     (v & 0xff) < 235;
+        return label > 100;
+    })) << "no label";
     x("xdotool click 1");
     // The blue world replaces the box: everything is sky.
     const bool blue = wait_for([&] {
