@@ -14,6 +14,7 @@
 #include <string>
 
 #include "headless/world_clock.h"
+#include "events/event_model.h"
 #include "support/test_viewer.h"
 #include "zendra/browser.h"
 #include "zendra/image_io.h"
@@ -171,6 +172,34 @@ TEST(AnimationRender, ColoursAndOrientationsAreInterpolatedTheStandardWay) {
     EXPECT_NEAR(centre.second, side / 2 - 0.5 + d * pixels_per_unit, 1.5);
 }
 
+TEST(AnimationRender, AClickOnTheWorldClockStartsAClockAtWorldTime) {
+    animated a(world_text(
+        "Viewpoint { position 0 0 10 }\n"
+        "DEF T Transform { children [ DEF S TouchSensor {} Shape {\n"
+        "  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+        "  geometry Box { size 0.5 0.5 0.5 } } ] }\n"
+        "DEF C TimeSensor { cycleInterval 2 }\n"
+        "DEF P PositionInterpolator { key [0 1] keyValue [0 0 0, 2 0 0] }\n"
+        "ROUTE S.touchTime TO C.set_startTime\n"
+        "ROUTE C.fraction_changed TO P.set_fraction\n"
+        "ROUTE P.value_changed TO T.set_translation\n"));
+    ASSERT_TRUE(a.world);
+    a.show_at(3);
+    EXPECT_EQ(a.named("T").get<zendra::vec3f>("translation").x, 0.0f) << "moved before the click";
+    // A click on the box through the viewer's own input, as a window sends it.
+    using viewer = zendra::gl::viewer;
+    for (viewer::event_type e : {viewer::mouse_move, viewer::button_press, viewer::button_release}) {
+        viewer::event_info info{e, 0, side / 2, side / 2};
+        a.v.input(&info);
+    }
+    // The touch carries world time 3 (not the wall clock's time), so the
+    // clock runs from 3: at 4 it is half way.
+    EXPECT_EQ(a.named("S").get<double>("touchTime"), 3.0);
+    a.show_at(4);
+    EXPECT_NEAR(a.named("T").get<zendra::vec3f>("translation").x, 1.0f, 1e-4);
+    EXPECT_NEAR(a.red_centre().first, column_of(1), 1.0);
+}
+
 TEST(AnimationRender, NodesNobodyRunsAreReportedAsNotSupported) {
     animated a(world_text(moving_box("loop TRUE") +
                           "Sound { source AudioClip { url \"a.wav\" } }\n"
@@ -199,9 +228,9 @@ TEST(AnimationRender, TheAnimatedExampleMovesWithoutMessages) {
 TEST(AnimationConformance, RepeatedKeysStepAndNeverInterpolateBetweenTheirValues) {
     const std::string position = conformance("Interpolators/PositionInterpolator/samekeys.wrl");
     if (access(position.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
-    {
-        SCOPED_TRACE("PositionInterpolator: moves in x, then y, never in z");
-        animated a(zendra::read_vrml_file(position));
+    for (const std::string& file : {position, position.substr(0, position.size() - 3) + "x3d"}) {
+        SCOPED_TRACE("PositionInterpolator: moves in x, then y, never in z: " + file);
+        animated a(zendra::read_vrml_file(file));
         ASSERT_TRUE(a.world);
         bool moved_x = false, moved_y = false;
         for (int i = 0; i <= 100; ++i) {
@@ -243,6 +272,21 @@ TEST(AnimationConformance, SwitchedOutInterpolatorsKeepAnimating) {
         a.show_at(1.9);
         EXPECT_NE(a.v.read_pixels(), first) << "the picture did not change";
     }
+}
+
+TEST(AnimationConformance, AClickToStartWorldWaitsForItsClick) {
+    const std::string path = conformance("Lights/DirectionalLight/test_ambientcom.wrl");
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
+    animated a(zendra::read_vrml_file(path));
+    ASSERT_TRUE(a.world);
+    a.show_at(0.5);
+    const auto still = a.v.read_pixels();
+    a.show_at(5);
+    EXPECT_EQ(a.v.read_pixels(), still) << "its clocks ran without the click";
+    // The click, as the TouchSensor sends it: the light's animation runs.
+    a.b.event_model().inject(a.named("the-touch"), "touchTime", 5.0, 5.0);
+    a.show_at(9);
+    EXPECT_NE(a.v.read_pixels(), still);
 }
 
 TEST(AnimationConformance, FogFollowsItsColourInterpolatorAndTheFirstFogIsBound) {

@@ -238,6 +238,30 @@ TEST(EventCascade, EventInsOfBuiltInNodesDoWhatTheirNodesSay) {
     EXPECT_EQ(background_bound->values<bool>("sfbool"), (std::vector<bool>{false, true}));
 }
 
+TEST(EventCascade, ClocksAddedAtRunTimeRunAndOnesTakenOutDoNotDangle) {
+    event_world w("DEF G Group { children [ TimeSensor { loop TRUE } ] }\n");
+    auto& m = w.model();
+    w.b.update(0.0);
+    // A clock made at run time and added as a child runs from then on.
+    node_ptr clock = zendra::make_node("TimeSensor");
+    clock->set("loop", true);
+    clock->set("cycleInterval", 4.0);
+    m.post(w.named("G"), "addChildren", std::vector<node_ptr>{clock});
+    ASSERT_NE(m.behaviour_of(*clock), nullptr);
+    w.b.update(1.0);
+    w.b.update(2.0);
+    EXPECT_NEAR(clock->get<float>("fraction_changed"), 0.5f, 1e-6);  // started at 0
+    // Both clocks taken out, and the only references dropped: the model
+    // keeps them, so the next ticks touch no freed node.
+    const node* added = clock.get();
+    m.post(w.named("G"), "removeChildren", w.named("G").get<std::vector<node_ptr>>("children"));
+    clock.reset();
+    EXPECT_TRUE(w.named("G").get<std::vector<node_ptr>>("children").empty());
+    w.b.update(3.0);
+    EXPECT_NE(m.behaviour_of(*added), nullptr);
+    EXPECT_NEAR(added->get<float>("fraction_changed"), 0.75f, 1e-6);
+}
+
 TEST(EventCascade, PointerEventsOfATouchSensorAreRouteSources) {
     event_world w(
         "DEF G Group { children [ DEF S TouchSensor {} Shape { geometry Box {} } ] }\n"

@@ -132,6 +132,10 @@ TEST(Interpolators, EachKindSendsItsBlendedValue) {
     auto c = w.probe("C", "value_changed");
     auto n = w.probe("N", "value_changed");
     w.b.update(0);
+    // Before any fraction, value_changed reads as the first key's value.
+    EXPECT_EQ(w.named("K").get<color>("value_changed"), color(1, 0, 0));
+    EXPECT_EQ(w.named("C").get<std::vector<vec3f>>("value_changed"),
+              (std::vector<vec3f>{vec3f(0, 0, 0), vec3f(1, 1, 1)}));
     auto& m = w.model();
     for (const char* name : {"S", "P", "K", "O", "C", "N"}) m.post(w.named(name), "set_fraction", 0.75f);
     EXPECT_NEAR(s->last<float>("sffloat"), 5.0f, 1e-5);

@@ -98,6 +98,9 @@ TEST(TimeSensor, RunsItsCyclesAsItsFieldsSay) {
         {"a run wholly between two ticks ends as it would have", "startTime 1", {0, 5, 6}, "T@5 F@6",
          1.0f, {1}},
         {"defaults at a real-time start send nothing", "", {1.7e9, 1.7e9 + 1}, "", -1.0f, {}},
+        // The world's clock may start at 0, the default startTime: a
+        // one-shot clock still waits to be started, as it would in real time.
+        {"defaults at a world start of 0 send nothing", "cycleInterval 3", {0, 1, 5}, "", -1.0f, {}},
         {"a start in the future waits", "startTime 100 cycleInterval 4", {0, 50, 101}, "T@101", 0.25f,
          {100}},
         {"disabled from the start", "loop TRUE enabled FALSE", {0, 1}, "", -1.0f, {}},
@@ -180,6 +183,15 @@ TEST(TimeSensor, ChangesWhileRunningFollowTheRulesForActiveClocks) {
         EXPECT_NEAR(w.fraction->last<float>("sffloat"), 1.0f, 1e-6);
     }
     {
+        SCOPED_TRACE("a one-shot clock that waited since the world began starts on loop TRUE");
+        clock_world w("cycleInterval 4");
+        w.run({0, 1});
+        w.model().post(w.named("C"), "set_loop", true);
+        w.run({2});
+        EXPECT_EQ(w.activity(), "T@2");
+        EXPECT_NEAR(w.fraction->last<float>("sffloat"), 0.5f, 1e-6);
+    }
+    {
         SCOPED_TRACE("a touch time as startTime starts it at the next tick");
         event_world w(
             "DEF S TouchSensor {} DEF C TimeSensor { cycleInterval 2 }\n"
@@ -216,6 +228,28 @@ TEST(TimeSensor, BadTimesNeitherRunNorHang) {
     m.post(w.named("C"), "set_enabled", true);
     w.run({2, 3});
     EXPECT_EQ(w.named("C").get<double>("cycleInterval"), 1.0);
+}
+
+TEST(TimeSensor, ANodeTypeOfTheSameNameWithOtherFieldsGetsNoClock) {
+    // As another reader might declare it: cycleInterval an SFFloat.
+    auto type = std::make_shared<zendra::node_type>();
+    type->name = "TimeSensor";
+    type->fields = zendra::find_node_type("TimeSensor")->fields;
+    for (auto& f : type->fields)
+        if (f.name == "cycleInterval") {
+            f.type = zendra::field_type::sffloat;
+            f.default_value = 1.0f;
+        }
+    auto world = std::make_shared<zendra::scene>();
+    world->roots.push_back(zendra::make_node(type));
+    zendra::browser b;
+    b.set_scene(world);
+    b.update(0);
+    b.update(1);
+    EXPECT_EQ(b.event_model().behaviour_of(*world->roots.front()), nullptr);
+    // The built-in type does get one.
+    event_world w("DEF C TimeSensor {}\n");
+    EXPECT_NE(w.model().behaviour_of(w.named("C")), nullptr);
 }
 
 TEST(TimeSensor, TheFrontEndSleepsUntilAClockNeedsIt) {

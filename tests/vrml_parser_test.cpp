@@ -36,7 +36,7 @@ TEST(VrmlParser, HeaderIsRequired) {
         if (!c.ok) {
             ASSERT_EQ(r.diagnostics.size(), 1u);
             EXPECT_EQ(r.diagnostics[0].to_string(),
-                      "h.wrl:1:1: error: not a VRML97 file: expected '#VRML V2.0 utf8'");
+                      "h.wrl:1:1: error: not a VRML97 or X3D file: expected '#VRML V2.0 utf8', '#X3D V3.x utf8' or an X3D XML document");
         }
     }
 }
@@ -99,7 +99,10 @@ TEST(VrmlParser, NotRenderedNodesAreReadAndKept) {
     EXPECT_TRUE(r.scene->roots[0]->type().rendered);  // the event model runs it
     EXPECT_EQ(r.scene->roots[0]->get<double>("cycleInterval"), 5.0);
     EXPECT_FALSE(r.scene->roots[2]->type().rendered);
-    EXPECT_FALSE(r.scene->roots[1]->get<node_ptr>("geometry")->type().rendered);
+    // Text is drawn now; its FontStyle is read with it.
+    const node_ptr& text = r.scene->roots[1]->get<node_ptr>("geometry");
+    EXPECT_TRUE(text->type().rendered);
+    EXPECT_EQ(text->get<node_ptr>("fontStyle")->get<float>("size"), 2.0f);
 }
 
 TEST(VrmlParser, RoutesAreKeptWithTheirFieldsChecked) {

@@ -4,14 +4,27 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zendra/browser.h"
 #include "zendra/gl/viewer.h"
 
 namespace zendra::headless {
 
+namespace {
+double world_now = 0.0;
+double read_world_now() { return world_now; }
+}  // namespace
+
+world_clock::world_clock(zendra::gl::viewer& v) : viewer_(v) {
+    world_now = 0.0;
+    zendra::browser::set_clock(read_world_now);
+}
+
+world_clock::~world_clock() { zendra::browser::set_clock(nullptr); }
+
 void world_clock::start() {
     if (started_) return;
     started_ = true;
-    now_ = 0.0;
+    world_now = now_ = 0.0;
     viewer_.update(now_);
 }
 
@@ -26,10 +39,10 @@ void world_clock::run_to(double time) {
     for (std::size_t i = 1;; ++i) {
         const double t = from + tick * static_cast<double>(i);
         if (t >= time) break;
-        now_ = t;
+        world_now = now_ = t;
         viewer_.update(now_);
     }
-    now_ = time;
+    world_now = now_ = time;
     viewer_.update(now_);
 }
 

@@ -18,9 +18,15 @@ namespace zendra::headless {
 constexpr double longest_tick = 1.0 / 30.0;
 constexpr std::size_t max_ticks = 20000;
 
+// While one lives, browser::current_time() reads its time, so that the
+// viewer's own timestamps (picks, bindings) are world times too. One at a
+// time: it is the clock of the process.
 class world_clock {
 public:
-    explicit world_clock(zendra::gl::viewer& v) : viewer_(v) {}
+    explicit world_clock(zendra::gl::viewer& v);
+    ~world_clock();
+    world_clock(const world_clock&) = delete;
+    world_clock& operator=(const world_clock&) = delete;
 
     // The world's first update, at time 0.
     void start();

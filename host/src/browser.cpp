@@ -284,7 +284,14 @@ bool browser::update(double now) {
 
 double browser::delta() const { return state_->events.delta(idle_delta); }
 
+namespace {
+browser::clock_source clock_in_use = nullptr;
+}  // namespace
+
+void browser::set_clock(clock_source source) { clock_in_use = source; }
+
 double browser::current_time() {
+    if (clock_in_use) return clock_in_use();
     using clock = std::chrono::system_clock;
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }

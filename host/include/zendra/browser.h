@@ -83,6 +83,12 @@ public:
     virtual double delta() const;
 
     static double current_time();
+    // Where current_time reads the time: the system clock until set; a
+    // program that runs a world on a clock of its own (the headless world
+    // clock) sets it so that every timestamp comes from that clock. Null
+    // goes back to the system clock.
+    using clock_source = double (*)();
+    static void set_clock(clock_source source);
 
     // The scene's event model (routes, the cascade, the animated nodes),
     // for the host's own components: Script nodes, sensors.

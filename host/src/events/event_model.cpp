@@ -22,30 +22,35 @@ std::vector<behaviour_factory>& default_factories() {
     return factories;
 }
 
-// Every node a scene holds: the graph below its roots and the ends of its
-// routes (a PROTO body's further nodes are reached only through those).
-std::vector<node*> scene_nodes(const scene& s) {
-    std::vector<node*> out, stack;
+// Every node below `stack`'s nodes, each once.
+std::vector<node_ptr> nodes_below(std::vector<node_ptr> stack) {
+    std::vector<node_ptr> out;
     std::unordered_set<const node*> seen;
-    for (const node_ptr& r : s.roots) stack.push_back(r.get());
-    for (const route& r : s.routes) {
-        stack.push_back(r.from.get());
-        stack.push_back(r.to.get());
-    }
     while (!stack.empty()) {
-        node* n = stack.back();
+        node_ptr n = std::move(stack.back());
         stack.pop_back();
-        if (!n || !seen.insert(n).second) continue;
-        out.push_back(n);
+        if (!n || !seen.insert(n.get()).second) continue;
         const std::size_t count = n->type().fields.size();
         for (std::size_t i = 0; i < count; ++i) {
             const field_data& v = n->value(static_cast<int>(i));
-            if (const node_ptr* p = std::get_if<node_ptr>(&v)) stack.push_back(p->get());
+            if (const node_ptr* p = std::get_if<node_ptr>(&v)) stack.push_back(*p);
             else if (const auto* many = std::get_if<std::vector<node_ptr>>(&v))
-                for (const node_ptr& c : *many) stack.push_back(c.get());
+                stack.insert(stack.end(), many->begin(), many->end());
         }
+        out.push_back(std::move(n));
     }
     return out;
+}
+
+// Every node a scene holds: the graph below its roots and the ends of its
+// routes (a PROTO body's further nodes are reached only through those).
+std::vector<node_ptr> scene_nodes(const scene& s) {
+    std::vector<node_ptr> stack(s.roots.begin(), s.roots.end());
+    for (const route& r : s.routes) {
+        stack.push_back(r.from);
+        stack.push_back(r.to);
+    }
+    return nodes_below(std::move(stack));
 }
 
 int field_of(const node& n, std::string_view name, bool output) {
@@ -102,16 +107,29 @@ void event_model::load(const std::shared_ptr<scene>& s) {
         add_route(r.from, from, r.to, to);
     }
     kept_.clear();  // the scene keeps its own route ends alive
-    for (node* n : scene_nodes(*s)) make_behaviour(*n);
+    for (const node_ptr& n : scene_nodes(*s)) make_behaviour(n);
 }
 
-void event_model::make_behaviour(node& n) {
-    behaviour_ptr b = builtin_behaviour(n);
+behaviour* event_model::make_behaviour(const node_ptr& n) {
+    behaviour_ptr b = builtin_behaviour(*n);
     for (const auto& f : default_factories())
-        if (!b) b = f(n);
+        if (!b) b = f(*n);
     for (const auto& f : factories_)
-        if (!b) b = f(n);
-    if (b) behaviours_[&n].b = std::move(b);
+        if (!b) b = f(*n);
+    if (!b) return nullptr;
+    behaviour* raw = b.get();
+    behaviours_[n.get()] = {n, std::move(b)};
+    ++version_;
+    return raw;
+}
+
+void event_model::adopt(const node_ptr& n) {
+    if (!n) return;
+    for (const node_ptr& m : nodes_below({n})) {
+        if (behaviours_.count(m.get())) continue;
+        behaviour* b = make_behaviour(m);
+        if (b && started_) b->initialize(*this, *m, now_);
+    }
 }
 
 void event_model::attach(const node_ptr& n, behaviour_ptr b) {
@@ -124,9 +142,8 @@ void event_model::attach(const node_ptr& n, behaviour_ptr b) {
         if (it != behaviours_.end()) behaviours_.erase(it);
         return;
     }
-    kept_.push_back(n);
     behaviour* raw = b.get();
-    behaviours_[n.get()].b = std::move(b);
+    behaviours_[n.get()] = {n, std::move(b)};
     if (started_) raw->initialize(*this, *n, now_);
 }
 
@@ -333,7 +350,7 @@ void event_model::deliver(const target& t, const field_data& value) {
     }
     activity_ = true;
     if (behaviour* b = t.b) {
-        if (b->told_in_ != cascade_) {
+        if (b->hears_cascade_end_ && b->told_in_ != cascade_) {
             b->told_in_ = cascade_;
             received_.emplace_back(t.n, b);
         }

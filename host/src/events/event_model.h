@@ -24,7 +24,12 @@
 //     own, a pointer event) use `inject(node, eventOut, value, timestamp)`,
 //     which runs the cascade at that timestamp to completion before it
 //     returns. An eventOut sends at most once per timestamp: a second send
-//     at the same timestamp is dropped (that is how loops end).
+//     at the same timestamp is dropped (that is how loops end). Beyond
+//     that, the order in which the events of one timestamp arrive is not
+//     promised, except that a behaviour is never entered again from inside
+//     its own receive: events for behaviours wait in the queue, events
+//     into plain fields may be delivered at once. Nodes made at run time
+//     get their behaviours through `adopt`.
 // (c) The end of a batch. After the cascade at a timestamp has run to
 //     completion, `cascade_done` is called on every behaviour that received
 //     at least one event in it (in the order they first received one).
@@ -88,6 +93,11 @@ public:
     // The cascade at `timestamp` has run to completion; see (c) above.
     virtual void cascade_done(event_model& model, node& self, double timestamp);
 
+protected:
+    // Cleared by behaviours with no use for cascade_done, which is then
+    // not called (a cascade may reach thousands of interpolators).
+    bool hears_cascade_end_ = true;
+
 private:
     friend class event_model;
     std::uint64_t told_in_ = 0;  // the cascade it last received an event in
@@ -128,6 +138,11 @@ public:
     void load(const std::shared_ptr<scene>& s);
     void add_factory(behaviour_factory f);
 
+    // Makes the behaviours of nodes that joined the world at run time (made
+    // by a Script, added through addChildren, which does this itself): `n`
+    // and every node below it that has none yet, initialized at now() when
+    // the clock runs.
+    void adopt(const node_ptr& n);
     // (a) Gives `n` a behaviour (replacing any), initialized at now() when
     // the clock has started, else at the first advance.
     void attach(const node_ptr& n, behaviour_ptr b);
@@ -214,7 +229,10 @@ private:
             return std::hash<const void*>()(e.n) * 31u + static_cast<std::size_t>(e.field);
         }
     };
+    // A node with a behaviour is kept alive with it: a clock taken out of
+    // the scene graph still ticks, and must not tick a freed node.
     struct behaviour_entry {
+        node_ptr n;
         behaviour_ptr b;
     };
     // A route's far end, with what delivering there needs, looked up again
@@ -273,7 +291,7 @@ private:
     void default_receive(const target& t, const field_data& value);
     bool queue_send(out_slot* slot, node& from, int event_out, field_data&& value);
     void deliver_all(out_slot& slot, const field_data& value);
-    void make_behaviour(node& n);
+    behaviour* make_behaviour(const node_ptr& n);
     void start(double now);
 
     std::function<void(const std::string&)> diagnostics_;

@@ -49,10 +49,18 @@ public:
           key_value_(n.type().field_index("keyValue")),
           value_changed_(n.type().field_index("value_changed")),
           blend_(b),
-          many_(many) {}
+          many_(many) {
+        hears_cascade_end_ = false;
+    }
 
     void initialize(event_model& model, node& self, double) override {
         out_ = model.output_of(self, value_changed_);
+        // Before any event, value_changed reads as the first key's value.
+        look_again(self);
+        if (width_ > 0) {
+            const auto& values = std::get<std::vector<Value>>(self.value(key_value_));
+            self.store_output(value_changed_, blend_(values.data(), key_span{}, width_));
+        }
     }
 
     bool receive(event_model& model, node& self, int field, const field_data& value,

@@ -27,14 +27,37 @@ std::size_t count_of(const field_data& d) {
 
 }  // namespace
 
+namespace {
+
+// Each interpolator type with the types of its keyValue and value_changed.
+struct interpolator_row {
+    const char* name;
+    field_type key_values;
+    field_type value;
+};
+const interpolator_row interpolator_rows[] = {
+    {"ColorInterpolator", field_type::mfcolor, field_type::sfcolor},
+    {"CoordinateInterpolator", field_type::mfvec3f, field_type::mfvec3f},
+    {"NormalInterpolator", field_type::mfvec3f, field_type::mfvec3f},
+    {"OrientationInterpolator", field_type::mfrotation, field_type::sfrotation},
+    {"PositionInterpolator", field_type::mfvec3f, field_type::sfvec3f},
+    {"ScalarInterpolator", field_type::mffloat, field_type::sffloat},
+};
+
+bool has(const node_type& t, const char* field, field_type type) {
+    const int i = t.field_index(field);
+    return i >= 0 && t.fields[static_cast<std::size_t>(i)].type == type;
+}
+
+}  // namespace
+
 bool interpolator_kind(const node_type& t) {
-    static const char* const names[] = {"ColorInterpolator",    "CoordinateInterpolator",
-                                        "NormalInterpolator",   "OrientationInterpolator",
-                                        "PositionInterpolator", "ScalarInterpolator"};
-    bool known = false;
-    for (const char* n : names) known = known || t.name == n;
-    return known && t.field_index("set_fraction") >= 0 && t.field_index("key") >= 0 &&
-           t.field_index("keyValue") >= 0 && t.field_index("value_changed") >= 0;
+    for (const interpolator_row& r : interpolator_rows)
+        if (t.name == r.name)
+            return has(t, "set_fraction", field_type::sffloat) &&
+                   has(t, "key", field_type::mffloat) && has(t, "keyValue", r.key_values) &&
+                   has(t, "value_changed", r.value);
+    return false;
 }
 
 std::size_t values_per_key(std::size_t keys, std::size_t values, bool many) {

@@ -24,6 +24,9 @@ void edit_children(event_model& model, node& group, const std::vector<node_ptr>&
         if (!add && present) now.erase(std::remove(now.begin(), now.end(), c), now.end());
     }
     if (now == group.get<std::vector<node_ptr>>("children")) return;
+    // Clocks and interpolators among the new children run from now on.
+    if (add)
+        for (const node_ptr& c : given) model.adopt(c);
     group.set(children, now);
     model.send(group, children, std::move(now));
 }

@@ -31,6 +31,12 @@ public:
 
     void initialize(event_model& model, node& self, double now) override {
         last_tick_ = now;
+        // A one-shot clock whose start is not after the world's is inactive
+        // when the world is read (the VRML97 defaults are chosen so), even
+        // where the world's clock starts at 0, at the default startTime:
+        // it waits for a new startTime, or for loop.
+        const timer_fields f = fields(self);
+        dormant_ = !f.loop && !(f.start > now);
         warn_if_unusable(model, self);
         model.request_ticks(self);
     }
@@ -83,6 +89,8 @@ public:
         if (!std::get<bool>(self.value(enabled_))) return never;
         const timer_fields f = fields(self);
         if (!usable_interval(f.cycle_interval) || !std::isfinite(f.start)) return never;
+        if (dormant_ && !f.loop) return never;
+        dormant_ = false;
         if (!active_) {
             if (now < f.start) return f.start;
             const double end = run_end(f, f.start);
@@ -184,6 +192,7 @@ private:
         if (active_ || std::isnan(start_time)) return;  // ignored while running
         self.set(start_time_, start_time);
         model.send(self, start_time_, start_time);
+        dormant_ = false;
         // A start at this very timestamp still lies after the last tick.
         if (start_time >= model.now() && start_time <= last_tick_)
             last_tick_ = std::nextafter(start_time, -never);
@@ -194,6 +203,7 @@ private:
     int cycle_time_, fraction_, is_active_, time_;
     bool active_ = false;
     bool ending_ = false;
+    bool dormant_ = false;  // inactive since the world was read; see initialize
     double cycle_start_ = 0.0;
     double last_tick_ = 0.0;
     std::optional<double> pending_start_, pending_stop_;
@@ -202,10 +212,19 @@ private:
 }  // namespace
 
 behaviour_ptr make_time_sensor(node& n) {
+    // The fields it reads, with their types: a node type of the same name
+    // declared otherwise (by another reader, say) gets no clock.
     const node_type& t = n.type();
-    for (const char* f : {"cycleInterval", "enabled", "loop", "startTime", "stopTime", "cycleTime",
-                          "fraction_changed", "isActive", "time"})
-        if (t.field_index(f) < 0) return nullptr;
+    const std::pair<const char*, field_type> wanted[] = {
+        {"cycleInterval", field_type::sftime}, {"enabled", field_type::sfbool},
+        {"loop", field_type::sfbool},          {"startTime", field_type::sftime},
+        {"stopTime", field_type::sftime},      {"cycleTime", field_type::sftime},
+        {"fraction_changed", field_type::sffloat}, {"isActive", field_type::sfbool},
+        {"time", field_type::sftime}};
+    for (const auto& [name, type] : wanted) {
+        const int i = t.field_index(name);
+        if (i < 0 || t.fields[static_cast<std::size_t>(i)].type != type) return nullptr;
+    }
     return std::make_shared<time_sensor>(n);
 }
 
