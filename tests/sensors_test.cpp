@@ -221,7 +221,9 @@ TEST(RotatingSensors, ADragToTheRightTurnsTheBoxAboutUp) {
             << c.what << ": " << r.x << ' ' << r.y << ' ' << r.z << ' ' << r.angle;
         EXPECT_NEAR(r.x * r.angle, 0.0, 0.05) << c.what;
         // The long box turned away from the screen: it looks shorter.
-        if (c.max_angle > 1.0) EXPECT_LT(s.red().width, before.width - 3) << c.what;
+        if (c.max_angle > 1.0) {
+            EXPECT_LT(s.red().width, before.width - 3) << c.what;
+        }
     }
 }
 
@@ -375,8 +377,11 @@ TEST(Anchor, AClickFollowsTheUrlAndRemoteUrlsAreRefused) {
             const auto corner = s.v.pixel(2, 2);
             EXPECT_GT(corner[2], 200) << c.what << ": the blue world's sky";
         }
-        if (*c.message) EXPECT_TRUE(s.said(c.message)) << c.what;
-        else EXPECT_TRUE(s.messages.empty()) << c.what << ": " << s.messages.front();
+        if (*c.message) {
+            EXPECT_TRUE(s.said(c.message)) << c.what;
+        } else {
+            EXPECT_TRUE(s.messages.empty()) << c.what << ": " << s.messages.front();
+        }
     }
 }
 
