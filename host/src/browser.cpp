@@ -263,14 +263,8 @@ bool browser::update(double now) {
         const auto changes = st.proximity.update(st.events, st.proximity_boxes(),
                                                  vp.navigation_matrix() * vp.viewpoint_matrix(),
                                                  st.events.now());
-        for (const events::proximity_change& c : changes) {
-            sensor_event e;
-            e.sensor = c.sensor;
-            e.timestamp = st.events.now();
-            e.is_active = c.inside;
-            e.hit_point = c.position;
-            for (const auto& observer : sensor_observers_) observer(e);
-        }
+        for (const events::proximity_change& c : changes)
+            tell_observers({c.sensor, st.events.now(), false, c.inside, c.position, {}});
     }
     const std::uint64_t revision = node::latest_revision();
     const bool changed = st.scene_changed || st.events_pending ||
@@ -303,14 +297,8 @@ void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_a
     const vec3f eye_point{float(point[0]), float(point[1]), float(point[2])};
     if (n->type().name == "Anchor") {
         anchor_event(*n, timestamp, is_over, is_active);
-        sensor_event e;
-        e.sensor = n;
-        e.timestamp = timestamp;
-        e.is_over = is_over;
-        e.is_active = is_active;
-        e.hit_point = eye_point;
-        if (is_over) e.description = n->get<std::string>("description");
-        for (const auto& observer : sensor_observers_) observer(e);
+        tell_observers({n, timestamp, is_over, is_active, eye_point,
+                        is_over ? n->get<std::string>("description") : std::string()});
         return;
     }
 
@@ -337,15 +325,12 @@ void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_a
     });
     st.events_pending = true;
 
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        sensor_event e;
-        e.sensor = group[i];
-        e.timestamp = timestamp;
-        e.is_over = is_over;
-        e.is_active = is_active;
-        e.hit_point = hits[i];
-        for (const auto& observer : sensor_observers_) observer(e);
-    }
+    for (std::size_t i = 0; i < group.size(); ++i)
+        tell_observers({group[i], timestamp, is_over, is_active, hits[i], {}});
+}
+
+void browser::tell_observers(const sensor_event& e) {
+    for (const auto& observer : sensor_observers_) observer(e);
 }
 
 void browser::anchor_event(node& anchor, double /*timestamp*/, bool is_over, bool is_active) {

@@ -147,6 +147,7 @@ private:
     void reindex();
     void bind_first(double timestamp);
     void follow_link(double now);
+    void tell_observers(const sensor_event& e);
     void anchor_event(node& anchor, double timestamp, bool is_over, bool is_active);
     std::unique_ptr<state> state_;
 };
