@@ -502,6 +502,33 @@ TEST(VisibilitySensor, ABoxInTheViewVolumeIsActiveAndTurningAwayEndsIt) {
     EXPECT_TRUE(s.field<bool>("W", "isActive"));
 }
 
+TEST(VisibilitySensor, ConformanceTheColourRunsOnlyWhileTheBoxIsSeen) {
+    const std::string path = conformance("Sensors/VisibilitySensor/centersize.wrl");
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
+    shown s(zendra::read_vrml_file(path));
+    ASSERT_TRUE(s.world);
+    auto colour_at = [&](double t) {
+        s.v.update(t);
+        s.v.redraw();
+        return s.field<zendra::color>("COLOR", "diffuseColor");
+    };
+    const double t = zendra::browser::current_time();
+    colour_at(t);
+    const zendra::color early = colour_at(t + 0.3);
+    const zendra::color later = colour_at(t + 0.9);
+    EXPECT_NE(early, later) << "seen from the front, the colour runs";
+    for (zendra::viewpoint_node* vp : s.b.viewpoints())
+        if (vp->get<std::string>("description") == "Behind VisibilitySensor")
+            dynamic_cast<zendra::field_value_listener<zendra::sfbool>&>(
+                vp->event_listener("set_bind"))
+                .deliver_event(zendra::sfbool(true), t + 1.0);
+    colour_at(t + 1.0);
+    colour_at(t + 1.1);
+    EXPECT_FALSE(s.field<bool>("VISIB_SENSOR", "isActive"));
+    const zendra::color stopped = colour_at(t + 1.4);
+    EXPECT_EQ(colour_at(t + 1.8), stopped) << "from behind, it stops";
+}
+
 // --- conformance worlds of the drag sensors ---
 
 TEST(DragConformance, ADisabledSensorLeavesTheBoxAndMinEqualMaxKeepsItOnALine) {
