@@ -82,6 +82,7 @@ std::vector<proximity_change> proximity_sensors::update(event_model& model,
 
 void visibility_sensors::update(event_model& model, const std::vector<node*>& visible,
                                 const std::vector<node*>& present, double now) {
+    if (visible.empty() && visible_.empty()) return;  // the usual frame: nothing to tell
     std::unordered_set<node*> seen(visible.begin(), visible.end());
     if (seen == visible_) return;
     const std::unordered_set<node*> here(present.begin(), present.end());
