@@ -257,7 +257,9 @@ bool browser::update(double now) {
     if (st.pending_link.kind != events::anchor_link::none) follow_link(now);
     st.events.advance(now);
     // Where the viewer stands now, by its navigation or the world's moves.
-    reindex();
+    // The index is looked over again here only for a world with
+    // ProximitySensors (one added at run time is found by the next frame's).
+    if (!st.index.proximity_sensors.empty()) reindex();
     if (!st.index.proximity_sensors.empty()) {
         const viewpoint_node& vp = active_viewpoint();
         const auto changes = st.proximity.update(st.events, st.proximity_boxes(),
