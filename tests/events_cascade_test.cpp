@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <sstream>
 
 #include "host_recording_viewer.h"
 #include "support/event_probe.h"
@@ -185,9 +187,12 @@ TEST(EventCascade, ACascadeThatNeverSettlesIsCutShortWithAWarning) {
     echo->on_event = [&](zendra::events::event_model& model, node& self, const auto&) {
         model.post(self, "sffloat", 1.0f);
     };
+    // A small limit keeps the test quick; the default is the same check.
+    constexpr std::size_t limit = 5000;
+    m.set_cascade_limit(limit);
     w.b.update(1.0);
     m.post(*n, "sffloat", 1.0f);
-    EXPECT_EQ(echo->events.size(), zendra::events::event_model::max_cascade_events);
+    EXPECT_EQ(echo->events.size(), limit);
     EXPECT_TRUE(w.said("did not settle"));
     echo->events.clear();
     echo->on_event = nullptr;
@@ -195,6 +200,18 @@ TEST(EventCascade, ACascadeThatNeverSettlesIsCutShortWithAWarning) {
     w.b.update(2.0);
     m.post(*n, "sffloat", 2.0f);
     EXPECT_EQ(echo->events.size(), 1u);
+
+    // With messages silenced, the warning goes nowhere, not to std::clog.
+    std::ostringstream clog_text;
+    std::streambuf* const old_clog = std::clog.rdbuf(clog_text.rdbuf());
+    w.b.on_diagnostic({});
+    echo->on_event = [&](zendra::events::event_model& model, node& self, const auto&) {
+        model.post(self, "sffloat", 1.0f);
+    };
+    w.b.update(3.0);
+    m.post(*n, "sffloat", 1.0f);
+    std::clog.rdbuf(old_clog);
+    EXPECT_EQ(clog_text.str(), "");
 }
 
 TEST(EventCascade, EventInsOfBuiltInNodesDoWhatTheirNodesSay) {

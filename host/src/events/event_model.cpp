@@ -78,11 +78,13 @@ event_model::~event_model() = default;
 
 void event_model::set_diagnostics(std::function<void(const std::string&)> sink) {
     diagnostics_ = std::move(sink);
+    diagnostics_set_ = true;
 }
 
 void event_model::warn(const std::string& message) {
+    // An empty sink, once given, silences the messages.
     if (diagnostics_) diagnostics_(message);
-    else std::clog << "zendra: " << message << '\n';
+    else if (!diagnostics_set_) std::clog << "zendra: " << message << '\n';
 }
 
 void event_model::add_factory(behaviour_factory f) { factories_.push_back(std::move(f)); }
@@ -341,11 +343,11 @@ void event_model::resolve(target& t) {
 
 void event_model::deliver(const target& t, const field_data& value) {
     if (cut_short_) return;
-    if (++delivered_ > max_cascade_events) {
+    if (++delivered_ > cascade_limit_) {
         cut_short_ = true;
         queue_.clear();
         warn("events at time " + std::to_string(now_) + " did not settle after " +
-             std::to_string(max_cascade_events) + " events; the rest were dropped");
+             std::to_string(cascade_limit_) + " events; the rest were dropped");
         return;
     }
     activity_ = true;

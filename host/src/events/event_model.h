@@ -117,7 +117,8 @@ class event_model {
     struct out_slot;  // where one eventOut's routes lead
 
 public:
-    // Events delivered in one cascade before it is cut short as a runaway.
+    // Events delivered in one cascade before it is cut short as a runaway,
+    // unless set_cascade_limit says otherwise.
     static constexpr std::size_t max_cascade_events = 1000000;
     // A tick request of "every update" asks for updates this far apart.
     static constexpr double running_delta = 1.0 / 60.0;
@@ -128,8 +129,10 @@ public:
     event_model& operator=(const event_model&) = delete;
 
     // Messages (a cut-short cascade, a bad route added at run time, a
-    // behaviour's complaint about its node's fields).
+    // behaviour's complaint about its node's fields); std::clog until set,
+    // and an empty function silences them.
     void set_diagnostics(std::function<void(const std::string&)> sink);
+    void set_cascade_limit(std::size_t events) { cascade_limit_ = events; }
     void warn(const std::string& message);
 
     // Takes a scene's routes and makes the behaviours of its nodes, which
@@ -295,6 +298,7 @@ private:
     void start(double now);
 
     std::function<void(const std::string&)> diagnostics_;
+    bool diagnostics_set_ = false;
     binder binder_;
     std::shared_ptr<scene> scene_;
     std::vector<behaviour_factory> factories_;
@@ -316,6 +320,7 @@ private:
     int immediate_depth_ = 0;  // deliveries at once nested in each other
     std::deque<pending> queue_;
     std::size_t delivered_ = 0;
+    std::size_t cascade_limit_ = max_cascade_events;
     bool cut_short_ = false;
     std::vector<std::pair<node*, behaviour*>> received_;  // told at the end of the cascade
     // Sends at timestamp `unrouted_stamp_` of eventOuts no route leaves.
