@@ -227,6 +227,37 @@ TEST(RotatingSensors, ADragToTheRightTurnsTheBoxAboutUp) {
     }
 }
 
+TEST(RotatingSensors, ACylinderSensorSeenAlongItsAxisTurnsADisk) {
+    // Looking straight down: the bearing lies along the axis, within
+    // diskAngle, so the pointer turns a disk about +y; with no diskAngle
+    // it holds to the cylinder through the press point.
+    for (const bool disk : {true, false}) {
+        shown s(world_text(
+            "Viewpoint { position 0 10 0 orientation 1 0 0 -1.5708 }\n"
+            "Group { children [ DEF S CylinderSensor { diskAngle " +
+            std::string(disk ? "0.262" : "0") + " }\n"
+            "  DEF T Transform { children " + std::string(red_box) + " } ] }\n"
+            "ROUTE S.rotation_changed TO T.set_rotation\n"));
+        ASSERT_TRUE(s.world);
+        // From right of the axis, down the screen (towards +z): a turn
+        // from +x towards +z, which is negative about +y.
+        s.drag(centre + 20, centre, centre + 20, centre + 20);
+        const zendra::rotation r = s.field<zendra::rotation>("T", "rotation");
+        EXPECT_NEAR(r.y * r.angle, -0.785, 0.15) << disk << ": " << r.y << ' ' << r.angle;
+        // Outwards from the press: on the disk the track point goes out
+        // with the pointer; on the cylinder it stays at the press's radius.
+        s.drag(centre + 20, centre, centre + 40, centre);
+        const zendra::vec3f p = s.field<zendra::vec3f>("S", "trackPoint_changed");
+        const double radius = std::hypot(p.x, p.z);
+        if (disk) {
+            EXPECT_NEAR(p.y, 1.0, 0.01);
+            EXPECT_GT(radius, 1.5 * 20 / pixels_per_unit);
+        } else {
+            EXPECT_NEAR(radius, 20 / pixels_per_unit, 0.1);
+        }
+    }
+}
+
 TEST(PointingSensors, EverySensorOfTheGroupGetsTheEventAndTheNearestGroupWins) {
     shown s(world_text("Viewpoint { position 0 0 10 }\n"
                        "Group { children [ DEF Outer TouchSensor {}\n"
