@@ -589,4 +589,27 @@ TEST(DragConformance, ADisabledSensorLeavesTheBoxAndMinEqualMaxKeepsItOnALine) {
     }
 }
 
+TEST(DragConformance, IsActiveLightsAPointLightOnlyWhileTheButtonIsHeld) {
+    for (const char* world : {"Sensors/SphereSensor/isactive.wrl",
+                              "Sensors/CylinderSensor/isactive.wrl"}) {
+        const std::string path = conformance(world);
+        if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
+        shown s(zendra::read_vrml_file(path));
+        ASSERT_TRUE(s.world) << world;
+        auto brightness = [&] {
+            long sum = 0;
+            for (std::uint8_t b : s.v.read_pixels()) sum += b;
+            return sum;
+        };
+        const long off = brightness();
+        s.send(viewer::mouse_move, centre, centre);
+        s.send(viewer::button_press, centre, centre);
+        const long held = brightness();
+        s.send(viewer::button_release, centre, centre);
+        const long released = brightness();
+        EXPECT_GT(held, off + off / 20) << world << ": the light came on";
+        EXPECT_EQ(released, off) << world << ": and went off again";
+    }
+}
+
 }  // namespace
