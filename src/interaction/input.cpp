@@ -59,6 +59,11 @@ void viewer::input(event_info* e) {
     case mouse_drag:
         handleMouseDrag(e->x, e->y);
         break;
+    case mouse_wheel:
+        // zoom(z > 0) moves away from the scene: a notch away from the user
+        // comes closer.
+        zoom(-static_cast<float>(e->what));
+        break;
     }
 }
 
