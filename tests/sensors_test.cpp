@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "events/event_model.h"
+#include "support/source_paths.h"
 #include "support/test_viewer.h"
 #include "zendra/event.h"
 #include "zendra/browser.h"
@@ -26,14 +27,7 @@ using zendra::gl::viewer;
 constexpr int side = 200;
 constexpr int centre = side / 2;
 
-std::string directory_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string conformance(const std::string& world) {
-    return directory_of(directory_of(directory_of(__FILE__))) + "/shared/conformance/" + world;
-}
+using zendra::test::conformance_world;
 
 // A world shown by the real viewer, driven on the wall clock as a window
 // drives it (picking stamps its events with the wall clock).
@@ -324,9 +318,7 @@ TEST(TouchSensor, HitNormalsAndTextureCoordinatesOfTheSurfaceUnderThePointer) {
 }
 
 TEST(PlaneSensor, TheAnimatedExamplesSliderSlidesAlongItsRailOnly) {
-    const std::string example =
-        directory_of(directory_of(__FILE__)) + "/examples/animation.wrl";
-    shown s(zendra::read_vrml_file(example));
+    shown s(zendra::read_vrml_file(zendra::test::example_world("animation.wrl")));
     ASSERT_TRUE(s.world);
     // The knob sits below the middle of the view: find it by its green.
     const auto px = s.v.read_pixels();
@@ -481,7 +473,7 @@ TEST(ProximitySensor, TheViewerWalkingInAndOutAndTheWorldMovingSendEvents) {
 }
 
 TEST(ProximitySensor, ConformanceCentreAndSizeTurnTheSphereBlueOnlyFromInside) {
-    const std::string path = conformance("Sensors/ProximitySensor/centersize_1.wrl");
+    const std::string path = conformance_world("Sensors/ProximitySensor/centersize_1.wrl");
     if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
     for (const bool inside : {false, true}) {
         shown s(zendra::read_vrml_file(path));
@@ -534,7 +526,7 @@ TEST(VisibilitySensor, ABoxInTheViewVolumeIsActiveAndTurningAwayEndsIt) {
 }
 
 TEST(VisibilitySensor, ConformanceTheColourRunsOnlyWhileTheBoxIsSeen) {
-    const std::string path = conformance("Sensors/VisibilitySensor/centersize.wrl");
+    const std::string path = conformance_world("Sensors/VisibilitySensor/centersize.wrl");
     if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
     shown s(zendra::read_vrml_file(path));
     ASSERT_TRUE(s.world);
@@ -563,7 +555,7 @@ TEST(VisibilitySensor, ConformanceTheColourRunsOnlyWhileTheBoxIsSeen) {
 // --- conformance worlds of the drag sensors ---
 
 TEST(DragConformance, ADisabledSensorLeavesTheBoxAndMinEqualMaxKeepsItOnALine) {
-    const std::string enabled = conformance("Sensors/PlaneSensor/enabled.wrl");
+    const std::string enabled = conformance_world("Sensors/PlaneSensor/enabled.wrl");
     if (access(enabled.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
     {
         shown s(zendra::read_vrml_file(enabled));
@@ -578,7 +570,7 @@ TEST(DragConformance, ADisabledSensorLeavesTheBoxAndMinEqualMaxKeepsItOnALine) {
         EXPECT_TRUE(s.reported.empty());
     }
     {
-        shown s(zendra::read_vrml_file(conformance("Sensors/PlaneSensor/minmax_y.wrl")));
+        shown s(zendra::read_vrml_file(conformance_world("Sensors/PlaneSensor/minmax_y.wrl")));
         ASSERT_TRUE(s.world);
         const auto before = s.red();
         ASSERT_GT(before.count, 0);
@@ -592,7 +584,7 @@ TEST(DragConformance, ADisabledSensorLeavesTheBoxAndMinEqualMaxKeepsItOnALine) {
 TEST(DragConformance, IsActiveLightsAPointLightOnlyWhileTheButtonIsHeld) {
     for (const char* world : {"Sensors/SphereSensor/isactive.wrl",
                               "Sensors/CylinderSensor/isactive.wrl"}) {
-        const std::string path = conformance(world);
+        const std::string path = conformance_world(world);
         if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
         shown s(zendra::read_vrml_file(path));
         ASSERT_TRUE(s.world) << world;
