@@ -500,6 +500,64 @@ TEST(ProximitySensor, ConformanceCentreAndSizeTurnTheSphereBlueOnlyFromInside) {
     }
 }
 
+// A conformance world after the viewer is bound to the Viewpoint of
+// `description` and the world has run 2.5 s (past its colour animations).
+struct seen_from {
+    shown s;
+    seen_from(const std::string& world, const std::string& description)
+        : s(zendra::read_vrml_file(conformance_world(world))) {
+        if (!s.world) return;
+        for (zendra::viewpoint_node* vp : s.b.viewpoints())
+            if (vp->get<std::string>("description") == description) {
+                dynamic_cast<zendra::field_value_listener<zendra::sfbool>&>(
+                    vp->event_listener("set_bind"))
+                    .deliver_event(zendra::sfbool(true), zendra::browser::current_time());
+                break;
+            }
+        const double t = zendra::browser::current_time();
+        s.v.update(t);
+        s.v.update(t + 2.5);
+    }
+};
+
+TEST(ProximitySensor, ConformanceInstancesAndOverlapsEachSendTheirOwnEvents) {
+    if (access(conformance_world("Sensors/ProximitySensor/def_use.wrl").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no conformance worlds";
+    // Any of three instances of one sensor turns the sphere from red to blue.
+    struct colour_case {
+        const char* viewpoint;
+        float blue;
+    } colours[] = {
+        {"Outside ProximitySensors", 0},
+        {"Inside Center ProximitySensor", 1},
+        {"Inside Left ProximitySensor", 1},
+        {"Inside Right ProximitySensor", 1},
+    };
+    for (const colour_case& c : colours) {
+        seen_from w("Sensors/ProximitySensor/def_use.wrl", c.viewpoint);
+        ASSERT_TRUE(w.s.world);
+        const zendra::color got = w.s.named("COLOR").get<zendra::color>("diffuseColor");
+        EXPECT_NEAR(got.b, c.blue, 0.02) << c.viewpoint;
+        EXPECT_NEAR(got.r, 1 - c.blue, 0.02) << c.viewpoint;
+    }
+    // Two overlapping sensors: each is active where the viewer is inside it.
+    struct overlap_case {
+        const char* viewpoint;
+        bool left, right;
+    } overlaps[] = {
+        {"Outside ProximitySensors", false, false},
+        {"Inside Left ProximitySensor", true, false},
+        {"Inside Overlap Area", true, true},
+        {"Inside Right ProximitySensor", false, true},
+    };
+    for (const overlap_case& c : overlaps) {
+        seen_from w("Sensors/ProximitySensor/multi_sensor.wrl", c.viewpoint);
+        ASSERT_TRUE(w.s.world);
+        EXPECT_EQ(w.s.field<bool>("PROX_SENSOR1", "isActive"), c.left) << c.viewpoint;
+        EXPECT_EQ(w.s.field<bool>("PROX_SENSOR2", "isActive"), c.right) << c.viewpoint;
+    }
+}
+
 // --- VisibilitySensor ---
 
 TEST(VisibilitySensor, ABoxInTheViewVolumeIsActiveAndTurningAwayEndsIt) {
