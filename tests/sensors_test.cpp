@@ -342,6 +342,26 @@ TEST(PlaneSensor, TheAnimatedExamplesSliderSlidesAlongItsRailOnly) {
     EXPECT_TRUE(s.messages.empty()) << s.messages.front();
 }
 
+TEST(TouchSensor, ConformanceTheRedBallFollowsTheHitPointOverTheSphere) {
+    const std::string path = conformance_world("Sensors/TouchSensor/hitpoint.wrl");
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
+    shown s(zendra::read_vrml_file(path));
+    ASSERT_TRUE(s.world);
+    // The unit sphere is about 24 pixels across from its front viewpoint.
+    const int offsets[][2] = {{0, 0}, {-12, 5}, {10, -10}, {14, 8}};
+    for (const auto& o : offsets) {
+        s.send(viewer::mouse_move, centre + o[0], centre + o[1]);
+        const zendra::vec3f ball = s.field<zendra::vec3f>("MY_BALL", "translation");
+        const zendra::vec3f normal = s.field<zendra::vec3f>("SPHSENSOR", "hitNormal_changed");
+        // On the unit sphere's near side, where the pointer is, and the
+        // normal points out through it.
+        EXPECT_NEAR(ball.length(), 1.0, 0.05) << o[0] << ',' << o[1];
+        EXPECT_GT(ball.z, 0.3f) << o[0] << ',' << o[1];
+        EXPECT_EQ(ball.x > 0.05f, o[0] > 0) << o[0] << ',' << o[1];
+        EXPECT_NEAR(normal.dot(ball.normalize()), 1.0, 0.02) << o[0] << ',' << o[1];
+    }
+}
+
 // --- Anchor ---
 
 struct anchor_files {
