@@ -34,5 +34,6 @@ void register_load_measures();
 void register_text_measures();
 void register_x3d_measures();
 void register_event_measures();
+void register_script_measures();
 
 }  // namespace zendra::bench

@@ -540,8 +540,9 @@ TEST_F(host_walk, node_types_that_are_not_drawn_are_reported_once) {
     frame();
     frame();
     EXPECT_EQ(v.count("insert_box"), 0u);
-    ASSERT_EQ(messages.size(), 3u);
-    for (const char* type : {"Sound", "AudioClip", "Script"})
+    // Script nodes are run by the script engine: not reported.
+    ASSERT_EQ(messages.size(), 2u);
+    for (const char* type : {"Sound", "AudioClip"})
         EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                                 [&](const std::string& m) { return m.find(type) != std::string::npos; }),
                   1)

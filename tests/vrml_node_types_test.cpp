@@ -34,7 +34,7 @@ const type_case all_types[] = {
     {"NormalInterpolator", true}, {"OrientationInterpolator", true}, {"PixelTexture", true},
     {"PlaneSensor", false}, {"PointLight", true}, {"PointSet", true},
     {"PositionInterpolator", true}, {"ProximitySensor", false}, {"ScalarInterpolator", true},
-    {"Script", false}, {"Shape", true}, {"Sound", false}, {"Sphere", true},
+    {"Script", true}, {"Shape", true}, {"Sound", false}, {"Sphere", true},
     {"SphereSensor", false}, {"SpotLight", true}, {"Switch", true}, {"Text", true},
     {"TextureCoordinate", true}, {"TextureTransform", true}, {"TimeSensor", true},
     {"TouchSensor", true}, {"Transform", true}, {"Viewpoint", true}, {"VisibilitySensor", false},

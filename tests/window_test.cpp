@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "script/limits.h"
 #include "text/font_source.h"
 
 namespace {
@@ -642,6 +643,55 @@ TEST_F(window_session, walking_into_a_proximity_sensor_prints_its_events) {
     EXPECT_TRUE(wait_for([&] {
         return read_file(output_).find("sensor Near isOver=0 isActive=1") != std::string::npos;
     })) << "printed: " << read_file(output_);
+    x("xdotool key Escape");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+// A scripted toggle: each click on the box runs a Script that switches
+// the box's glow through its eventOut and prints what it did.
+const char scripted_toggle_scene[] = R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 10 }
+Background { skyColor [ 0 0 0.4 ] }
+DEF Touch TouchSensor {}
+Shape {
+  appearance Appearance { material DEF Look Material { diffuseColor 0 0 0 emissiveColor 0.3 0.3 0.3 } }
+  geometry Box { size 4 4 1 }
+}
+DEF Toggle Script {
+  eventIn SFTime touched
+  eventOut SFColor glow
+  field SFBool on FALSE
+  url "javascript: function touched(t) { on = !on; glow = on ? new SFColor(1, 1, 0) : new SFColor(0.3, 0.3, 0.3); print('toggle ' + on); }"
+}
+ROUTE Touch.touchTime TO Toggle.touched
+ROUTE Toggle.glow TO Look.set_emissiveColor
+)";
+
+TEST_F(window_session, a_click_runs_a_script_that_changes_the_picture_and_prints) {
+    if (!zendra::script::scripting_available()) GTEST_SKIP() << "built without duktape: Script nodes are not run";
+    const std::string world = dir_ + "/toggle.wrl";
+    std::ofstream(world) << scripted_toggle_scene;
+    ASSERT_TRUE(start_view({world})) << "no window appeared";
+    // The first drawn picture, once it holds still (a slow build shows the
+    // cleared window for a while first).
+    picture off, previous;
+    ASSERT_TRUE(wait_for([&] {
+        previous = off;
+        off = screenshot();
+        return distinct_colours(off) >= 2 && off == previous;
+    })) << "the scene was not drawn";
+
+    const int centre = window_size / 2;
+    move_to(centre, centre);
+    x("xdotool click 1");
+    ASSERT_TRUE(wait_for([&] { return read_file(output_).find("toggle true") != std::string::npos; }))
+        << "printed: " << read_file(output_);
+    const picture on = changed_from(off);
+    EXPECT_NE(on, off) << "the script's colour did not reach the window";
+    x("xdotool click 1");
+    ASSERT_TRUE(wait_for([&] { return read_file(output_).find("toggle false") != std::string::npos; }))
+        << "printed: " << read_file(output_);
+    EXPECT_EQ(changed_from(on), off) << "the second click did not switch the glow back";
     x("xdotool key Escape");
     EXPECT_EQ(wait_exit(), 0);
 }

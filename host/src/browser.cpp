@@ -10,6 +10,7 @@
 #include "events/environment_sensors.h"
 #include "events/event_model.h"
 #include "events/pointing_sensors.h"
+#include "script/script_behaviour.h"
 #include "field_access.h"
 #include "walk/transform_math.h"
 #include "walk/walker.h"
@@ -51,6 +52,7 @@ struct browser::state {
     std::uint64_t seen_revision = 0;
     std::uint64_t seen_binds = 0;
     bool events_pending = false;
+    std::vector<std::function<void()>> after_events;
     bool scene_changed = false;
     // The renderer the walk's display lists and textures were made with.
     zendra::viewer* names_made_by = nullptr;
@@ -89,6 +91,7 @@ struct browser::state {
 browser::browser() : state_(std::make_unique<state>()) {
     state_->walker.set_diagnostics(to_clog);
     state_->events.set_diagnostics(to_clog);
+    state_->events.add_factory(script::behaviour_factory(*this));
     auto to_events = [this](node& n, const char* event_out, field_data value, double timestamp) {
         state_->events.inject(n, event_out, std::move(value), timestamp);
     };
@@ -125,6 +128,20 @@ void browser::on_diagnostic(std::function<void(const std::string&)> sink) {
 }
 
 events::event_model& browser::event_model() { return state_->events; }
+
+void browser::after_events(std::function<void()> action) {
+    state_->after_events.push_back(std::move(action));
+}
+
+void browser::run_after_events() {
+    // An action may replace the scene and so queue more: taken in turns,
+    // a bounded number of times.
+    for (int round = 0; round < 8 && !state_->after_events.empty(); ++round) {
+        std::vector<std::function<void()>> actions;
+        actions.swap(state_->after_events);
+        for (auto& a : actions) a();
+    }
+}
 
 void browser::on_sensor_event(std::function<void(const sensor_event&)> observer) {
     sensor_observers_.push_back(std::move(observer));
@@ -256,6 +273,7 @@ bool browser::update(double now) {
     state& st = *state_;
     if (st.pending_link.kind != events::anchor_link::none) follow_link(now);
     st.events.advance(now);
+    run_after_events();
     // Where the viewer stands now, by its navigation or the world's moves.
     // The index is looked over again here only for a world with
     // ProximitySensors (one added at run time is found by the next frame's).

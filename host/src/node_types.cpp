@@ -352,7 +352,7 @@ std::vector<node_row> node_rows() {
         {"ScalarInterpolator", handled, interpolator(ft::mffloat, ft::sffloat)},
         // A Script's own interface is declared per node in the file; the
         // reader extends a copy of this type for each Script.
-        {"Script", not_drawn, {
+        {"Script", handled, {
             {"url", ft::mfstring, exposed},
             {"directOutput", ft::sfbool, field, false},
             {"mustEvaluate", ft::sfbool, field, false},

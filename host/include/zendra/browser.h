@@ -94,6 +94,12 @@ public:
     // for the host's own components: Script nodes, sensors.
     events::event_model& event_model();
 
+    // Runs `action` once the events under way have settled: at the end of
+    // the update or pointer event that is running, at the next update when
+    // none is. For what must not happen inside a cascade, such as a script
+    // replacing the world it runs in.
+    void after_events(std::function<void()> action);
+
     // The bound nodes: the tops of the binding stacks, or the browser's
     // defaults when a stack is empty. `viewpoints` lists the scene's own
     // Viewpoints in file order (the default is not among them).
@@ -149,6 +155,7 @@ private:
     void follow_link(double now);
     void tell_observers(const sensor_event& e);
     void anchor_event(node& anchor, double timestamp, bool is_over, bool is_active);
+    void run_after_events();
     std::unique_ptr<state> state_;
 };
 

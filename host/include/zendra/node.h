@@ -51,6 +51,11 @@ struct node_type {
     // (Sound, AudioClip and the like), which the walk reports as not
     // supported.
     bool rendered = true;
+    // Where a type that a file declares for one node (a Script's own
+    // interface) stands in that file; empty for the built-in types.
+    std::string file = {};
+    int line = 0;
+    int column = 0;
 
     // Index into `fields`, or -1.
     int field_index(std::string_view field) const;

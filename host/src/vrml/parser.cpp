@@ -191,7 +191,12 @@ private:
         }
         // A Script declares its own fields: it gets a type of its own.
         std::shared_ptr<node_type> script_type;
-        if (!proto && type_name == "Script") script_type = std::make_shared<node_type>(*type);
+        if (!proto && type_name == "Script") {
+            script_type = std::make_shared<node_type>(*type);
+            script_type->file = file_;
+            script_type->line = type_token.line;
+            script_type->column = type_token.column;
+        }
 
         body_values body;
         for (;;) {
