@@ -5,6 +5,7 @@
 
 #include "script/engine.h"
 #include "script/host_functions.h"
+#include "script/nodes_below.h"
 #include "script/source.h"
 #include "script/values.h"
 
@@ -28,12 +29,20 @@ constexpr const char* boxes_key = "boxes";
 
 void stash_prelude_result(duk_context* ctx) {
     duk_push_heap_stash(ctx);
-    for (const char* key : {"make", "coerce", "declare"}) {
+    for (const char* key : {"make", "coerce", "declare", "flush"}) {
         duk_get_prop_string(ctx, -2, key);
         duk_put_prop_string(ctx, -2, key);
     }
     duk_push_array(ctx);
     duk_put_prop_string(ctx, -2, boxes_key);
+    duk_pop_2(ctx);
+}
+
+// Writes back the node fields the call changed in place (prelude.js).
+void flush_node_writes(duk_context* ctx) {
+    duk_push_heap_stash(ctx);
+    duk_get_prop_string(ctx, -1, "flush");
+    duk_call(ctx, 0);
     duk_pop_2(ctx);
 }
 
@@ -143,6 +152,7 @@ struct instance::call_data {
         duk_compile_lstring_filename(ctx, 0, s.text.data(), s.text.size());
         duk_call(ctx, 0);
         duk_pop(ctx);
+        flush_node_writes(ctx);
         d.called = duk_get_global_string(ctx, "eventsProcessed") && duk_is_callable(ctx, -1);
         duk_pop(ctx);
         duk_push_undefined(ctx);
@@ -164,6 +174,7 @@ struct instance::call_data {
             nargs = 1;
         }
         duk_call(ctx, nargs);
+        flush_node_writes(ctx);
         return 1;
     }
 
@@ -237,6 +248,32 @@ std::string instance::where() const {
 }
 
 void instance::report(const std::string& what) { world_.report(where() + ": " + what); }
+
+bool instance::direct_output() const { return node_.get<bool>("directOutput"); }
+
+bool instance::may_change(const node& n) {
+    if (direct_output() || made_this(n)) return true;
+    if (!refused_direct_) {
+        refused_direct_ = true;
+        report("changes " + n.type().name + (n.name().empty() ? "" : " '" + n.name() + "'") +
+               " through an SFNode with directOutput FALSE; such changes are ignored (set directOutput "
+               "TRUE, or send the value through an eventOut)");
+    }
+    return false;
+}
+
+bool instance::made_this(const node& n) const {
+    auto found = made_.find(&n);
+    return found != made_.end() && found->second.lock().get() == &n;
+}
+
+void instance::made(const std::vector<node_ptr>& roots) {
+    for (const node_ptr& n : nodes_below(roots)) made_[n.get()] = n;
+    // A script that makes nodes every frame keeps only the living ones.
+    if (made_.size() < made_pruned_at_) return;
+    for (auto i = made_.begin(); i != made_.end();) i = i->second.expired() ? made_.erase(i) : std::next(i);
+    made_pruned_at_ = 2 * made_.size() + 64;
+}
 
 void instance::fail(const std::string& during, const failure& why) {
     int line = line_in(why.stack, source_name_);
