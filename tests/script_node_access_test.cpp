@@ -1,0 +1,170 @@
+// What a script may do to other nodes through SFNode fields, as a user
+// sees it in the picture: with directOutput TRUE it changes them (whole
+// fields, eventIns, and field objects changed in place); with FALSE it
+// changes only what it made itself and reaches the world through its
+// eventOuts, and each attempt otherwise is refused with one warning.
+// Also: a script's own fields keep what it left in them between calls.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/limits.h"
+#include "support/test_viewer.h"
+#include "zendra/browser.h"
+#include "zendra/vrml_reader.h"
+
+namespace zendra {
+namespace {
+
+#define ZENDRA_NEEDS_SCRIPTS()                                                 \
+    do {                                                                       \
+        if (!zendra::script::scripting_available())                            \
+            GTEST_SKIP() << "built without duktape: Script nodes are not run"; \
+    } while (0)
+
+// A black box in the middle on grey, a group G at the right for what
+// scripts make, and a Script S reaching the box's Transform and Material.
+std::string node_world(bool direct, const std::string& program) {
+    return std::string(R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 6 }
+NavigationInfo { headlight FALSE }
+Background { skyColor 0.5 0.5 0.5 }
+DEF T Transform { children Shape { appearance Appearance { material DEF M Material { emissiveColor 0 0 0 } } geometry Box {} } }
+DEF G Transform { translation 1.5 0 0 }
+DEF S Script {
+  directOutput )") +
+           (direct ? "TRUE" : "FALSE") + R"(
+  field SFNode m USE M
+  field SFNode t USE T
+  eventOut SFColor colour
+  eventOut MFNode made
+  url "javascript: function initialize() { )" + program + R"( }"
+}
+ROUTE S.colour TO M.set_emissiveColor
+ROUTE S.made TO G.addChildren
+)";
+}
+
+struct rgb {
+    int r, g, b;
+};
+
+// One channel is "on" above 200, "off" below 40; grey is neither.
+void expect_colour(const std::array<std::uint8_t, 4>& p, const rgb& want, const char* where) {
+    const int got[3] = {p[0], p[1], p[2]};
+    const int wanted[3] = {want.r, want.g, want.b};
+    for (int c = 0; c < 3; ++c) {
+        if (wanted[c] > 128) EXPECT_GT(got[c], 200) << where << " channel " << c;
+        else if (wanted[c] < 64) EXPECT_LT(got[c], 40) << where << " channel " << c;
+        else EXPECT_NEAR(got[c], wanted[c], 20) << where << " channel " << c;
+    }
+}
+
+TEST(ScriptNodeAccess, DirectOutputDecidesWhatReachesOtherNodes) {
+    ZENDRA_NEEDS_SCRIPTS();
+    const rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, magenta{255, 0, 255}, black{0, 0, 0},
+        grey{128, 128, 128};
+    const std::string sphere =
+        "Browser.createVrmlFromString('Shape { appearance Appearance { material Material {} } "
+        "geometry Sphere { radius 0.6 } }')";
+    struct case_ {
+        const char* what;
+        bool direct;
+        std::string program;
+        rgb middle, right;
+        bool refused;  // one directOutput warning, naming the Script
+    } cases[] = {
+        {"a field assigned", true, "m.emissiveColor = new SFColor(1, 0, 0);", red, grey, false},
+        {"an eventIn assigned", true, "m.set_emissiveColor = new SFColor(0, 0, 1);", blue, grey, false},
+        {"a field object changed in place", true, "m.emissiveColor.r = 1;", red, grey, false},
+        {"changes in place add up", true, "m.emissiveColor.r = 1; m.emissiveColor.b = 1;", magenta, grey, false},
+        {"a variable holding the field object", true, "var c = m.emissiveColor; c.g = 1;", green, grey, false},
+        {"an assignment after a change in place wins", true,
+         "m.emissiveColor.g = 1; m.emissiveColor = new SFColor(0, 0, 1);", blue, grey, false},
+        {"a translation moved in place", true, "t.translation.x = 1.5; m.emissiveColor.r = 1;", grey, red,
+         false},
+        {"a copy read from a node and sent on", true, "var c = m.emissiveColor; c.b = 1; colour = c;", blue,
+         grey, false},
+        {"without direct output nothing reaches the node", false,
+         "m.emissiveColor = new SFColor(1, 0, 0); m.set_emissiveColor = new SFColor(0, 1, 0); "
+         "m.emissiveColor.b = 1; t.translation = new SFVec3f(1.5, 0, 0);",
+         black, grey, true},
+        {"without direct output a field object is a plain copy", false,
+         "var c = m.emissiveColor; c.g = 1; colour = c;", green, grey, false},
+        {"without direct output the eventOuts reach the world", false, "colour = new SFColor(0, 1, 0);", green,
+         grey, false},
+        {"without direct output the script changes what it made", false,
+         "var s = " + sphere + "; s[0].appearance.material.emissiveColor = new SFColor(1, 0, 0); "
+         "s[0].appearance.material.emissiveColor.b = 1; made = s;",
+         black, magenta, false},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.what);
+        read_result r = read_vrml_string(node_world(c.direct, c.program), "/worlds/access.wrl");
+        ASSERT_TRUE(r.ok());
+        test::test_viewer v(96, 64);
+        browser b;
+        std::vector<std::string> messages;
+        b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
+        b.attach(&v);
+        b.set_scene(r.scene);
+        v.update(10.0);
+        v.update(10.5);
+        v.redraw();
+        expect_colour(v.pixel(48, 32), c.middle, "middle");
+        expect_colour(v.pixel(72, 32), c.right, "right");
+        if (c.refused) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find("/worlds/access.wrl:7:"), std::string::npos) << messages[0];
+            EXPECT_NE(messages[0].find("Script 'S'"), std::string::npos) << messages[0];
+            EXPECT_NE(messages[0].find("directOutput FALSE"), std::string::npos) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        }
+    }
+}
+
+// The script's fields carry over from call to call: a count and a vector
+// changed in place, read back at the next call, drive a Transform.
+TEST(ScriptNodeAccess, OwnFieldsKeepTheirValuesBetweenCalls) {
+    ZENDRA_NEEDS_SCRIPTS();
+    read_result r = read_vrml_string(R"(#VRML V2.0 utf8
+DEF T Transform {}
+DEF C TimeSensor { loop TRUE cycleInterval 100 }
+DEF S Script {
+  eventIn SFTime tick
+  field SFInt32 count 0
+  field SFVec3f step 0 0 0
+  field MFFloat seen []
+  eventOut SFVec3f position
+  url "javascript:
+    function tick(v, t) {
+      count = count + 1;
+      step.x += 0.5;
+      step.y = count;
+      seen[seen.length] = count;
+      position = new SFVec3f(step.x, step.y, seen.length);
+    }"
+}
+ROUTE C.time TO S.tick
+ROUTE S.position TO T.set_translation
+)",
+                                   "/worlds/fields.wrl");
+    ASSERT_TRUE(r.ok());
+    browser b;
+    std::vector<std::string> messages;
+    b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
+    b.set_scene(r.scene);
+    for (double t : {1.0, 2.0, 3.0, 4.0}) b.update(t);
+    const vec3f p = r.scene->named.at("T")->get<vec3f>("translation");
+    EXPECT_FLOAT_EQ(p.x, 2.0f);
+    EXPECT_FLOAT_EQ(p.y, 4.0f);
+    EXPECT_FLOAT_EQ(p.z, 4.0f);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+}  // namespace
+}  // namespace zendra
