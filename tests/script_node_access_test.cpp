@@ -3,8 +3,15 @@
 // fields, eventIns, and field objects changed in place); with FALSE it
 // changes only what it made itself and reaches the world through its
 // eventOuts, and each attempt otherwise is refused with one warning.
-// Also: a script's own fields keep what it left in them between calls.
+// Also: a script's own fields keep what it left in them between calls,
+// and the nodes it makes from strings may be the world's PROTOs.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <array>
 #include <cstdint>
@@ -164,6 +171,62 @@ ROUTE S.position TO T.set_translation
     EXPECT_FLOAT_EQ(p.y, 4.0f);
     EXPECT_FLOAT_EQ(p.z, 4.0f);
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// createVrmlFromString knows the PROTOs and EXTERNPROTOs declared at the
+// top of the Script's world, and a PROTO the text declares itself takes
+// the place of the world's of the same name.
+TEST(ScriptNodeAccess, StringsUseTheWorldsProtos) {
+    ZENDRA_NEEDS_SCRIPTS();
+    char dir[] = "/tmp/zendra-protos-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    std::ofstream(d + "/far.wrl") << R"(#VRML V2.0 utf8
+PROTO Far [ exposedField SFColor c 0 0 1 ] {
+  Shape { appearance Appearance { material Material { emissiveColor IS c } } geometry Box {} }
+}
+)";
+    std::ofstream(d + "/world.wrl") << R"(#VRML V2.0 utf8
+EXTERNPROTO Far [ exposedField SFColor c ] "far.wrl#Far"
+PROTO Near [ field SFColor c 1 0 0 ] {
+  Shape { appearance Appearance { material Material { emissiveColor IS c } } geometry Box {} }
+}
+Viewpoint { position 0 0 6 }
+NavigationInfo { headlight FALSE }
+DEF L Transform { translation -1.5 0 0 }
+DEF M Transform {}
+DEF R Transform { translation 1.5 0 0 }
+DEF S Script {
+  directOutput TRUE
+  field SFNode l USE L
+  field SFNode m USE M
+  field SFNode r USE R
+  url "javascript: function initialize() {
+    l.addChildren = Browser.createVrmlFromString('Near { c 0 1 0 }');
+    r.addChildren = Browser.createVrmlFromString('Far {}');
+    m.addChildren = Browser.createVrmlFromString('PROTO Near [] { Shape { appearance Appearance { ' +
+      'material Material { emissiveColor 1 1 0 } } geometry Sphere { radius 0.5 } } } Near {}');
+  }"
+}
+)";
+    read_result r = read_vrml_file(d + "/world.wrl");
+    ASSERT_TRUE(r.ok());
+    test::test_viewer v(96, 64);
+    browser b;
+    std::vector<std::string> messages;
+    b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
+    b.attach(&v);
+    b.set_scene(r.scene);
+    v.update(10.0);
+    v.redraw();
+    const rgb green{0, 255, 0}, yellow{255, 255, 0}, blue{0, 0, 255};
+    expect_colour(v.pixel(24, 32), green, "left, the world's PROTO");
+    expect_colour(v.pixel(48, 32), yellow, "middle, the string's own PROTO");
+    expect_colour(v.pixel(72, 32), blue, "right, the world's EXTERNPROTO");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    std::remove((d + "/far.wrl").c_str());
+    std::remove((d + "/world.wrl").c_str());
+    rmdir(dir);
 }
 
 }  // namespace

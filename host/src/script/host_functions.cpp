@@ -163,13 +163,14 @@ duk_ret_t node_text(duk_context* ctx) {
 }
 
 // Nodes from VRML97 text, as an array of SFNodes; their routes go to the
-// world. The text needs no header line.
+// world. The text needs no header line, and may use the PROTOs and
+// EXTERNPROTOs declared at the top of the Script's file.
 duk_ret_t create_vrml(duk_context* ctx) {
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
         std::string text = string_at(ctx, 0);
         if (text.compare(0, 5, "#VRML") != 0) text = "#VRML V2.0 utf8\n" + text;
-        read_result r = read_vrml_string(text, s.base_url());
+        read_result r = read_vrml_string(text, s.base_url(), s.world_protos());
         for (const diagnostic& d : r.diagnostics)
             if (d.severity == diagnostic::error) {
                 error = "createVrmlFromString: " + d.message + " (line " + std::to_string(d.line - 1) + ")";

@@ -1,6 +1,7 @@
 #include "script/script.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "script/engine.h"
@@ -262,6 +263,27 @@ bool instance::may_change(const node& n) {
     return false;
 }
 
+// The scripts of one world share its PROTOs, read once while any of them
+// holds them.
+std::shared_ptr<const proto_scope> shared_protos(const std::string& file) {
+    static std::map<std::string, std::weak_ptr<const proto_scope>> read;
+    std::shared_ptr<const proto_scope> p = read[file].lock();
+    if (!p) {
+        for (auto i = read.begin(); i != read.end();) i = i->second.expired() ? read.erase(i) : std::next(i);
+        p = read_proto_scope(file);
+        read[file] = p;
+    }
+    return p;
+}
+
+const proto_scope* instance::world_protos() {
+    if (!protos_read_) {
+        protos_read_ = true;
+        if (!base_url().empty()) protos_ = shared_protos(base_url());
+    }
+    return protos_.get();
+}
+
 bool instance::made_this(const node& n) const {
     auto found = made_.find(&n);
     return found != made_.end() && found->second.lock().get() == &n;
@@ -301,6 +323,10 @@ bool instance::load() {
         report(why);
         return false;
     }
+    // Reading the world again takes its time: not within a call's budget.
+    if (program.text.find("createVrmlFromString") != std::string::npos ||
+        program.text.find("SFNode") != std::string::npos)
+        world_protos();
     source_name_ = program.name;
     inline_ = program.name.back() == ':';
     prelude_bytecode();  // made outside any script's protected call

@@ -14,6 +14,7 @@
 
 #include "script/limits.h"
 #include "script/world.h"
+#include "zendra/vrml_reader.h"
 
 namespace zendra::script {
 
@@ -62,6 +63,9 @@ public:
     // Nodes createVrmlFromString made for this script.
     void made(const std::vector<node_ptr>& roots);
     bool made_this(const node& n) const;
+    // The PROTOs of the file the Script stands in, read again on first use
+    // (null when that file cannot be read).
+    const proto_scope* world_protos();
 
 private:
     struct call_data;
@@ -85,6 +89,8 @@ private:
     std::map<const node*, std::weak_ptr<node>> made_;
     std::size_t made_pruned_at_ = 64;    // when the dead entries of made_ go next
     bool refused_direct_ = false;
+    std::shared_ptr<const proto_scope> protos_;
+    bool protos_read_ = false;
 };
 
 }  // namespace zendra::script
