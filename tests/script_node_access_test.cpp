@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "script/limits.h"
+#include "script/script_behaviour.h"
 #include "support/test_viewer.h"
 #include "zendra/browser.h"
 #include "zendra/vrml_reader.h"
@@ -227,6 +228,47 @@ DEF S Script {
     std::remove((d + "/far.wrl").c_str());
     std::remove((d + "/world.wrl").c_str());
     rmdir(dir);
+}
+
+// A script that makes two copies of itself whenever it starts: each copy
+// starts at once, inside the call that made it, so the copies multiply.
+// They all end with the first call's budget, and a script beside them
+// goes on working.
+TEST(ScriptSandbox, ScriptsThatCopyThemselvesStopWithinOneBudget) {
+    ZENDRA_NEEDS_SCRIPTS();
+    const script::limits saved = script::current_limits();
+    script::limits tight = saved;
+    tight.time_budget = 0.2;
+    script::set_limits(tight);
+    read_result r = read_vrml_string(std::string("#VRML V2.0 utf8\n") + R"(DEF T Transform {}
+DEF C TimeSensor { loop TRUE cycleInterval 10 }
+)" + R"QUINE(Script {
+  field SFString src "function initialize() { var t = 'Script { field SFString src ' + JSON.stringify(src) + ' url ' + JSON.stringify('javascript:' + src) + ' }'; Browser.createVrmlFromString(t + ' ' + t); }"
+  url "javascript:function initialize() { var t = 'Script { field SFString src ' + JSON.stringify(src) + ' url ' + JSON.stringify('javascript:' + src) + ' }'; Browser.createVrmlFromString(t + ' ' + t); }"
+}
+)QUINE" + R"(
+DEF S Script {
+  eventIn SFFloat f
+  eventOut SFVec3f p
+  url "javascript: function f(v) { p = new SFVec3f(v, 1, 0); }"
+}
+ROUTE C.fraction_changed TO S.f
+ROUTE S.p TO T.set_translation
+)",
+                                     "/worlds/copies.wrl");
+    ASSERT_TRUE(r.ok());
+    {
+        browser b;
+        std::vector<std::string> messages;
+        b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
+        b.set_scene(r.scene);
+        b.update(105.0);
+        EXPECT_FLOAT_EQ(r.scene->named.at("T")->get<vec3f>("translation").x, 0.5f);
+        std::string all;
+        for (const std::string& m : messages) all += m + "\n";
+        EXPECT_TRUE(all.find("time budget") != std::string::npos || all.find("deep") != std::string::npos) << all;
+    }
+    script::set_limits(saved);
 }
 
 }  // namespace
