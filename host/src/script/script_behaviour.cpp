@@ -42,6 +42,11 @@ public:
         if (program_->load()) program_->initialize(now);
     }
 
+    // Every event reaches the program at once, in the cascade that carries
+    // it, which is what mustEvaluate TRUE asks for. FALSE only allows a
+    // browser to hold events back until the script's eventOuts are needed;
+    // holding none back is never wrong and keeps the timestamps exact, so
+    // the field is read by no one.
     bool receive(events::event_model&, node&, int field, const field_data& value,
                  double timestamp) override {
         if (program_) program_->event_in(field, value, timestamp);
