@@ -83,31 +83,33 @@ TEST(ScriptNodeAccess, DirectOutputDecidesWhatReachesOtherNodes) {
         bool direct;
         std::string program;
         rgb middle, right;
-        bool refused;  // one directOutput warning, naming the Script
+        const char* warning;  // in the one message expected, which names the Script; or none
     } cases[] = {
-        {"a field assigned", true, "m.emissiveColor = new SFColor(1, 0, 0);", red, grey, false},
-        {"an eventIn assigned", true, "m.set_emissiveColor = new SFColor(0, 0, 1);", blue, grey, false},
-        {"a field object changed in place", true, "m.emissiveColor.r = 1;", red, grey, false},
-        {"changes in place add up", true, "m.emissiveColor.r = 1; m.emissiveColor.b = 1;", magenta, grey, false},
-        {"a variable holding the field object", true, "var c = m.emissiveColor; c.g = 1;", green, grey, false},
+        {"a field assigned", true, "m.emissiveColor = new SFColor(1, 0, 0);", red, grey, nullptr},
+        {"an eventIn assigned", true, "m.set_emissiveColor = new SFColor(0, 0, 1);", blue, grey, nullptr},
+        {"a field object changed in place", true, "m.emissiveColor.r = 1;", red, grey, nullptr},
+        {"changes in place add up", true, "m.emissiveColor.r = 1; m.emissiveColor.b = 1;", magenta, grey, nullptr},
+        {"a variable holding the field object", true, "var c = m.emissiveColor; c.g = 1;", green, grey, nullptr},
         {"an assignment after a change in place wins", true,
-         "m.emissiveColor.g = 1; m.emissiveColor = new SFColor(0, 0, 1);", blue, grey, false},
+         "m.emissiveColor.g = 1; m.emissiveColor = new SFColor(0, 0, 1);", blue, grey, nullptr},
         {"a translation moved in place", true, "t.translation.x = 1.5; m.emissiveColor.r = 1;", grey, red,
-         false},
+         nullptr},
         {"a copy read from a node and sent on", true, "var c = m.emissiveColor; c.b = 1; colour = c;", blue,
-         grey, false},
+         grey, nullptr},
         {"without direct output nothing reaches the node", false,
          "m.emissiveColor = new SFColor(1, 0, 0); m.set_emissiveColor = new SFColor(0, 1, 0); "
          "m.emissiveColor.b = 1; t.translation = new SFVec3f(1.5, 0, 0);",
-         black, grey, true},
+         black, grey, "directOutput FALSE"},
         {"without direct output a field object is a plain copy", false,
-         "var c = m.emissiveColor; c.g = 1; colour = c;", green, grey, false},
+         "var c = m.emissiveColor; c.g = 1; colour = c;", green, grey, nullptr},
         {"without direct output the eventOuts reach the world", false, "colour = new SFColor(0, 1, 0);", green,
-         grey, false},
+         grey, nullptr},
         {"without direct output the script changes what it made", false,
          "var s = " + sphere + "; s[0].appearance.material.emissiveColor = new SFColor(1, 0, 0); "
          "s[0].appearance.material.emissiveColor.b = 1; made = s;",
-         black, magenta, false},
+         black, magenta, nullptr},
+        {"changes before an exception still reach the node", true,
+         "m.emissiveColor.r = 1; throw new Error('halfway');", red, grey, "halfway"},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,11 +126,11 @@ TEST(ScriptNodeAccess, DirectOutputDecidesWhatReachesOtherNodes) {
         v.redraw();
         expect_colour(v.pixel(48, 32), c.middle, "middle");
         expect_colour(v.pixel(72, 32), c.right, "right");
-        if (c.refused) {
+        if (c.warning) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find("/worlds/access.wrl:7:"), std::string::npos) << messages[0];
             EXPECT_NE(messages[0].find("Script 'S'"), std::string::npos) << messages[0];
-            EXPECT_NE(messages[0].find("directOutput FALSE"), std::string::npos) << messages[0];
+            EXPECT_NE(messages[0].find(c.warning), std::string::npos) << messages[0];
         } else {
             EXPECT_TRUE(messages.empty()) << messages.front();
         }

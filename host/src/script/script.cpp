@@ -153,7 +153,6 @@ struct instance::call_data {
         duk_compile_lstring_filename(ctx, 0, s.text.data(), s.text.size());
         duk_call(ctx, 0);
         duk_pop(ctx);
-        flush_node_writes(ctx);
         d.called = duk_get_global_string(ctx, "eventsProcessed") && duk_is_callable(ctx, -1);
         duk_pop(ctx);
         duk_push_undefined(ctx);
@@ -175,14 +174,16 @@ struct instance::call_data {
             nargs = 1;
         }
         duk_call(ctx, nargs);
-        flush_node_writes(ctx);
         return 1;
     }
 
-    // Reads the eventOuts assigned (or changed in place) since the last
-    // look, and clears their marks.
+    // Writes back what the call changed in place in other nodes' fields,
+    // even when it threw halfway, as its eventOuts go; then reads the
+    // eventOuts assigned (or changed in place) since the last look, and
+    // clears their marks.
     static duk_ret_t collect(duk_context* ctx, void* p) {
         call_data& d = of(p);
+        flush_node_writes(ctx);
         const instance& self = d.self;
         duk_push_heap_stash(ctx);
         duk_get_prop_string(ctx, -1, boxes_key);
@@ -379,7 +380,7 @@ bool instance::call(const char* function, const field_data* value, double timest
 }
 
 void instance::send_changed_outputs(double timestamp) {
-    if (!running_ || outputs_.empty()) return;
+    if (!running_) return;
     std::vector<field_data> values(outputs_.size());
     std::vector<char> changed(outputs_.size(), 0);
     call_data d(*this);
