@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "script_support.h"
 #include "script/limits.h"
 #include "script/script_behaviour.h"
 #include "support/test_viewer.h"
@@ -27,11 +28,21 @@
 namespace zendra {
 namespace {
 
-#define ZENDRA_NEEDS_SCRIPTS()                                                 \
-    do {                                                                       \
-        if (!zendra::script::scripting_available())                            \
-            GTEST_SKIP() << "built without duktape: Script nodes are not run"; \
-    } while (0)
+// A browser that keeps its messages, showing its world in `v` when given.
+struct watched {
+    browser b;
+    std::vector<std::string> messages;
+    explicit watched(std::shared_ptr<scene> s, viewer* v = nullptr) {
+        b.on_diagnostic([this](const std::string& m) { messages.push_back(m); });
+        if (v) b.attach(v);
+        b.set_scene(std::move(s));
+    }
+    std::string all() const {
+        std::string out;
+        for (const std::string& m : messages) out += m + "\n";
+        return out;
+    }
+};
 
 // A black box in the middle on grey, a group G at the right for what
 // scripts make, and a Script S reaching the box's Transform and Material.
@@ -116,11 +127,8 @@ TEST(ScriptNodeAccess, DirectOutputDecidesWhatReachesOtherNodes) {
         read_result r = read_vrml_string(node_world(c.direct, c.program), "/worlds/access.wrl");
         ASSERT_TRUE(r.ok());
         test::test_viewer v(96, 64);
-        browser b;
-        std::vector<std::string> messages;
-        b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
-        b.attach(&v);
-        b.set_scene(r.scene);
+        watched w(r.scene, &v);
+        const std::vector<std::string>& messages = w.messages;
         v.update(10.0);
         v.update(10.5);
         v.redraw();
@@ -132,7 +140,7 @@ TEST(ScriptNodeAccess, DirectOutputDecidesWhatReachesOtherNodes) {
             EXPECT_NE(messages[0].find("Script 'S'"), std::string::npos) << messages[0];
             EXPECT_NE(messages[0].find(c.warning), std::string::npos) << messages[0];
         } else {
-            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_TRUE(messages.empty()) << w.all();
         }
     }
 }
@@ -164,16 +172,13 @@ ROUTE S.position TO T.set_translation
 )",
                                    "/worlds/fields.wrl");
     ASSERT_TRUE(r.ok());
-    browser b;
-    std::vector<std::string> messages;
-    b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
-    b.set_scene(r.scene);
-    for (double t : {1.0, 2.0, 3.0, 4.0}) b.update(t);
+    watched w(r.scene);
+    for (double t : {1.0, 2.0, 3.0, 4.0}) w.b.update(t);
     const vec3f p = r.scene->named.at("T")->get<vec3f>("translation");
     EXPECT_FLOAT_EQ(p.x, 2.0f);
     EXPECT_FLOAT_EQ(p.y, 4.0f);
     EXPECT_FLOAT_EQ(p.z, 4.0f);
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(w.messages.empty()) << w.all();
 }
 
 // createVrmlFromString knows the PROTOs and EXTERNPROTOs declared at the
@@ -215,18 +220,14 @@ DEF S Script {
     read_result r = read_vrml_file(d + "/world.wrl");
     ASSERT_TRUE(r.ok());
     test::test_viewer v(96, 64);
-    browser b;
-    std::vector<std::string> messages;
-    b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
-    b.attach(&v);
-    b.set_scene(r.scene);
+    watched w(r.scene, &v);
     v.update(10.0);
     v.redraw();
     const rgb green{0, 255, 0}, yellow{255, 255, 0}, blue{0, 0, 255};
     expect_colour(v.pixel(24, 32), green, "left, the world's PROTO");
     expect_colour(v.pixel(48, 32), yellow, "middle, the string's own PROTO");
     expect_colour(v.pixel(72, 32), blue, "right, the world's EXTERNPROTO");
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(w.messages.empty()) << w.all();
     std::remove((d + "/far.wrl").c_str());
     std::remove((d + "/world.wrl").c_str());
     rmdir(dir);
@@ -260,14 +261,10 @@ ROUTE S.p TO T.set_translation
                                      "/worlds/copies.wrl");
     ASSERT_TRUE(r.ok());
     {
-        browser b;
-        std::vector<std::string> messages;
-        b.on_diagnostic([&](const std::string& m) { messages.push_back(m); });
-        b.set_scene(r.scene);
-        b.update(105.0);
+        watched w(r.scene);
+        w.b.update(105.0);
         EXPECT_FLOAT_EQ(r.scene->named.at("T")->get<vec3f>("translation").x, 0.5f);
-        std::string all;
-        for (const std::string& m : messages) all += m + "\n";
+        const std::string all = w.all();
         EXPECT_TRUE(all.find("time budget") != std::string::npos || all.find("deep") != std::string::npos) << all;
     }
     script::set_limits(saved);
