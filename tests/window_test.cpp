@@ -335,6 +335,18 @@ protected:
         return settled ? now : before;
     }
 
+    // The first settled picture with the scene in it: until the first frame
+    // is swapped in (later with a multisampled visual, whose first frame
+    // compiles more) the window shows a blank that may look settled.
+    picture first_drawn() {
+        picture p;
+        wait_for([&] {
+            p = changed_from({});
+            return distinct_colours(p) >= 2;
+        });
+        return p;
+    }
+
     // Pointer actions through XTEST, the way a real mouse moves.
     void move_to(int px, int py) {
         x("xdotool mousemove --window " + window_ + " " + std::to_string(px) + " " +
@@ -364,7 +376,7 @@ protected:
 
 TEST_F(window_session, keys_and_drags_change_the_picture_and_closing_exits_cleanly) {
     ASSERT_TRUE(start_view({scene_})) << "no window appeared";
-    const picture first = changed_from({});
+    const picture first = first_drawn();
     ASSERT_FALSE(first.empty()) << "no screenshot";
     // The box on the background, not an empty window.
     EXPECT_GE(distinct_colours(first), 2u);
@@ -388,7 +400,7 @@ TEST_F(window_session, keys_and_drags_change_the_picture_and_closing_exits_clean
 
 TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_quits) {
     ASSERT_TRUE(start_view({scene_})) << "no window appeared";
-    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the scene was not drawn";
+    ASSERT_GE(distinct_colours(first_drawn()), 2u) << "the scene was not drawn";
 
     const int centre = window_size / 2;
     move_to(centre, centre);
@@ -420,7 +432,7 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
 // Wireframe draws only the edges, but the pointer still picks the faces.
 TEST_F(window_session, in_wireframe_a_click_on_the_face_of_the_box_still_presses_it) {
     ASSERT_TRUE(start_view({scene_})) << "no window appeared";
-    const picture first = changed_from({});
+    const picture first = first_drawn();
     ASSERT_GE(distinct_colours(first), 2u) << "the scene was not drawn";
     move_to(2, 2);
     x("xdotool key w");
@@ -449,7 +461,7 @@ TEST_F(window_session, a_click_on_a_text_label_prints_its_events) {
                             "    geometry Text { string \"\xE2\x96\x88\xE2\x96\x88\" fontStyle FontStyle {\n"
                             "      size 4 family \"SANS\" justify [\"MIDDLE\" \"MIDDLE\"] } } } ] }\n";
     ASSERT_TRUE(start_view({label})) << "no window appeared";
-    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the label was not drawn";
+    ASSERT_GE(distinct_colours(first_drawn()), 2u) << "the label was not drawn";
     const int centre = window_size / 2;
     move_to(centre, centre);
     x("xdotool click 1");
