@@ -145,6 +145,34 @@ TEST(ScriptNodeAccess, DirectOutputDecidesWhatReachesOtherNodes) {
     }
 }
 
+// Elements of an MF field changed in place go back as one event for the
+// whole field, with the call's timestamp, once per call however many
+// elements changed; a field read as its eventOut ("point_changed") is a
+// plain copy.
+TEST(ScriptNodeAccess, ArrayElementsChangedInPlaceWriteBackOnce) {
+    ZENDRA_NEEDS_SCRIPTS();
+    test::script_fixture f;
+    ASSERT_TRUE(f.load("DEF C Coordinate { point [0 0 0, 1 1 1] }\n" +
+                       test::inline_script("directOutput TRUE\nfield SFNode c USE C\neventIn SFTime go",
+                                           "function go(v, ts) {\n"
+                                           "  c.point[1].x = 5;\n"
+                                           "  c.point[0] = new SFVec3f(2, 2, 2);\n"
+                                           "  c.point.length = 3;\n"
+                                           "  var p = c.point_changed; p[0].z = 9;\n"
+                                           "}")))
+        << f.outside.all_reports();
+    f.script->event_in("go", field_data(0.0), 7.0);
+    ASSERT_EQ(f.outside.sent.size(), 1u) << f.outside.all_reports();
+    EXPECT_EQ(f.outside.sent[0].field, "point");
+    EXPECT_EQ(f.outside.sent[0].timestamp, 7.0);
+    const std::vector<vec3f> want = {vec3f(2, 2, 2), vec3f(5, 1, 1), vec3f(0, 0, 0)};
+    EXPECT_TRUE(test::same_value(f.outside.sent[0].value, want));
+    EXPECT_TRUE(f.outside.reports.empty()) << f.outside.all_reports();
+    // The next call starts from the node again, not from the old copy.
+    f.script->event_in("go", field_data(0.0), 8.0);
+    EXPECT_EQ(f.outside.sent.size(), 2u);
+}
+
 // The script's fields carry over from call to call: a count and a vector
 // changed in place, read back at the next call, drive a Transform.
 TEST(ScriptNodeAccess, OwnFieldsKeepTheirValuesBetweenCalls) {
