@@ -42,6 +42,7 @@ void walker::release(viewer* v) {
 
 void walker::frame(viewer& v, const frame_input& in) {
     pick_ = v.mode() == viewer::pick_mode;
+    collide_ = v.mode() == viewer::collide_mode;
     scene_revision_ = node::latest_revision();
     depth_ = 0;
     const view_setup& view = in.view;
@@ -176,6 +177,21 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     if (depth_ >= max_walk_depth) {
         report_too_deep();
         return;
+    }
+    if (collide_ && g.collision) {
+        // What the user bumps into: nothing, or the proxy in the children's place.
+        if (!g.collide) return;
+        if (g.proxy && g.proxy != &n) {
+            node_data& pd = record(*g.proxy);
+            if (pd.kind == node_kind::shape || is_grouping(pd.kind)) {
+                g.on_path = true;
+                ++depth_;
+                visit(v, {g.proxy, &pd}, parent_eye, parent_inside);
+                --depth_;
+                g.on_path = false;
+            }
+            return;
+        }
     }
     bool inside = parent_inside;
     if (!inside) {
