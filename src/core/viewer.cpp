@@ -13,7 +13,10 @@ viewer::~viewer() {
     if (tessellator) gluDeleteTess(tessellator);
 }
 
-viewer::rendering_mode viewer::mode() { return select_mode ? pick_mode : draw_mode; }
+viewer::rendering_mode viewer::mode() {
+    if (active_probe) return collide_mode;
+    return select_mode ? pick_mode : draw_mode;
+}
 
 double viewer::frame_rate() { return 1.0 / frame_time; }
 

@@ -18,7 +18,7 @@ constexpr float default_speed = 1.0f;
 constexpr float default_far = 30000.0f;
 // A scene this large (its bounding radius) or larger suits the default
 // avatar; a smaller one shrinks it in proportion.
-constexpr float radius_for_default_avatar = 5.0f;
+constexpr float radius_for_default_avatar = 1.0f;
 // Crossing the scene's radius at the fitted speed takes this long.
 constexpr float seconds_to_cross_radius = 10.0f;
 

@@ -44,6 +44,7 @@ public:
         button_press = 2,    // `what` is the button, 0 to 2
         mouse_drag = 3,      // a button held
         button_release = 4,  // `what` is the button
+        mouse_wheel = 5,     // `what` is the notches turned, positive away from the user
     };
 
     // Key codes below the printable range; printable keys are their
@@ -78,6 +79,16 @@ public:
     struct light_slot {
         int kind = light_free;
         int scope = 0;  // open begin_object calls since a directional light's insertion
+    };
+
+    // How keys and drags move the user: turning about the model, walking
+    // on the ground, flying, or not at all. The bound NavigationInfo's
+    // type chooses; the key m moves on to the next of the types it allows.
+    enum navigation_mode : int {
+        navigate_examine = 0,
+        navigate_walk = 1,
+        navigate_fly = 2,
+        navigate_none = 3,
     };
 
     static constexpr int max_lights = 8;
@@ -176,6 +187,16 @@ public:
     // Draws one frame; the context must be current.
     virtual void redraw();
 
+    // The navigation mode now, following the bound NavigationInfo; and a
+    // choice of another (kept until the NavigationInfo changes).
+    navigation_mode navigation();
+    void set_navigation(navigation_mode m);
+    static const char* navigation_name(navigation_mode m);
+
+    // Culling is off while the collision pass looks around the user.
+    bounding_volume::intersection intersect_view_volume(
+        const bounding_volume& volume) const override;
+
     // The layer's entry points.
     void input(event_info* e);
     void resize(unsigned int width, unsigned int height);
@@ -189,13 +210,30 @@ protected:
     void end_geometry();
 
     void handleKey(int key);
+    // The arrows, A Z , . a z: what they do depends on the navigation mode.
+    void navigate_by_key(int key);
     void handleButton(event_info* e);
     void handleMouseDrag(int x, int y);
     bool checkSensitive(int x, int y, event_type event);
 
+    // EXAMINE: turns the view by r about the centre of rotation.
     void rotate(const rotation& r);
+    // Slides the camera by (x, y, z) in its own axes.
     void step(float x, float y, float z);
+    // EXAMINE: towards the centre of rotation (z > 0) or away, z in window
+    // heights of drag; WALK and FLY: forwards or back as far.
     void zoom(float z);
+    // WALK and FLY: moves `distance` forward (negative: back), stopped by
+    // walls, and in WALK kept at eye height above the ground.
+    void travel(float distance);
+    // WALK and FLY: turns left (angle > 0) or right about the world's up;
+    // tilt looks up (angle > 0) or down.
+    void turn(float angle);
+    void tilt(float angle);
+    // Moves the world across the window by (across, up) window heights at
+    // the depth of the centre of rotation: a pan drag keeps the point
+    // under the pointer under it.
+    void pan(float across, float up);
 
     // The display-list half of the geometry bracket: open_geometry makes
     // and opens a list (none in the selection pass, or when glGenLists
@@ -273,6 +311,32 @@ protected:
     // projection stack for the caller to unproject with and then pop.
     int render_selection_pass(int x, int window_y, const int* viewport, unsigned int* buffer,
                               int size);
+
+    // --- navigation modes and the collision pass ---
+
+    navigation_mode nav_mode = navigate_examine;
+    // The NavigationInfo (and its revision) that nav_mode was taken from.
+    const void* nav_mode_source = nullptr;
+    std::uint64_t nav_mode_revision = 0;
+
+    // A box in front of `origin` along `direction`, `up` upward in it,
+    // that the collision pass renders orthographically.
+    struct collision_probe {
+        vec3f origin;
+        vec3f direction;
+        vec3f up;
+        float half_width = 0.0f;
+        float half_height = 0.0f;
+        float depth = 0.0f;
+    };
+    // Renders what collides into a corner of the back buffer and gives the
+    // distance from the origin to the nearest surface in the box, or a
+    // negative value for none. While it runs mode() is collide_mode and
+    // set_viewpoint loads the probe's view.
+    float probe_obstacle(const collision_probe& probe);
+    const collision_probe* active_probe = nullptr;
+    // set_viewpoint's part while a probe is active.
+    void load_probe_view();
 };
 
 }  // namespace zendra::gl

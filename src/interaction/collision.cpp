@@ -1,0 +1,85 @@
+// The collision pass: the scene rendered once more, orthographically, into
+// a small corner of the back buffer from the user's position, to find the
+// nearest surface in a box (ahead for walls, below for the ground). It
+// sees what the scene draws, every geometry alike, through the same walk
+// as the picture; the walk gives Collision proxies in place of their
+// children and leaves out groups with collide FALSE.
+//
+// It runs between frames, from input; the next frame clears and redraws
+// the whole buffer, so nothing of it shows.
+#include <algorithm>
+#include <vector>
+
+#include "core/gl.h"
+#include "zendra/browser.h"
+#include "zendra/gl/viewer.h"
+
+namespace zendra::gl {
+
+namespace {
+
+// The pass is this many pixels square: enough to see a post or a
+// railing across the avatar's width, small enough to cost little.
+constexpr GLsizei probe_pixels = 16;
+constexpr float nothing_found = -1.0f;
+constexpr GLfloat far_depth = 1.0f;
+
+}  // namespace
+
+bounding_volume::intersection viewer::intersect_view_volume(
+    const bounding_volume& volume) const {
+    // The probe looks where the user does not: nothing is culled.
+    if (active_probe) return bounding_volume::inside;
+    return zendra::viewer::intersect_view_volume(volume);
+}
+
+void viewer::load_probe_view() {
+    const collision_probe& p = *active_probe;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-p.half_width, p.half_width, -p.half_height, p.half_height, 0.0, p.depth);
+    glMatrixMode(GL_MODELVIEW);
+    const vec3f at = p.origin + p.direction;
+    gluLookAt(p.origin.x, p.origin.y, p.origin.z, at.x, at.y, at.z, p.up.x, p.up.y, p.up.z);
+}
+
+float viewer::probe_obstacle(const collision_probe& probe) {
+    if (!browser() || !gl_initialized || select_mode || active_probe) return nothing_found;
+    if (!(probe.depth > 0.0f) || !(probe.half_width > 0.0f) || !(probe.half_height > 0.0f))
+        return nothing_found;
+
+    // The last frame's camera stays in the OpenGL state for whoever reads it.
+    GLint viewport[4];
+    GLfloat projection[16], modelview_matrix[16];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview_matrix);
+    glViewport(0, 0, probe_pixels, probe_pixels);
+    // Walls are solid in wireframe too.
+    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    reset_frame_state();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    active_probe = &probe;
+    browser()->render();
+    active_probe = nullptr;
+
+    std::vector<GLfloat> depth(static_cast<std::size_t>(probe_pixels * probe_pixels), far_depth);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, probe_pixels, probe_pixels, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+
+    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(modelview_matrix);
+
+    // Orthographic depth is linear from the origin's plane to the far one.
+    const GLfloat nearest = *std::min_element(depth.begin(), depth.end());
+    if (!(nearest < far_depth)) return nothing_found;
+    return std::max(nearest, 0.0f) * probe.depth;
+}
+
+}  // namespace zendra::gl
