@@ -88,13 +88,16 @@ bool* setting_of(test_viewer& v, setting s) {
 }
 
 // This scene has nothing the browser can measure, so the centre of
-// rotation lies 10 units ahead, and the view there is `view_height` high.
-const float view_height = 2.0f * 10.0f * std::tan(0.5f * field_of_view);
+// rotation lies 10 units ahead of the viewpoint, at the origin; the keys
+// start from 0.125 nearer (the navigation the test begins with), where the
+// view at the centre's depth is `view_height` high.
+constexpr float centre_depth = 10.0f - 0.125f;
+const float view_height = 2.0f * centre_depth * std::tan(0.5f * field_of_view);
 // The side keys pan by a twentieth of it; Up moves in by the fraction
 // 1 - exp(-0.2) of the depth of the centre, Down out as far as undoes it.
 const float key_pan = 0.05f * view_height;
-const float zoom_in = 10.0f * (1.0f - std::exp(-0.2f));
-const float zoom_out = 10.0f * (std::exp(0.2f) - 1.0f);
+const float zoom_in = centre_depth * (1.0f - std::exp(-0.2f));
+const float zoom_out = centre_depth * (std::exp(0.2f) - 1.0f);
 
 const key_case key_cases[] = {
     {viewer::key_home, effect::reset, {}},
