@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -81,6 +82,15 @@ void print_sensor_event(const zendra::sensor_event& e) {
               << ' ' << e.hit_point.y << ' ' << e.hit_point.z << std::endl;
 }
 
+// What the label at the pointer says over a sensor: its description
+// where it has one (an Anchor's), else its name.
+std::string sensor_label(const zendra::sensor_event& e) {
+    if (!e.sensor) return std::string();
+    const std::string& description = e.sensor->get<std::string>("description");
+    if (!description.empty()) return description;
+    return e.sensor->name().empty() ? e.sensor->type().name : e.sensor->name();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,16 +104,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A file that cannot even be opened is refused before any window; a
+    // readable one is read with the window already showing that it loads.
     std::shared_ptr<zendra::scene> world;
-    if (o.file.empty()) {
-        world = zendra::make_demo_scene();
-    } else {
+    auto read = [&]() {
         zendra::read_result result = zendra::read_vrml_file(o.file);
         for (const zendra::diagnostic& d : result.diagnostics)
             std::cerr << d.to_string() << '\n';
-        if (!result.ok()) return exit_failure;
-        world = result.scene;
-    }
+        if (result.ok()) world = result.scene;
+        return result.ok();
+    };
+    if (o.file.empty()) world = zendra::make_demo_scene();
+    else if (!std::ifstream(o.file) && !read()) return exit_failure;
 
     try {
         const std::string title = "zendra-view" + (o.file.empty() ? "" : ": " + o.file);
@@ -112,8 +124,18 @@ int main(int argc, char** argv) {
         zendra::window::window_viewer view(title, o.width, o.height);
         zendra::browser browser;
         browser.attach(&view);
+        view.set_file_name(o.file);
+        if (!world) {
+            view.show_message("Loading " + o.file + " ...");
+            if (!read()) return exit_failure;
+        }
+        view.show_message("Preparing the scene...");
         browser.set_scene(world);
+        view.show_message("");
         browser.on_sensor_event(print_sensor_event);
+        browser.on_sensor_event([&view](const zendra::sensor_event& e) {
+            view.show_label(e.is_over ? sensor_label(e) : std::string());
+        });
         view.run();
         browser.attach(nullptr);
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "zendra/browser.h"
+#include "zendra/node.h"
 
 namespace zendra::window {
 
@@ -42,9 +43,13 @@ constexpr int cursor_shapes[] = {
 };
 
 constexpr unsigned char key_escape = 27;
+constexpr unsigned char help_keys[] = {'h', '?'};
+// freeglut reports the wheel as these buttons, one press a notch.
+constexpr int wheel_away = 3;
+constexpr int wheel_towards = 4;
 constexpr unsigned char key_quit = 'q';
 constexpr unsigned char first_printable = ' ';
-constexpr int highest_button = 2;  // left, middle, right; wheel steps are not buttons here
+constexpr int highest_button = 2;  // left, middle, right; the wheel comes as 3 and 4
 // Updates are never put off longer than this, so a scene whose clock
 // reports a long delay still has its events processed promptly.
 constexpr double longest_update_delay = 1.0;
@@ -110,7 +115,65 @@ void window_viewer::change_cursor(cursor_style style) {
     glutSetCursor(glut_cursor_for(style));
 }
 
-void window_viewer::present_frame() { glutSwapBuffers(); }
+void window_viewer::redraw() {
+    start_counting();
+    viewer::redraw();
+}
+
+void window_viewer::present_frame() {
+    stop_counting();
+    const std::string viewpoint = viewpoint_description();
+    const std::string title = window_title(file_, viewpoint);
+    if (title != title_) {
+        title_ = title;
+        glutSetWindowTitle(title.c_str());
+    }
+    frame_status status;
+    status.viewpoint = viewpoint;
+    status.mode = navigation_name(navigation());
+    status.frames_per_second = frame_rate();
+    status.shapes = shapes_shown_;
+    status.primitives = primitives_shown_;
+
+    overlay_content overlay;
+    overlay.help = help_;
+    overlay.status = status_line(status);
+    overlay.label = label_;
+    overlay.label_x = pointer_x_;
+    overlay.label_y = pointer_y_;
+    overlay.message = message_;
+    draw_overlay(overlay, static_cast<int>(window_width), static_cast<int>(window_height));
+    glutSwapBuffers();
+}
+
+std::string window_viewer::viewpoint_description() {
+    if (!browser()) return std::string();
+    const zendra::node& vp = browser()->active_viewpoint();
+    return vp.get<std::string>("description");
+}
+
+void window_viewer::set_file_name(const std::string& file) {
+    file_ = file;
+    request_redraw();
+}
+
+void window_viewer::show_label(const std::string& text) {
+    if (text == label_) return;
+    label_ = text;
+    request_redraw();
+}
+
+void window_viewer::show_message(const std::string& text) {
+    message_ = text;
+    // Shown now, before whatever long work follows: a frame of its own.
+    redraw();
+    glutMainLoopEvent();
+}
+
+void window_viewer::toggle_help() {
+    help_ = !help_;
+    request_redraw();
+}
 
 void window_viewer::schedule_update(double seconds) {
     if (!(seconds >= 0.0)) seconds = 0.0;
@@ -146,6 +209,11 @@ void window_viewer::on_keyboard(unsigned char key, int x, int y) {
         glutLeaveMainLoop();
         return;
     }
+    for (unsigned char h : help_keys)
+        if (key == h) {
+            if (current_) current_->toggle_help();
+            return;
+        }
     // Control characters (Ctrl+A is 1, ...) would alias the navigation
     // keys, which only the special-key callback may send.
     if (key < first_printable) return;
@@ -153,21 +221,36 @@ void window_viewer::on_keyboard(unsigned char key, int x, int y) {
 }
 
 void window_viewer::on_special(int key, int x, int y) {
+    if (key == GLUT_KEY_F1) {
+        if (current_) current_->toggle_help();
+        return;
+    }
     const int code = key_code_for_special(key);
     if (code >= 0 && current_) current_->send(key_press, code, x, y);
 }
 
 void window_viewer::on_mouse(int button, int state, int x, int y) {
-    if (!current_ || button < 0 || button > highest_button) return;
+    if (!current_) return;
+    if (button == wheel_away || button == wheel_towards) {
+        if (state == GLUT_DOWN) current_->send(mouse_wheel, button == wheel_away ? 1 : -1, x, y);
+        return;
+    }
+    if (button < 0 || button > highest_button) return;
     current_->send(state == GLUT_DOWN ? button_press : button_release, button, x, y);
 }
 
 void window_viewer::on_motion(int x, int y) {
-    if (current_) current_->send(mouse_drag, 0, x, y);
+    if (!current_) return;
+    current_->pointer_x_ = x;
+    current_->pointer_y_ = y;
+    current_->send(mouse_drag, 0, x, y);
 }
 
 void window_viewer::on_passive_motion(int x, int y) {
-    if (current_) current_->send(mouse_move, 0, x, y);
+    if (!current_) return;
+    current_->pointer_x_ = x;
+    current_->pointer_y_ = y;
+    current_->send(mouse_move, 0, x, y);
 }
 
 void window_viewer::on_timer(int generation) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "window/overlay.h"
 #include "zendra/gl/viewer.h"
 
 namespace zendra::window {
@@ -31,8 +32,60 @@ public:
 
     void request_redraw() override;
     void change_cursor(cursor_style style) override;
+    // Draws the overlay (help, status, pointer label) over the frame, then
+    // swaps.
     void present_frame() override;
     void schedule_update(double seconds) override;
+    void redraw() override;
+
+    // The file shown, for the title; empty for the built-in scene.
+    void set_file_name(const std::string& file);
+    // A label at the pointer (an Anchor's description, the sensor under
+    // the pointer); empty hides it. Shown from the next frame on.
+    void show_label(const std::string& text);
+    // A message in the middle of the window, shown at once (the window's
+    // events are handled meanwhile); empty hides it.
+    void show_message(const std::string& text);
+    bool help_shown() const { return help_; }
+
+    // What the last frame drew, counted as the operations come: every
+    // geometry compiled or replayed is one shape (the background is none).
+    long insert_reference(long existing_object) override;
+    long insert_background(const std::vector<float>& groundAngle,
+                           const std::vector<color>& groundColor,
+                           const std::vector<float>& skyAngle,
+                           const std::vector<color>& skyColor, const image& front,
+                           const image& back, const image& left, const image& right,
+                           const image& top, const image& bottom) override;
+    long insert_box(const vec3f& size) override;
+    long insert_cone(float height, float radius, bool bottom, bool side) override;
+    long insert_cylinder(float height, float radius, bool bottom, bool side,
+                         bool top) override;
+    long insert_elevation_grid(unsigned int mask, const std::vector<float>& height,
+                               std::int32_t xDimension, std::int32_t zDimension,
+                               float xSpacing, float zSpacing,
+                               const std::vector<color>& color,
+                               const std::vector<vec3f>& normal,
+                               const std::vector<vec2f>& texCoord) override;
+    long insert_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
+                          const std::vector<vec2f>& crossSection,
+                          const std::vector<rotation>& orientation,
+                          const std::vector<vec2f>& scale) override;
+    long insert_line_set(const std::vector<vec3f>& coord,
+                         const std::vector<std::int32_t>& coordIndex, bool colorPerVertex,
+                         const std::vector<color>& color,
+                         const std::vector<std::int32_t>& colorIndex) override;
+    long insert_point_set(const std::vector<vec3f>& coord,
+                          const std::vector<color>& color) override;
+    long insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
+                      const std::vector<std::int32_t>& coordIndex,
+                      const std::vector<color>& color,
+                      const std::vector<std::int32_t>& colorIndex,
+                      const std::vector<vec3f>& normal,
+                      const std::vector<std::int32_t>& normalIndex,
+                      const std::vector<vec2f>& texCoord,
+                      const std::vector<std::int32_t>& texCoordIndex) override;
+    long insert_sphere(float radius) override;
 
     // Shows the browser's scene until the window is closed or Escape or q
     // is pressed. The browser must be attached to this viewer.
@@ -49,12 +102,28 @@ private:
     static void on_timer(int generation);
 
     void send(event_type event, int what, int x, int y);
+    void toggle_help();
+    // One more shape this frame, when the pass is the picture's.
+    long counted(long list);
+    std::string viewpoint_description();
+    void start_counting();
+    void stop_counting();
 
     int window_ = 0;
     // Only the latest scheduled update may fire: picking calls update too,
     // and each call schedules another timer.
     int timer_generation_ = 0;
     cursor_style cursor_ = cursor_default;
+
+    bool help_ = false;
+    std::string file_, title_, label_, message_;
+    int pointer_x_ = 0, pointer_y_ = 0;
+    long shapes_ = 0, shapes_shown_ = 0;
+    long primitives_shown_ = -1;
+    long background_list_ = 0;
+    // The pipeline-statistics query that counts primitives (0: none).
+    unsigned int primitive_query_ = 0;
+    bool query_checked_ = false;
 
     static window_viewer* current_;
 };
