@@ -41,6 +41,7 @@ const std::vector<std::string> help{
     "  Home  r        back to the bound viewpoint",
     "  PgUp PgDn      previous and next viewpoint",
     "  b d l t w      blending, bounding spheres, lighting, textures, wireframe",
+    "  p              print the view (position, orientation)",
     "  h  ?  F1       this help",
     "  q  Escape      quit",
 };

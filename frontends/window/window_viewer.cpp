@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
@@ -44,6 +45,7 @@ constexpr int cursor_shapes[] = {
 
 constexpr unsigned char key_escape = 27;
 constexpr unsigned char help_keys[] = {'h', '?'};
+constexpr unsigned char key_print_view = 'p';
 // freeglut reports the wheel as these buttons, one press a notch.
 constexpr int wheel_away = 3;
 constexpr int wheel_towards = 4;
@@ -170,6 +172,18 @@ void window_viewer::show_message(const std::string& text) {
     glutMainLoopEvent();
 }
 
+void window_viewer::print_view() {
+    if (!browser()) return;
+    const viewpoint_node& vp = browser()->active_viewpoint();
+    vec3f position, scale;
+    rotation orientation;
+    (vp.navigation_matrix() * vp.viewpoint_matrix()).transformation(position, orientation, scale);
+    std::cout << "view position " << position.x << ' ' << position.y << ' ' << position.z
+              << " orientation " << orientation.x << ' ' << orientation.y << ' '
+              << orientation.z << ' ' << orientation.angle << " mode "
+              << navigation_name(navigation()) << std::endl;
+}
+
 void window_viewer::toggle_help() {
     help_ = !help_;
     request_redraw();
@@ -207,6 +221,10 @@ void window_viewer::on_reshape(int width, int height) {
 void window_viewer::on_keyboard(unsigned char key, int x, int y) {
     if (key == key_escape || key == key_quit) {
         glutLeaveMainLoop();
+        return;
+    }
+    if (key == key_print_view) {
+        if (current_) current_->print_view();
         return;
     }
     for (unsigned char h : help_keys)

@@ -103,6 +103,9 @@ private:
 
     void send(event_type event, int what, int x, int y);
     void toggle_help();
+    // The key p: the view as a line on standard output, for a Viewpoint
+    // to be written from it (and for scripts that drive the window).
+    void print_view();
     // One more shape this frame, when the pass is the picture's.
     long counted(long list);
     std::string viewpoint_description();

@@ -50,6 +50,8 @@ const vec3f world_up(0.0f, 1.0f, 0.0f);
 // still finds it).
 constexpr float ground_column_per_radius = 0.5f;
 constexpr float ground_look_lift_per_radius = 0.5f;
+// A WALK or FLY move is looked at in at most this many strides.
+constexpr int most_strides = 16;
 
 struct scene_measure {
     vec3f centre;   // of rotation
@@ -269,6 +271,24 @@ void viewer::travel(float distance) {
     if (distance < 0.0f) direction = -direction;
     const float length = std::fabs(distance);
 
+    // In strides no longer than the avatar is wide (and no more than a
+    // few), so that a slope rising less than a step over each stride is
+    // walked up rather than taken for a wall.
+    const int strides = static_cast<int>(std::clamp(
+        std::ceil(length / std::max(sizes.avatar_radius, 1e-30f)), 1.0f,
+        static_cast<float>(most_strides)));
+    const float stride = length / static_cast<float>(strides);
+    for (int i = 0; i < strides; ++i) {
+        const float moved = advance(c, direction, stride, sizes);
+        if (walking) settle(c, sizes, world);
+        if (moved < stride) break;  // a wall
+    }
+    place(vp, c);
+    request_redraw();
+}
+
+float viewer::advance(camera_frame& c, const vec3f& direction, float length,
+                      const navigation_sizes& sizes) {
     // Walls: what stands in a box from the top of the highest step to the
     // eye, as wide as the avatar, out to the move and the avatar's radius.
     const float body = std::max(sizes.eye_height - sizes.step_height, sizes.avatar_radius);
@@ -285,26 +305,26 @@ void viewer::travel(float distance) {
     const float wall = probe_obstacle(ahead);
     if (wall >= 0.0f) allowed = std::clamp(wall - sizes.avatar_radius, 0.0f, length);
     c.position = c.position + direction * allowed;
+    return allowed;
+}
 
-    if (walking) {
-        // Gravity: the eye comes to rest its height above the highest
-        // ground below it, up a step or down a slope alike. Where there is
-        // no ground at all it stays where it is.
-        collision_probe below;
-        const float lift = sizes.avatar_radius * ground_look_lift_per_radius;
-        below.origin = c.position + world_up * lift;
-        below.direction = -world_up;
-        below.up = walk_direction(c, world_up);
-        below.half_width = below.half_height = sizes.avatar_radius * ground_column_per_radius;
-        float fall = sizes.eye_height * 2.0f;
-        if (!world.empty() && !world.maximized())
-            fall += 2.0f * world.radius() + (c.position - world.center()).length();
-        below.depth = lift + fall;
-        const float ground = probe_obstacle(below);
-        if (ground >= 0.0f) c.position = below.origin - world_up * (ground - sizes.eye_height);
-    }
-    place(vp, c);
-    request_redraw();
+void viewer::settle(camera_frame& c, const navigation_sizes& sizes,
+                    const bounding_sphere& world) {
+    // Gravity: the eye comes to rest its height above the highest ground
+    // below it, up a step or down a slope alike. Where there is no ground
+    // at all it stays where it is.
+    collision_probe below;
+    const float lift = sizes.avatar_radius * ground_look_lift_per_radius;
+    below.origin = c.position + world_up * lift;
+    below.direction = -world_up;
+    below.up = walk_direction(c, world_up);
+    below.half_width = below.half_height = sizes.avatar_radius * ground_column_per_radius;
+    float fall = sizes.eye_height * 2.0f;
+    if (!world.empty() && !world.maximized())
+        fall += 2.0f * world.radius() + (c.position - world.center()).length();
+    below.depth = lift + fall;
+    const float ground = probe_obstacle(below);
+    if (ground >= 0.0f) c.position = below.origin - world_up * (ground - sizes.eye_height);
 }
 
 }  // namespace zendra::gl

@@ -22,7 +22,13 @@
 
 struct GLUtesselator;
 
+namespace zendra {
+struct navigation_sizes;
+}
+
 namespace zendra::gl {
+
+struct camera_frame;
 
 // Bits of the mask given to insert_shell, insert_elevation_grid and
 // insert_extrusion; each operation reads only the bits it documents.
@@ -334,6 +340,13 @@ protected:
     // negative value for none. While it runs mode() is collide_mode and
     // set_viewpoint loads the probe's view.
     float probe_obstacle(const collision_probe& probe);
+    // One stride of travel: moves `c` up to `length` along `direction`,
+    // short of any wall; the distance moved.
+    float advance(camera_frame& c, const vec3f& direction, float length,
+                  const zendra::navigation_sizes& sizes);
+    // Gravity: puts `c` at eye height above the ground below it.
+    void settle(camera_frame& c, const zendra::navigation_sizes& sizes,
+                const bounding_sphere& world);
     const collision_probe* active_probe = nullptr;
     // set_viewpoint's part while a probe is active.
     void load_probe_view();
