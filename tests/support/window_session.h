@@ -315,6 +315,7 @@ protected:
     picture screenshot() {
         int width = 0;
         picture p = full_screenshot(&width);
+        shown_width_ = width;
         const std::size_t cut = static_cast<std::size_t>(status_rows) * width;
         p.resize(p.size() > cut ? p.size() - cut : 0);
         return p;
@@ -351,6 +352,9 @@ protected:
     }
 
     std::string program_, dir_, output_;
+    // The width of the last screenshot: less than the window's where the
+    // window reaches past the screen.
+    int shown_width_ = 0;
     std::string display_, display_env_, window_;
     std::unique_ptr<child> server_, view_;
     std::unique_ptr<x_display> xlib_;
