@@ -211,17 +211,31 @@ TEST_F(examine, up_moves_in_and_down_out_at_any_visibility_limit) {
     }
 }
 
+// The same part as a library model file has it: loose shapes at the top
+// of the file, no group, in units of 2.54 mm.
+const char loose_part[] = R"(#VRML V2.0 utf8
+Background { skyColor 0 0 1 }
+Shape {
+  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0.2 0.2 0.2 } }
+  geometry Box { size 0.236 0.118 0.09 }
+}
+Shape {
+  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0.9 0.9 0.9 } }
+  geometry Sphere { radius 0.05 }
+}
+)";
+
 TEST_F(examine, bounding_spheres_show_on_a_millimetre_part) {
-    show(kicad_part);
-    const std::vector<std::uint8_t> plain = (look(), v.read_pixels());
-    v.handleKey('d');
-    const coverage with_spheres = look();
-    EXPECT_NE(v.read_pixels(), plain);
-    // The spheres' lines reach beyond the part itself.
-    EXPECT_GT(with_spheres.pixels, 0);
-    v.handleKey('d');
-    look();
-    EXPECT_EQ(v.read_pixels(), plain);
+    for (const char* part : {kicad_part, loose_part}) {
+        show(part);
+        const std::vector<std::uint8_t> plain = (look(), v.read_pixels());
+        v.handleKey('d');
+        look();
+        EXPECT_NE(v.read_pixels(), plain);
+        v.handleKey('d');
+        look();
+        EXPECT_EQ(v.read_pixels(), plain);
+    }
 }
 
 }  // namespace

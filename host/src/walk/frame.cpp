@@ -167,8 +167,21 @@ void walker::visit_children(viewer& v, const std::vector<node*>& lights,
 
 void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside) {
     current(*c.n, *c.d);
-    if (c.d->kind == node_kind::shape) emit_shape(v, static_cast<shape_data&>(*c.d));
-    else visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
+    if (c.d->kind != node_kind::shape) {
+        visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
+        return;
+    }
+    // A shape at the top of the scene has no group whose sphere shows it
+    // (files of loose shapes, as CAD exports write them): its own shows.
+    if (depth_ == 0) {
+        const bounding_sphere& sphere = bounds(*c.n, *c.d);
+        if (!sphere.empty()) {
+            bounding_sphere in_eye = sphere;
+            in_eye.transform(eye);
+            v.draw_bounding_sphere(sphere, v.intersect_view_volume(in_eye));
+        }
+    }
+    emit_shape(v, static_cast<shape_data&>(*c.d));
 }
 
 void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
