@@ -24,9 +24,9 @@ const char usage[] =
     "usage: zendra-view [scene.wrl] [--size WxH] [--help]\n"
     "\n"
     "Shows a VRML97 world (the built-in demo without a file) in a window.\n"
-    "Drag with the left button to rotate, the middle one to zoom, the right\n"
-    "one to pan; arrows, Home, Page Up/Down, a z A Z , . r b d l t w are\n"
-    "key commands; Escape or q quits. Each sensor event is printed as\n"
+    "Drag with the left button to rotate, the middle one (or the wheel) to\n"
+    "zoom, the right one to pan; m changes the navigation mode, h shows\n"
+    "every key; Escape or q quits. Each sensor event is printed as\n"
     "  sensor <name> isOver=<0|1> isActive=<0|1> hitPoint=<x> <y> <z>\n"
     "Exit status: 0 when the window is closed, 1 when the file cannot be\n"
     "read or no window opens, 2 for bad arguments.\n";
