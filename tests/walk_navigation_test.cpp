@@ -118,8 +118,11 @@ TEST_F(walking, collision_nodes_decide_what_stops_the_avatar) {
         show(std::string(stairs_head) + c.wall);
         float lowest_z = 10.0f;
         for (const vec3f& p : walk_forward(30)) lowest_z = std::min(lowest_z, p.z);
-        if (c.stops) EXPECT_NEAR(lowest_z, -5.75f, 0.03f);
-        else EXPECT_LT(lowest_z, -7.0f);
+        if (c.stops) {
+            EXPECT_NEAR(lowest_z, -5.75f, 0.03f);
+        } else {
+            EXPECT_LT(lowest_z, -7.0f);
+        }
     }
 }
 
@@ -164,6 +167,19 @@ TEST_F(walking, a_kilometre_terrain_is_followed_at_the_scene_speed) {
     for (const vec3f& p : path) EXPECT_NEAR(p.y, 0.05f * p.x + 1.6f, 0.1f) << p.x;
 }
 
+TEST_F(walking, the_shape_count_is_the_pictures_alone) {
+    // Five shapes and a sky; picking and the collision pass draw them
+    // again without counting.
+    show(std::string(stairs_head) + plain_wall + "Background { skyColor 0 0 1 }\n");
+    EXPECT_EQ(v.shapes_drawn, 5);  // compiled
+    v.redraw();
+    EXPECT_EQ(v.shapes_drawn, 5);  // replayed
+    viewer::event_info move{viewer::mouse_move, 0, 32, 32};
+    v.input(&move);
+    v.handleKey(viewer::key_up);
+    EXPECT_EQ(v.shapes_drawn, 5);
+}
+
 TEST_F(walking, fly_has_no_gravity_and_examine_none_follow_the_type) {
     const struct {
         const char* type;
@@ -185,9 +201,14 @@ TEST_F(walking, fly_has_no_gravity_and_examine_none_follow_the_type) {
         const vec3f start = eye();
         v.handleKey(viewer::key_up);
         const vec3f moved = eye();
-        if (c.first == viewer::navigate_none) EXPECT_EQ(moved, start);
-        else EXPECT_NE(moved, start);
-        if (c.first == viewer::navigate_fly) EXPECT_NEAR(moved.y, 1.6f, 1e-4f);  // no falling
+        if (c.first == viewer::navigate_none) {
+            EXPECT_EQ(moved, start);
+        } else {
+            EXPECT_NE(moved, start);
+        }
+        if (c.first == viewer::navigate_fly) {
+            EXPECT_NEAR(moved.y, 1.6f, 1e-4f);  // no falling
+        }
         v.handleKey('m');
         EXPECT_EQ(v.navigation(), c.after_m);
     }

@@ -1,7 +1,7 @@
-// What a frame drew, for the status line: shapes counted as the walk hands
-// them over, primitives by OpenGL's own statistics where the driver has
-// them (GL_ARB_pipeline_statistics_query; each triangle, quad or polygon
-// counts once).
+// What a frame drew, for the status line: the shapes the viewer counted,
+// and primitives by OpenGL's own statistics where the driver has them
+// (GL_ARB_pipeline_statistics_query; each triangle, quad or polygon counts
+// once).
 #include <GL/freeglut.h>
 #include <GL/glext.h>
 
@@ -33,13 +33,7 @@ bool has_extension(const char* name) {
 
 }  // namespace
 
-long window_viewer::counted(long list) {
-    if (mode() == draw_mode) ++shapes_;
-    return list;
-}
-
 void window_viewer::start_counting() {
-    shapes_ = 0;
     if (!query_checked_) {
         query_checked_ = true;
         if (has_extension("GL_ARB_pipeline_statistics_query")) {
@@ -60,83 +54,12 @@ void window_viewer::start_counting() {
 }
 
 void window_viewer::stop_counting() {
-    shapes_shown_ = shapes_;
+    shapes_shown_ = shapes_drawn;
     if (!primitive_query_) return;
     queries.end(GL_PRIMITIVES_SUBMITTED_ARB);
     GLuint n = 0;
     queries.result(primitive_query_, GL_QUERY_RESULT, &n);
     primitives_shown_ = static_cast<long>(n);
 }
-
-long window_viewer::insert_reference(long existing_object) {
-    viewer::insert_reference(existing_object);
-    if (existing_object != background_list_) counted(0);
-    return 0;
-}
-
-long window_viewer::insert_background(
-    const std::vector<float>& groundAngle, const std::vector<color>& groundColor,
-    const std::vector<float>& skyAngle, const std::vector<color>& skyColor, const image& front,
-    const image& back, const image& left, const image& right, const image& top,
-    const image& bottom) {
-    const long list = viewer::insert_background(groundAngle, groundColor, skyAngle, skyColor,
-                                                front, back, left, right, top, bottom);
-    if (list) background_list_ = list;
-    return list;
-}
-
-long window_viewer::insert_box(const vec3f& size) { return counted(viewer::insert_box(size)); }
-
-long window_viewer::insert_cone(float height, float radius, bool bottom, bool side) {
-    return counted(viewer::insert_cone(height, radius, bottom, side));
-}
-
-long window_viewer::insert_cylinder(float height, float radius, bool bottom, bool side,
-                                    bool top) {
-    return counted(viewer::insert_cylinder(height, radius, bottom, side, top));
-}
-
-long window_viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& height,
-                                          std::int32_t xDimension, std::int32_t zDimension,
-                                          float xSpacing, float zSpacing,
-                                          const std::vector<color>& color,
-                                          const std::vector<vec3f>& normal,
-                                          const std::vector<vec2f>& texCoord) {
-    return counted(viewer::insert_elevation_grid(mask, height, xDimension, zDimension, xSpacing,
-                                                 zSpacing, color, normal, texCoord));
-}
-
-long window_viewer::insert_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
-                                     const std::vector<vec2f>& crossSection,
-                                     const std::vector<rotation>& orientation,
-                                     const std::vector<vec2f>& scale) {
-    return counted(viewer::insert_extrusion(mask, spine, crossSection, orientation, scale));
-}
-
-long window_viewer::insert_line_set(const std::vector<vec3f>& coord,
-                                    const std::vector<std::int32_t>& coordIndex,
-                                    bool colorPerVertex, const std::vector<color>& color,
-                                    const std::vector<std::int32_t>& colorIndex) {
-    return counted(viewer::insert_line_set(coord, coordIndex, colorPerVertex, color, colorIndex));
-}
-
-long window_viewer::insert_point_set(const std::vector<vec3f>& coord,
-                                     const std::vector<color>& color) {
-    return counted(viewer::insert_point_set(coord, color));
-}
-
-long window_viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
-                                 const std::vector<std::int32_t>& coordIndex,
-                                 const std::vector<color>& color,
-                                 const std::vector<std::int32_t>& colorIndex,
-                                 const std::vector<vec3f>& normal,
-                                 const std::vector<std::int32_t>& normalIndex,
-                                 const std::vector<vec2f>& texCoord,
-                                 const std::vector<std::int32_t>& texCoordIndex) {
-    return counted(viewer::insert_shell(mask, coord, coordIndex, color, colorIndex, normal,
-                                        normalIndex, texCoord, texCoordIndex));
-}
-
-long window_viewer::insert_sphere(float radius) { return counted(viewer::insert_sphere(radius)); }
 
 }  // namespace zendra::window

@@ -48,44 +48,6 @@ public:
     void show_message(const std::string& text);
     bool help_shown() const { return help_; }
 
-    // What the last frame drew, counted as the operations come: every
-    // geometry compiled or replayed is one shape (the background is none).
-    long insert_reference(long existing_object) override;
-    long insert_background(const std::vector<float>& groundAngle,
-                           const std::vector<color>& groundColor,
-                           const std::vector<float>& skyAngle,
-                           const std::vector<color>& skyColor, const image& front,
-                           const image& back, const image& left, const image& right,
-                           const image& top, const image& bottom) override;
-    long insert_box(const vec3f& size) override;
-    long insert_cone(float height, float radius, bool bottom, bool side) override;
-    long insert_cylinder(float height, float radius, bool bottom, bool side,
-                         bool top) override;
-    long insert_elevation_grid(unsigned int mask, const std::vector<float>& height,
-                               std::int32_t xDimension, std::int32_t zDimension,
-                               float xSpacing, float zSpacing,
-                               const std::vector<color>& color,
-                               const std::vector<vec3f>& normal,
-                               const std::vector<vec2f>& texCoord) override;
-    long insert_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
-                          const std::vector<vec2f>& crossSection,
-                          const std::vector<rotation>& orientation,
-                          const std::vector<vec2f>& scale) override;
-    long insert_line_set(const std::vector<vec3f>& coord,
-                         const std::vector<std::int32_t>& coordIndex, bool colorPerVertex,
-                         const std::vector<color>& color,
-                         const std::vector<std::int32_t>& colorIndex) override;
-    long insert_point_set(const std::vector<vec3f>& coord,
-                          const std::vector<color>& color) override;
-    long insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
-                      const std::vector<std::int32_t>& coordIndex,
-                      const std::vector<color>& color,
-                      const std::vector<std::int32_t>& colorIndex,
-                      const std::vector<vec3f>& normal,
-                      const std::vector<std::int32_t>& normalIndex,
-                      const std::vector<vec2f>& texCoord,
-                      const std::vector<std::int32_t>& texCoordIndex) override;
-    long insert_sphere(float radius) override;
 
     // Shows the browser's scene until the window is closed or Escape or q
     // is pressed. The browser must be attached to this viewer.
@@ -106,8 +68,6 @@ private:
     // The key p: the view as a line on standard output, for a Viewpoint
     // to be written from it (and for scripts that drive the window).
     void print_view();
-    // One more shape this frame, when the pass is the picture's.
-    long counted(long list);
     std::string viewpoint_description();
     void start_counting();
     void stop_counting();
@@ -121,9 +81,8 @@ private:
     bool help_ = false;
     std::string file_, title_, label_, message_;
     int pointer_x_ = 0, pointer_y_ = 0;
-    long shapes_ = 0, shapes_shown_ = 0;
+    long shapes_shown_ = 0;
     long primitives_shown_ = -1;
-    long background_list_ = 0;
     // The pipeline-statistics query that counts primitives (0: none).
     unsigned int primitive_query_ = 0;
     bool query_checked_ = false;

@@ -191,6 +191,7 @@ long viewer::insert_background(const std::vector<float>& groundAngle,
 
     if (list != 0) {
         glEndList();
+        background_list = static_cast<long>(list);  // its replays are no shapes
         // A name glGenLists hands out again belonged to a list already
         // deleted: textures still filed under it are bound by nothing.
         const auto stale = background_textures.find(static_cast<long>(list));

@@ -22,7 +22,12 @@ double viewer::frame_rate() { return 1.0 / frame_time; }
 
 long viewer::insert_reference(long existing_object) {
     glCallList(static_cast<GLuint>(existing_object));
+    if (existing_object != background_list) count_shape();
     return 0;
+}
+
+void viewer::count_shape() {
+    if (!select_mode && !active_probe) ++shapes_drawn;
 }
 
 void viewer::remove_object(long object) {
@@ -75,6 +80,7 @@ void viewer::redraw() {
     if (!gl_initialized) initialize();
     const double t0 = zendra::browser::current_time();
     reset_frame_state();
+    shapes_drawn = 0;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     if (browser()) browser()->render();
@@ -105,6 +111,7 @@ void viewer::end_geometry() {
 
 long viewer::open_geometry() {
     GLuint list = 0;
+    count_shape();
     if (!select_mode) {
         list = glGenLists(1);
         if (list != 0) glNewList(list, GL_COMPILE_AND_EXECUTE);

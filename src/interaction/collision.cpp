@@ -58,10 +58,10 @@ float viewer::probe_obstacle(const collision_probe& probe) {
     // Walls are solid in wireframe too.
     if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
+    active_probe = &probe;
     reset_frame_state();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    active_probe = &probe;
     browser()->render();
     active_probe = nullptr;
 

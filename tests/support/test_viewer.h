@@ -46,6 +46,7 @@ public:
     using viewer::wireframe;
     using viewer::zoom;
     using viewer::travel;
+    using viewer::shapes_drawn;
     using viewer::turn;
     using viewer::pan;
     using viewer::rotating;

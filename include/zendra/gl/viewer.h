@@ -318,6 +318,13 @@ protected:
     int render_selection_pass(int x, int window_y, const int* viewport, unsigned int* buffer,
                               int size);
 
+    // The geometries the last frame drew, compiled or replayed (the
+    // background is none), for a status display; the selection and
+    // collision passes count nothing.
+    long shapes_drawn = 0;
+    long background_list = 0;
+    void count_shape();
+
     // --- navigation modes and the collision pass ---
 
     navigation_mode nav_mode = navigate_examine;
