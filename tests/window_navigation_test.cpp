@@ -10,44 +10,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/navigation_scenes.h"
 #include "support/window_session.h"
 
 namespace {
 
 using namespace zendra::test::window;
+using zendra::test::kicad_part;
+using zendra::test::terrain;
 
 // The sky of every scene here; the model is whatever is not sky.
 constexpr unsigned long sky = 0x0000ff;
-
-const char kicad_part[] = R"(#VRML V2.0 utf8
-Background { skyColor 0 0 1 }
-Viewpoint { position 0.002 0.001 0.003 description "Front" }
-Transform {
-  translation 0.002 0.001 0
-  scale 0.001 0.001 0.001
-  children [
-    Shape {
-      appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0.2 0.2 0.2 } }
-      geometry Box { size 0.6 0.3 0.23 }
-    }
-    Transform { translation -0.25 0 0 children Shape {
-      appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0.9 0.9 0.9 } }
-      geometry Box { size 0.1 0.32 0.25 } } }
-  ]
-}
-)";
-
-std::string terrain() {
-    std::string heights;
-    for (int z = 0; z < 11; ++z)
-        for (int x = 0; x < 11; ++x)
-            heights += std::to_string(20.0 * std::sin(x * 0.7) * std::cos(z * 0.5)) + " ";
-    return "#VRML V2.0 utf8\nBackground { skyColor 0 0 1 }\n"
-           "Viewpoint { position 500 1200 2200 orientation 1 0 0 -0.615 description \"Hill\" }\n"
-           "Shape { appearance Appearance { material Material { diffuseColor 0 0 0 "
-           "emissiveColor 0 0.8 0 } } geometry ElevationGrid { xDimension 11 zDimension 11 "
-           "xSpacing 100 zSpacing 100 solid FALSE height [ " + heights + "] } }\n";
-}
 
 const char limited_box[] = R"(#VRML V2.0 utf8
 Background { skyColor 0 0 1 }
