@@ -8,9 +8,11 @@
 // It runs between frames, from input; the next frame clears and redraws
 // the whole buffer, so nothing of it shows.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/gl.h"
+#include "interaction/camera.h"
 #include "zendra/browser.h"
 #include "zendra/gl/viewer.h"
 
@@ -28,9 +30,23 @@ constexpr GLfloat far_depth = 1.0f;
 
 bounding_volume::intersection viewer::intersect_view_volume(
     const bounding_volume& volume) const {
-    // The probe looks where the user does not: nothing is culled.
-    if (active_probe) return bounding_volume::inside;
-    return zendra::viewer::intersect_view_volume(volume);
+    if (!active_probe) return zendra::viewer::intersect_view_volume(volume);
+    // The probe looks where the user does not: groups are tested against
+    // its box instead, from their spheres in the user's eye coordinates.
+    const auto* sphere = dynamic_cast<const bounding_sphere*>(&volume);
+    if (!sphere || sphere->maximized()) return bounding_volume::partial;
+    if (sphere->empty()) return bounding_volume::outside;
+    const collision_probe& p = *active_probe;
+    vec3f centre = sphere->center();
+    centre *= p.eye_to_world;
+    const vec3f offset = centre - p.origin;
+    const vec3f across = p.direction * p.up;
+    const float r = sphere->radius();
+    const float along = offset.dot(p.direction);
+    if (along < -r || along > p.depth + r || std::fabs(offset.dot(across)) > p.half_width + r ||
+        std::fabs(offset.dot(p.up)) > p.half_height + r)
+        return bounding_volume::outside;
+    return bounding_volume::partial;
 }
 
 void viewer::load_probe_view() {
@@ -43,10 +59,14 @@ void viewer::load_probe_view() {
     gluLookAt(p.origin.x, p.origin.y, p.origin.z, at.x, at.y, at.z, p.up.x, p.up.y, p.up.z);
 }
 
-float viewer::probe_obstacle(const collision_probe& probe) {
+float viewer::probe_obstacle(collision_probe probe) {
     if (!browser() || !gl_initialized || select_mode || active_probe) return nothing_found;
     if (!(probe.depth > 0.0f) || !(probe.half_width > 0.0f) || !(probe.half_height > 0.0f))
         return nothing_found;
+    // The walk places what it tests in the eye coordinates of the bound
+    // viewpoint's composite, scale left out.
+    const viewpoint_node& vp = browser()->active_viewpoint();
+    probe.eye_to_world = placement_of(frame_of(vp.navigation_matrix() * vp.viewpoint_matrix()));
 
     // The last frame's camera stays in the OpenGL state for whoever reads it.
     GLint viewport[4];

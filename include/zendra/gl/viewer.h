@@ -199,7 +199,7 @@ public:
     void set_navigation(navigation_mode m);
     static const char* navigation_name(navigation_mode m);
 
-    // Culling is off while the collision pass looks around the user.
+    // The collision pass culls against its own box, not the user's view.
     bounding_volume::intersection intersect_view_volume(
         const bounding_volume& volume) const override;
 
@@ -341,12 +341,15 @@ protected:
         float half_width = 0.0f;
         float half_height = 0.0f;
         float depth = 0.0f;
+        // The user's eye coordinates (in which the walk tests its groups)
+        // to the world's; probe_obstacle sets it.
+        mat4f eye_to_world;
     };
     // Renders what collides into a corner of the back buffer and gives the
     // distance from the origin to the nearest surface in the box, or a
     // negative value for none. While it runs mode() is collide_mode and
     // set_viewpoint loads the probe's view.
-    float probe_obstacle(const collision_probe& probe);
+    float probe_obstacle(collision_probe probe);
     // One stride of travel: moves `c` up to `length` along `direction`,
     // short of any wall; the distance moved.
     float advance(camera_frame& c, const vec3f& direction, float length,
