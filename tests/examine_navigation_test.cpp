@@ -155,6 +155,52 @@ TEST_F(examine, rotation_turns_about_the_model_and_pan_follows_the_pointer) {
     }
 }
 
+// A near red box and a far green one, side by side in the picture.
+const char near_and_far[] = R"(#VRML V2.0 utf8
+Background { skyColor 0 0 1 }
+Viewpoint { position 0 0 10 }
+Transform { translation -1.5 0 5 children Shape {
+  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }
+  geometry Box { size 0.5 0.5 0.5 } } }
+Transform { translation 8 0 -20 children Shape {
+  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } }
+  geometry Box { size 3 3 3 } } }
+)";
+
+TEST_F(examine, a_pan_drag_keeps_the_point_it_took_hold_of_under_the_pointer) {
+    show(near_and_far);
+    // Where each box is: the middle of its colour.
+    auto middle_of = [&](int channel) {
+        v.redraw();
+        const std::vector<std::uint8_t> rgba = v.read_pixels();
+        double x = 0;
+        int n = 0;
+        for (int i = 0; i < size * size; ++i) {
+            const std::uint8_t* p = &rgba[4 * i];
+            if (p[channel] > 200 && p[2] < 50 && p[channel == 0 ? 1 : 0] < 50) {
+                x += i % size;
+                ++n;
+            }
+        }
+        return n ? x / n : -1.0;
+    };
+    // Each dragged towards the middle, so that no edge cuts it.
+    const struct {
+        const char* what;
+        int channel;  // of the box held
+        int dx;
+    } cases[] = {{"the near box", 0, 15}, {"the far box", 1, -15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        v.handleKey(viewer::key_home);
+        const double at = middle_of(c.channel);
+        ASSERT_GE(at, 0.0);
+        const int grab = static_cast<int>(std::lround(at));
+        drag(2, grab, 50, grab + c.dx, 50);
+        EXPECT_NEAR(middle_of(c.channel) - at, c.dx, 1.5);
+    }
+}
+
 TEST_F(examine, up_moves_in_and_down_out_at_any_visibility_limit) {
     for (const char* limit : {"", "visibilityLimit 100", "visibilityLimit 150",
                               "visibilityLimit 1000"}) {

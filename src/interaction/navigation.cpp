@@ -50,6 +50,9 @@ const vec3f world_up(0.0f, 1.0f, 0.0f);
 // still finds it).
 constexpr float ground_column_per_radius = 0.5f;
 constexpr float ground_look_lift_per_radius = 0.5f;
+// The ray under the pointer is looked along in a box this fraction of the
+// scene's radius wide.
+constexpr float pointer_ray_width_per_radius = 0.002f;
 // A WALK or FLY move is looked at in at most this many strides.
 constexpr int most_strides = 16;
 
@@ -158,6 +161,7 @@ void viewer::handleButton(event_info* e) {
     case button_pan:
         change_cursor(cursor_pan);
         panning = true;
+        pan_depth = depth_under(e->x, e->y);
         break;
     default:
         return;
@@ -233,11 +237,35 @@ void viewer::zoom(float z) {
     request_redraw();
 }
 
+float viewer::depth_under(int x, int y) {
+    if (!browser()) return 0.0f;
+    const viewpoint_node& vp = browser()->active_viewpoint();
+    const camera_frame c = camera_of(vp);
+    const float slope = std::tan(0.5f * field_of_view(vp));
+    const float aspect = static_cast<float>(window_width) / static_cast<float>(window_height);
+    const vec3f ray = (c.forward() + c.right * (window_unit_x(x, window_width) * slope * aspect) +
+                       c.up * (window_unit_y(y, window_height) * slope))
+                          .normalize();
+    const scene_measure m = measure(*browser());
+    const float reach = m.radius > 0.0f ? m.radius : centre_distance_without_scene;
+    // A thin box along the ray, out past the far side of the scene.
+    collision_probe along;
+    along.origin = c.position;
+    along.direction = ray;
+    along.up = (c.up - ray * ray.dot(c.up)).normalize();
+    along.half_width = along.half_height = reach * pointer_ray_width_per_radius;
+    along.depth = 2.0f * reach + (c.position - m.centre).length();
+    const float distance = probe_obstacle(along);
+    return distance > 0.0f ? distance * ray.dot(c.forward()) : 0.0f;
+}
+
 void viewer::pan(float across, float up) {
     if (!browser()) return;
     const viewpoint_node& vp = browser()->active_viewpoint();
     const camera_frame c = camera_of(vp);
-    const float depth = examine_depth(c, measure(*browser()));
+    // The depth of what the pointer took hold of; else the centre's.
+    const float depth =
+        panning && pan_depth > 0.0f ? pan_depth : examine_depth(c, measure(*browser()));
     const float unit = units_per_pixel(depth, field_of_view(vp), window_height) *
                        static_cast<float>(window_height);
     // The camera goes the other way.

@@ -358,6 +358,11 @@ protected:
     void settle(camera_frame& c, const zendra::navigation_sizes& sizes,
                 const bounding_sphere& world);
     const collision_probe* active_probe = nullptr;
+    // How far ahead (along the view) the surface under the pointer lies,
+    // through a probe along the pointer's ray; 0 when there is none.
+    float depth_under(int x, int y);
+    // depth_under at the press that started a pan drag.
+    float pan_depth = 0.0f;
     // set_viewpoint's part while a probe is active.
     void load_probe_view();
 };
