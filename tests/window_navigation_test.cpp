@@ -75,6 +75,20 @@ protected:
         return changed_from(before);
     }
 
+    // Starts zendra-view on `scene` and waits for its first frame: the
+    // window holds sky (a window not drawn yet is white) and has settled.
+    bool start(const std::string& name, const std::string& scene) {
+        if (!start_view({write_scene(name, scene)})) return false;
+        picture previous, now;
+        return wait_for([&] {
+            previous = now;
+            now = screenshot();
+            return !now.empty() && now == previous &&
+                   std::any_of(now.begin(), now.end(),
+                               [](unsigned long p) { return (p & 0xffffff) == sky; });
+        });
+    }
+
     void drag(int button, int x0, int y0, int x1, int y1) {
         move_to(x0, y0);
         x("xdotool mousedown " + std::to_string(button));
@@ -111,8 +125,8 @@ TEST_F(window_navigation, drag_and_wheel_zoom_keep_the_model_in_view_and_home_re
     } cases[] = {{"part", kicad_part}, {"terrain", terrain()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(start_view({write_scene(std::string(c.what) + ".wrl", c.scene)}));
-        const picture first = changed_from({});
+        ASSERT_TRUE(start(std::string(c.what) + ".wrl", c.scene));
+        const picture first = screenshot();
         const coverage start = model_in(first);
         ASSERT_GT(start.pixels, 50);
 
@@ -136,8 +150,7 @@ TEST_F(window_navigation, drag_and_wheel_zoom_keep_the_model_in_view_and_home_re
 }
 
 TEST_F(window_navigation, a_pan_drag_moves_the_model_with_the_pointer) {
-    ASSERT_TRUE(start_view({write_scene("part.wrl", kicad_part)}));
-    changed_from({});
+    ASSERT_TRUE(start("part.wrl", kicad_part));
     // Small enough that no edge cuts it.
     const coverage small = model_in(after([&] {
         move_to(100, 100);
@@ -154,19 +167,18 @@ TEST_F(window_navigation, up_moves_in_for_any_visibility_limit) {
         SCOPED_TRACE(limit);
         std::string scene = limited_box;
         scene.replace(scene.find("LIMIT"), 5, limit);
-        ASSERT_TRUE(start_view({write_scene("box.wrl", scene)}));
-        const coverage start = model_in(changed_from({}));
+        ASSERT_TRUE(start("box.wrl", scene));
+        const coverage first = model_in(screenshot());
         const coverage nearer = model_in(after([&] { key("Up"); }));
-        EXPECT_GT(nearer.pixels, start.pixels);
+        EXPECT_GT(nearer.pixels, first.pixels);
         const coverage farther = model_in(after([&] { key("Down Down"); }));
-        EXPECT_LT(farther.pixels, start.pixels);
+        EXPECT_LT(farther.pixels, first.pixels);
         view_.reset();
     }
 }
 
 TEST_F(window_navigation, walk_keeps_the_eye_above_a_step_and_stops_at_a_wall) {
-    ASSERT_TRUE(start_view({write_scene("hall.wrl", step_and_wall)}));
-    changed_from({});
+    ASSERT_TRUE(start("hall.wrl", step_and_wall));
     float px = 0, py = 0, pz = 0;
     ASSERT_TRUE(printed_view(px, py, pz));
     EXPECT_NEAR(pz, 3.0f, 1e-3f);
@@ -184,8 +196,8 @@ TEST_F(window_navigation, walk_keeps_the_eye_above_a_step_and_stops_at_a_wall) {
 }
 
 TEST_F(window_navigation, help_comes_and_goes_and_status_and_title_show) {
-    ASSERT_TRUE(start_view({write_scene("hall.wrl", step_and_wall)}));
-    const picture plain = changed_from({});
+    ASSERT_TRUE(start("hall.wrl", step_and_wall));
+    const picture plain = screenshot();
     // The status line: text on its strip, more than its panel and the sky.
     // The status line: white text on its panel.
     int width = 0;
@@ -209,8 +221,8 @@ TEST_F(window_navigation, help_comes_and_goes_and_status_and_title_show) {
 }
 
 TEST_F(window_navigation, d_shows_bounding_spheres_on_a_millimetre_part) {
-    ASSERT_TRUE(start_view({write_scene("part.wrl", kicad_part)}));
-    const picture plain = changed_from({});
+    ASSERT_TRUE(start("part.wrl", kicad_part));
+    const picture plain = screenshot();
     ASSERT_GT(model_in(plain).pixels, 50);
     const picture spheres = after([&] { key("d"); });
     EXPECT_NE(spheres, plain);
