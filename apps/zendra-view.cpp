@@ -2,8 +2,10 @@
 // events that picking produces, one line each, for people and scripts.
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <exception>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -82,6 +84,16 @@ void print_sensor_event(const zendra::sensor_event& e) {
               << ' ' << e.hit_point.y << ' ' << e.hit_point.z << std::endl;
 }
 
+// " (12.3 MB) ", or " " when the size is unknown.
+std::string file_size(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff bytes = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (bytes < 0) return " ";
+    char text[32];
+    std::snprintf(text, sizeof text, " (%.1f MB) ", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
 // What the label at the pointer says over a sensor: its description
 // where it has one (an Anchor's), else its name.
 std::string sensor_label(const zendra::sensor_event& e) {
@@ -123,15 +135,19 @@ int main(int argc, char** argv) {
         // for whatever it gives back to the viewer.
         zendra::window::window_viewer view(title, o.width, o.height);
         zendra::browser browser;
-        browser.attach(&view);
         view.set_file_name(o.file);
         if (!world) {
-            view.show_message("Loading " + o.file + " ...");
-            if (!read()) return exit_failure;
+            // Read aside, the window meanwhile saying so; the browser is
+            // attached only once the scene is whole.
+            auto loading = std::async(std::launch::async, read);
+            const bool open = view.show_while("Loading " + o.file + file_size(o.file) + "...", [&] {
+                return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+            if (!loading.get()) return exit_failure;
+            if (!open) return 0;
         }
-        view.show_message("Preparing the scene...");
+        browser.attach(&view);
         browser.set_scene(world);
-        view.show_message("");
         browser.on_sensor_event(print_sensor_event);
         browser.on_sensor_event([&view](const zendra::sensor_event& e) {
             view.show_label(e.is_over ? sensor_label(e) : std::string());

@@ -220,6 +220,54 @@ TEST_F(window_navigation, help_comes_and_goes_and_status_and_title_show) {
     EXPECT_TRUE(wait_for([&] { return full_screenshot() != before; }));
 }
 
+TEST_F(window_navigation, a_large_file_says_it_is_loading_until_its_scene_shows) {
+    // Some 40 MB of points: long enough to read that the window says so.
+    std::string scene = "#VRML V2.0 utf8\nBackground { skyColor 0 0 1 }\n"
+                        "Shape { geometry PointSet { coord Coordinate { point [\n";
+    const std::string row = "0.12345 0.23456 0.34567,\n";
+    scene.reserve(1600000 * row.size() + 100);
+    for (int i = 0; i < 1600000; ++i) scene += row;
+    scene += "] } } }\n";
+    ASSERT_TRUE(start_view({write_scene("big.wrl", scene)}));
+    scene.clear();
+
+    // White text on black in the middle of the window while it loads; the
+    // sky once the scene is drawn.
+    bool loading_seen = false, sky_seen = false;
+    ASSERT_TRUE(wait_for([&] {
+        const picture p = screenshot();
+        if (p.empty()) return false;
+        sky_seen = std::any_of(p.begin(), p.end(),
+                               [](unsigned long c) { return (c & 0xffffff) == sky; });
+        if (!sky_seen && std::count(p.begin(), p.end(), 0xffffffUL) > 20 &&
+            std::count(p.begin(), p.end(), 0UL) > static_cast<long>(p.size() / 2))
+            loading_seen = true;
+        return sky_seen;
+    }));
+    EXPECT_TRUE(loading_seen);
+}
+
+TEST_F(window_navigation, the_sensor_under_the_pointer_is_named_beside_it) {
+    ASSERT_TRUE(start("touch.wrl", R"(#VRML V2.0 utf8
+Background { skyColor 0 0 1 }
+Viewpoint { position 0 0 10 }
+Group { children [ DEF Door TouchSensor {}
+  Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }
+          geometry Box { size 3 3 3 } } ] }
+)"));
+    // The label's pale yellow, seen nowhere in the scene itself.
+    auto label_pixels = [](const picture& p) {
+        return std::count_if(p.begin(), p.end(), [](unsigned long c) {
+            const unsigned long r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+            return r > 0xe0 && g > 0xe0 && b > 0xa0 && b < 0xf0;
+        });
+    };
+    EXPECT_EQ(label_pixels(screenshot()), 0);
+    const picture over = after([&] { move_to(80, 80); });
+    EXPECT_GT(label_pixels(over), 100);
+    EXPECT_EQ(label_pixels(after([&] { move_to(5, 5); })), 0);
+}
+
 TEST_F(window_navigation, d_shows_bounding_spheres_on_a_millimetre_part) {
     ASSERT_TRUE(start("part.wrl", kicad_part));
     const picture plain = screenshot();

@@ -47,13 +47,17 @@ const std::vector<std::string> help{
 };
 
 // One panel: a translucent rectangle with lines of text, its top left
-// corner at (x, y) in pixels from the bottom left of the window.
-void panel(const std::vector<std::string>& lines, int x, int top, const float (&fill)[4],
-           const float (&ink)[3]) {
+// corner at (x, top) in pixels from the bottom left of a window `width`
+// by `height`, moved in where it would stick out: text whose start lies
+// outside the window is not drawn at all.
+void panel(const std::vector<std::string>& lines, int x, int top, int width, int height,
+           const float (&fill)[4], const float (&ink)[3]) {
     std::size_t longest = 0;
     for (const std::string& l : lines) longest = std::max(longest, l.size());
     const int w = static_cast<int>(longest) * char_width + 2 * margin;
     const int h = static_cast<int>(lines.size()) * line_height + margin;
+    x = std::max(std::min(x, width - w), 0);
+    top = std::min(std::max(top, h), height);
     glColor4fv(fill);
     glRecti(x, top - h, x + w, top);
     glColor3fv(ink);
@@ -110,14 +114,16 @@ void draw_overlay(const overlay_content& c, int width, int height) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    if (!c.status.empty()) panel({c.status}, 0, line_height + margin, panel_rgba, text_rgb);
-    if (c.help) panel(help, 0, height, panel_rgba, text_rgb);
+    if (!c.status.empty())
+        panel({c.status}, 0, line_height + margin, width, height, panel_rgba, text_rgb);
+    if (c.help) panel(help, 0, height, width, height, panel_rgba, text_rgb);
     if (!c.label.empty())
-        panel({c.label}, c.label_x + label_offset, height - c.label_y - label_offset,
-              label_rgba, label_text_rgb);
+        panel({c.label}, c.label_x + label_offset, height - c.label_y - label_offset, width,
+              height, label_rgba, label_text_rgb);
     if (!c.message.empty()) {
         const int w = static_cast<int>(c.message.size()) * char_width + 2 * margin;
-        panel({c.message}, (width - w) / 2, (height + line_height) / 2, panel_rgba, text_rgb);
+        panel({c.message}, (width - w) / 2, (height + line_height) / 2, width, height,
+              panel_rgba, text_rgb);
     }
 
     glMatrixMode(GL_MODELVIEW);

@@ -4,10 +4,13 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include "zendra/browser.h"
 #include "zendra/node.h"
@@ -46,6 +49,11 @@ constexpr int cursor_shapes[] = {
 constexpr unsigned char key_escape = 27;
 constexpr unsigned char help_keys[] = {'h', '?'};
 constexpr unsigned char key_print_view = 'p';
+// A long wait says so after quiet_wait, then again every progress_interval;
+// the end of the wait is noticed within finish_poll.
+constexpr auto quiet_wait = std::chrono::milliseconds(300);
+constexpr auto progress_interval = std::chrono::milliseconds(200);
+constexpr auto finish_poll = std::chrono::milliseconds(5);
 // freeglut reports the wheel as these buttons, one press a notch.
 constexpr int wheel_away = 3;
 constexpr int wheel_towards = 4;
@@ -118,6 +126,8 @@ void window_viewer::change_cursor(cursor_style style) {
 }
 
 void window_viewer::redraw() {
+    // Before a scene is given nothing clears the frame for the message.
+    if (!browser()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     start_counting();
     viewer::redraw();
 }
@@ -182,6 +192,29 @@ void window_viewer::print_view() {
               << " orientation " << orientation.x << ' ' << orientation.y << ' '
               << orientation.z << ' ' << orientation.angle << " mode "
               << navigation_name(navigation()) << std::endl;
+}
+
+bool window_viewer::show_while(const std::string& text, const std::function<bool()>& finished) {
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    auto next_message = start + quiet_wait;  // a short wait shows nothing
+    bool open = true, shown = false;
+    while (!finished()) {
+        if (open && glutGetWindow() != window_) open = false;  // closed by the user
+        const auto now = clock::now();
+        if (open && now >= next_message) {
+            char elapsed[32];
+            std::snprintf(elapsed, sizeof elapsed, " %.0f s",
+                          std::chrono::duration<double>(now - start).count());
+            show_message(text + elapsed);
+            shown = true;
+            next_message = now + progress_interval;
+        }
+        std::this_thread::sleep_for(finish_poll);
+    }
+    if (open && glutGetWindow() != window_) open = false;
+    if (open && shown) show_message("");
+    return open;
 }
 
 void window_viewer::toggle_help() {

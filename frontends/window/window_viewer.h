@@ -6,6 +6,7 @@
 // time; all of it runs on the thread that calls run().
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "window/overlay.h"
@@ -46,6 +47,10 @@ public:
     // A message in the middle of the window, shown at once (the window's
     // events are handled meanwhile); empty hides it.
     void show_message(const std::string& text);
+    // Waits until `finished` returns true; past a moment, shows `text` and
+    // the seconds gone by, a few times a second. False when the user
+    // closed the window meanwhile (`finished` is still waited for).
+    bool show_while(const std::string& text, const std::function<bool()>& finished);
     bool help_shown() const { return help_; }
 
 
