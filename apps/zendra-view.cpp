@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <chrono>
 #include <exception>
-#include <fstream>
 #include <future>
 #include <iostream>
 #include <memory>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "window/window_viewer.h"
 #include "zendra/browser.h"
@@ -84,13 +86,12 @@ void print_sensor_event(const zendra::sensor_event& e) {
               << ' ' << e.hit_point.y << ' ' << e.hit_point.z << std::endl;
 }
 
-// " (12.3 MB) ", or " " when the size is unknown.
+// " (12.3 MB) " for a plain file, else " "; the file is not opened.
 std::string file_size(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff bytes = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (bytes < 0) return " ";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return " ";
     char text[32];
-    std::snprintf(text, sizeof text, " (%.1f MB) ", static_cast<double>(bytes) / 1e6);
+    std::snprintf(text, sizeof text, " (%.1f MB) ", static_cast<double>(st.st_size) / 1e6);
     return text;
 }
 
@@ -126,8 +127,9 @@ int main(int argc, char** argv) {
         if (result.ok()) world = result.scene;
         return result.ok();
     };
+    // (Asked without opening it: a pipe would wait for its writer here.)
     if (o.file.empty()) world = zendra::make_demo_scene();
-    else if (!std::ifstream(o.file) && !read()) return exit_failure;
+    else if (access(o.file.c_str(), R_OK) != 0 && !read()) return exit_failure;
 
     try {
         const std::string title = "zendra-view" + (o.file.empty() ? "" : ": " + o.file);

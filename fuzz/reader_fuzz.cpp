@@ -13,7 +13,10 @@ namespace {
 
 // Relative urls in the input resolve under a directory that does not exist,
 // so an input can name other files but the run never depends on the disk.
-constexpr const char* world_name = "/nonexistent-fuzz-world/input.wrl";
+#ifndef ZENDRA_FUZZ_WORLD_NAME
+#define ZENDRA_FUZZ_WORLD_NAME "input.wrl"
+#endif
+constexpr const char* world_name = "/nonexistent-fuzz-world/" ZENDRA_FUZZ_WORLD_NAME;
 
 }  // namespace
 

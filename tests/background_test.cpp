@@ -2,6 +2,8 @@
 // reaches OpenGL and the frame buffer with one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -58,6 +60,16 @@ TEST(BackgroundGeometry, SpherePointsFollowPolarAngleFromZenithAndAzimuthFromX) 
         {pi / 4, pi / 4, {0.5f, std::sqrt(0.5f), 0.5f}},
     };
     for (const auto& c : cases) expect_near(sphere_point(c.azimuth, c.polar), c.point, "sphere point");
+}
+
+TEST(BackgroundGeometry, TheRadiusStaysInsideANearFarPlane) {
+    const struct {
+        float z_far, radius;
+    } cases[] = {
+        {30000, 1000}, {1200, 1000}, {500, 450}, {2, 1.8f}, {0, 1000}, {-5, 1000},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(background_draw_radius(c.z_far), c.radius) << "far " << c.z_far;
 }
 
 TEST(BackgroundGeometry, ClearColourIsTheLastSkyColourOrBlack) {
@@ -255,14 +267,20 @@ TEST(BackgroundCalls, BandsAreCompiledInOneListAroundTheClear) {
     const long list = bg.insert(v);
     ASSERT_NE(list, 0);
     const std::vector<std::string> names = rec.names();
-    ASSERT_GE(names.size(), 4u);
-    EXPECT_EQ(names[0], "glGenLists");
-    EXPECT_EQ(rec.calls()[1].name, "glNewList");
-    EXPECT_EQ(rec.calls()[1].args, (std::vector<double>{double(list), GL_COMPILE_AND_EXECUTE}));
-    EXPECT_EQ(names[2], "glClearColor");
-    EXPECT_EQ(names[3], "glClear");
-    EXPECT_EQ(names.back(), "glEndList");
+    // The radius is applied outside the list, so that a replay can choose
+    // it for the far plane of its own frame.
+    const auto opened = std::find(names.begin(), names.end(), "glGenLists");
+    ASSERT_GE(names.end() - opened, 4);
+    const std::size_t at = static_cast<std::size_t>(opened - names.begin());
     EXPECT_EQ(rec.named("glScalef").at(0).args, (std::vector<double>{1000, 1000, 1000}));
+    EXPECT_LT(std::find(names.begin(), names.end(), "glScalef"), opened);
+    EXPECT_EQ(rec.calls()[at + 1].name, "glNewList");
+    EXPECT_EQ(rec.calls()[at + 1].args,
+              (std::vector<double>{double(list), GL_COMPILE_AND_EXECUTE}));
+    EXPECT_EQ(names[at + 2], "glClearColor");
+    EXPECT_EQ(names[at + 3], "glClear");
+    EXPECT_EQ(*std::find(names.rbegin(), names.rend(), "glEndList"), "glEndList");
+    EXPECT_EQ(names.back(), "glPopMatrix");
 
     // Two sky bands, then one ground band, 8 quadrilaterals each; a colour
     // before the first and the third corner of each.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,36 +33,46 @@ void expect_calls(const std::vector<gl_call>& actual, const std::vector<expected
     }
 }
 
-std::vector<expected_call> frame_reset(bool lighting) {
+std::vector<expected_call> frame_reset(bool lighting, bool wireframe) {
     std::vector<expected_call> calls = {
         {"glDisable", {GL_FOG}},       {"glDisable", {GL_TEXTURE_2D}},
         {"glEnable", {GL_CULL_FACE}},  {"glFrontFace", {GL_CCW}},
         {"glCullFace", {GL_BACK}},
     };
-    if (lighting) calls.push_back({"glEnable", {GL_LIGHTING}});
+    calls.push_back({lighting ? "glEnable" : "glDisable", {GL_LIGHTING}});
+    calls.push_back({"glPolygonMode", {GL_FRONT_AND_BACK, double(wireframe ? GL_LINE : GL_FILL)}});
     calls.push_back({"glDisable", {GL_COLOR_MATERIAL}});
     calls.push_back({"glDisable", {GL_BLEND}});
     calls.push_back({"glShadeModel", {GL_SMOOTH}});
-    for (int i = 0; i < 8; ++i) calls.push_back({"glDisable", {double(GL_LIGHT0 + i)}});
+    calls.push_back({"glColor4f", {1, 1, 1, 1}});
+    calls.push_back({"glMatrixMode", {GL_TEXTURE}});
+    calls.push_back({"glLoadIdentity", {}});
     calls.push_back({"glMatrixMode", {GL_MODELVIEW}});
+    for (int i = 0; i < 8; ++i) calls.push_back({"glDisable", {double(GL_LIGHT0 + i)}});
     calls.push_back({"glLoadIdentity", {}});
     return calls;
 }
 
 TEST(CoreFrame, RedrawResetsTheFrameStateBeforeTheWalk) {
     for (bool lighting : {true, false}) {
-        test_viewer v(32, 32);
-        lambda_browser b;
-        b.attach(&v);
-        v.redraw();  // the one-time set-up comes first; look at a later frame
-        v.lighting_enabled = lighting;
-        gl_recorder rec;
-        b.walk = [&](zendra::viewer&) { glFlush(); };
-        v.redraw();
-        const std::vector<expected_call> expected = frame_reset(lighting);
-        expect_calls(rec.calls(), expected, lighting ? "lighting on" : "lighting off");
-        ASSERT_GT(rec.calls().size(), expected.size());
-        EXPECT_EQ(rec.calls()[expected.size()].name, "glFlush") << "the walk follows the reset";
+        for (bool wireframe : {false, true}) {
+            test_viewer v(32, 32);
+            lambda_browser b;
+            b.attach(&v);
+            v.redraw();  // the one-time set-up comes first; look at a later frame
+            v.lighting_enabled = lighting;
+            v.wireframe = wireframe;
+            gl_recorder rec;
+            b.walk = [&](zendra::viewer&) { glFlush(); };
+            v.redraw();
+            const std::vector<expected_call> expected = frame_reset(lighting, wireframe);
+            const std::string what = std::string(lighting ? "lighting on" : "lighting off") +
+                                     (wireframe ? ", wireframe" : ", filled");
+            expect_calls(rec.calls(), expected, what.c_str());
+            ASSERT_GT(rec.calls().size(), expected.size());
+            EXPECT_EQ(rec.calls()[expected.size()].name, "glFlush")
+                << "the walk follows the reset";
+        }
     }
 }
 
@@ -205,7 +216,7 @@ TEST(CoreGeometryBracket, DrawPassCompilesAndExecutesAList) {
     expect_calls(calls,
                  {{"glGenLists", {1}},
                   {"glNewList", {double(list), GL_COMPILE_AND_EXECUTE}},
-                  {"glPushAttrib", {GL_ENABLE_BIT}}},
+                  {"glPushAttrib", {GL_ENABLE_BIT | GL_CURRENT_BIT}}},
                  "opening");
     const std::vector<expected_call> closing = {
         {"glPopAttrib", {}},          {"glCullFace", {GL_BACK}},
@@ -232,6 +243,54 @@ TEST(CoreGeometryBracket, DrawPassCompilesAndExecutesAList) {
 
     v.remove_object(list);
     EXPECT_FALSE(glIsList(GLuint(list)));
+}
+
+// A geometry that throws while it draws (memory running out) leaves no
+// list open, no attribute level pushed and no primitive begun, in either
+// pass, and the next geometry compiles as usual.
+class throwing_geometry_viewer : public test_viewer {
+public:
+    using test_viewer::test_viewer;
+    GLuint list_seen = 0;
+
+    void throw_while_drawing() {
+        geometry_scope bracket(*this);
+        GLint index = 0;
+        glGetIntegerv(GL_LIST_INDEX, &index);
+        list_seen = static_cast<GLuint>(index);
+        glEnable(GL_TEXTURE_2D);
+        glBegin(GL_TRIANGLES);
+        glVertex3f(0, 0, 0);
+        throw std::bad_alloc();
+    }
+};
+
+TEST(CoreGeometryBracket, AGeometryThatThrowsLeavesNothingOpen) {
+    for (bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "selection pass" : "draw pass");
+        throwing_geometry_viewer v(16, 16);
+        v.select_mode = pick;
+        glDisable(GL_TEXTURE_2D);
+        GLint attrib_depth = 0;
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attrib_depth);
+        EXPECT_THROW(v.throw_while_drawing(), std::bad_alloc);
+        EXPECT_EQ(v.list_seen != 0, !pick);
+        GLint index = -1, depth = -1;
+        glGetIntegerv(GL_LIST_INDEX, &index);
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+        EXPECT_EQ(index, 0) << "no list is being compiled";
+        EXPECT_EQ(depth, attrib_depth);
+        if (!pick) {
+            EXPECT_FALSE(glIsList(v.list_seen)) << "the half-made list is gone";
+        }
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "the bracket gave the enables back";
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const long next = v.insert_box(zendra::vec3f(1, 1, 1));
+        EXPECT_EQ(next != 0, !pick);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        if (next) v.remove_object(next);
+    }
 }
 
 TEST(CoreGeometryBracket, SelectionPassDrawsAtOnceAndKeepsNothing) {

@@ -168,11 +168,13 @@ TEST_F(ObjectFrame, AnEndWithoutABeginIsIgnored) {
     v.redraw();
 }
 
-TEST_F(ObjectFrame, FirstObjectSwitchesVetoedLightingOff) {
+// Lighting is the frame reset's: shapes before any object (top-level
+// shapes) see the toggle, and objects leave lighting as they find it.
+TEST_F(ObjectFrame, TheFrameResetDecidesLightingAndObjectsKeepIt) {
     for (bool lighting : {true, false}) {
         v.lighting_enabled = lighting;
         b.walk = [&](zendra::viewer& vw) {
-            glEnable(GL_LIGHTING);
+            EXPECT_EQ(bool(glIsEnabled(GL_LIGHTING)), lighting) << "before any object";
             vw.begin_object("first", false);
             EXPECT_EQ(bool(glIsEnabled(GL_LIGHTING)), lighting) << "first, lighting " << lighting;
             vw.end_object();

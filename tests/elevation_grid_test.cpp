@@ -239,9 +239,9 @@ TEST(ElevationGridCalls, FlatThreeByThreeGeneratesDoubledInteriorNormals) {
     }
 }
 
-// Per-cell colours and normals: one entry per quadrilateral, issued before
-// the lower point of the cell's left column; the last column keeps the
-// row's last cell. Per point: entry i * xDimension + j.
+// Per-cell colours and normals: one entry per quadrilateral, issued once
+// before its four corners, which no other cell shares. Per point: entry
+// i * xDimension + j on a strip of lower and upper points.
 TEST(ElevationGridCalls, PerCellAndPerPointValues) {
     struct layout_case {
         const char* name;
@@ -269,10 +269,10 @@ TEST(ElevationGridCalls, PerCellAndPerPointValues) {
         EXPECT_EQ(r.count("glNormal3fv"), per_point ? 12u : 4u);
         for (std::size_t i = 0; i < 2; ++i) {
             const auto& verts = r.strips[i].vertices;
-            ASSERT_EQ(verts.size(), 6u);
+            EXPECT_EQ(r.strips[i].mode, per_point ? GL_QUAD_STRIP : GL_QUADS);
+            ASSERT_EQ(verts.size(), per_point ? 6u : 8u);
             for (std::size_t n = 0; n < verts.size(); ++n) {
-                const std::size_t column = n / 2;
-                const std::size_t cell = i * 2 + std::min<std::size_t>(column, 1);
+                const std::size_t cell = i * 2 + n / 4;
                 const double want = per_point ? static_cast<double>(entry_of(verts[n])) : cell;
                 EXPECT_EQ(verts[n].color.x, want) << "strip " << i << " vertex " << n;
                 EXPECT_EQ(verts[n].normal.z, want) << "strip " << i << " vertex " << n;
@@ -367,7 +367,7 @@ const short_case short_cases[] = {
     {"short per-point normals", smooth, 3, 3, 9, 9, 8, 9, 2, 6, true, false, true},
     {"short texture coordinates", smooth, 3, 3, 9, 9, 9, 8, 2, 6, true, true, false},
     {"short per-cell colours and normals", faceted, 3, 3, 9, 3, 3, 0, 2, 6, false, false, false},
-    {"per-cell arrays with spare entries", faceted, 3, 3, 9, 5, 5, 0, 2, 6, true, true, false},
+    {"per-cell arrays with spare entries", faceted, 3, 3, 9, 5, 5, 0, 2, 8, true, true, false},
     {"huge rows, few heights", smooth, 2, std::numeric_limits<std::int32_t>::max(), 6, 6, 6, 6, 2, 4,
      true, true, true},
     {"huge columns, few heights", smooth, std::numeric_limits<std::int32_t>::max(), 2, 6, 6, 6, 6, 0, 0,

@@ -45,6 +45,30 @@ std::vector<vec3f> placed_points(const std::vector<vec2f>& section,
 
 // --- arithmetic ---
 
+TEST(ExtrusionSize, SurfacesPastTheLimitAreRefusedBeforeAnyAllocation) {
+    const std::size_t limit = gl::max_extrusion_points;
+    const struct {
+        std::size_t spine, section;
+        bool fits;
+    } cases[] = {
+        {2, 5, true}, {0, 0, true}, {limit, 1, true}, {limit + 1, 1, false},
+        {1 << 11, 1 << 11, true}, {(1 << 11) + 1, 1 << 11, false},
+        {30000, 30000, false}, {std::size_t(-1), 2, false}, {2, std::size_t(-1), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gl::extrusion_fits(c.spine, c.section), c.fits) << c.spine << " x " << c.section;
+
+    // Through the viewer: nothing drawn, no list made, the shape ended.
+    test_viewer v(16, 16);
+    const std::vector<vec3f> spine(30000, vec3f(0, 0, 0));
+    const std::vector<vec2f> section(30000, vec2f(1, 0));
+    gl_recorder rec;
+    EXPECT_EQ(v.insert_extrusion(ccw | solid | both_caps, spine, section, {}, {}), 0);
+    EXPECT_EQ(rec.count("glNewList"), 0u);
+    EXPECT_EQ(rec.count("glVertex3fv"), 0u);
+    EXPECT_EQ(rec.count("glLoadIdentity"), 1u);
+}
+
 TEST(ExtrusionSides, DefaultExtrusionPairNormals) {
     const std::vector<vec3f> points = placed_points(default_section, default_spine);
     const vec3f expected[] = {{2, 0, 0}, {0, 0, -2}, {-2, 0, 0}, {0, 0, 2}, {0, 0, 2}};

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "appearance/fog.h"
 #include "core/gl.h"
 #include "support/gl_recorder.h"
 #include "support/test_viewer.h"
@@ -40,6 +42,7 @@ TEST(FogCalls, OnlyTheExactExponentialNameGivesExponentialFog) {
                 {"glEnable", {GL_FOG}},
                 {"glFogf", {GL_FOG_START, 1.5}},
                 {"glFogf", {GL_FOG_END, range}},
+                {"glFogf", {GL_FOG_DENSITY, zendra::gl::exponential_fog_density(range)}},
                 {"glFogi", {GL_FOG_MODE, double(c.mode)}},
                 {"glFogfv", {GL_FOG_COLOR, 0.25, 0.5, 0.75, 1}},
             };
@@ -113,11 +116,31 @@ TEST_F(FoggedBoxes, FogColourIsWhatFadesIn) {
     EXPECT_NEAR(far[2], 83, 6);
 }
 
-TEST_F(FoggedBoxes, ExponentialFogFollowsTheContextDensity) {
-    draw([](zendra::viewer& vw) { vw.set_fog(color(0, 0, 0), 20, "EXPONENTIAL"); });
-    // e^(-2.75) of white: the range has no part in it.
-    EXPECT_NEAR(near_red(), 16, 4);
-    EXPECT_EQ(far_red(), 0);
+// Exponential fog is as thick at the visibility range as linear fog: a
+// world in metres is not fogged out after a few metres.
+TEST_F(FoggedBoxes, ExponentialFogThicknessFollowsTheVisibilityRange) {
+    const struct {
+        float range;
+        int near_red, far_red;  // white through e^(-ln 256 * depth / range)
+    } cases[] = {
+        {20, 119, 5},     // the near face at 2.75, the far one at 14
+        {200, 236, 173},
+        {14, 85, 1},      // the far face at the range: no more than linear fog leaves
+    };
+    for (const auto& c : cases) {
+        draw([&](zendra::viewer& vw) { vw.set_fog(color(0, 0, 0), c.range, "EXPONENTIAL"); });
+        EXPECT_NEAR(near_red(), c.near_red, 8) << "range " << c.range;
+        EXPECT_NEAR(far_red(), c.far_red, 8) << "range " << c.range;
+    }
+}
+
+TEST(FogDensity, LeavesUnderOneColourStepAtTheRangeAndNothingForNoRange) {
+    for (float range : {0.5f, 14.0f, 1000.0f}) {
+        const float density = zendra::gl::exponential_fog_density(range);
+        EXPECT_NEAR(std::exp(-density * range), zendra::gl::fog_remainder, 1e-6) << range;
+    }
+    for (float range : {0.0f, -3.0f, std::nanf("")})
+        EXPECT_EQ(zendra::gl::exponential_fog_density(range), 0.0f) << range;
 }
 
 TEST_F(FoggedBoxes, TheFrameAfterAFoggedOneIsClear) {

@@ -234,21 +234,14 @@ TEST_F(keys, wireframe_draws_compiled_geometry_as_lines_until_pressed_again) {
     ASSERT_NE(box_list, 0);
     EXPECT_TRUE(centre_is_red());
 
-    {
-        gl_recorder rec;
-        v.handleKey('w');
-        const auto calls = rec.named("glPolygonMode");
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].arg(0), GL_FRONT_AND_BACK);
-        EXPECT_EQ(calls[0].arg(1), GL_LINE);
-    }
-    EXPECT_EQ(polygon_mode(), GL_LINE);
+    v.handleKey('w');
     EXPECT_FALSE(centre_is_red());
+    EXPECT_EQ(polygon_mode(), GL_LINE) << "the frame reset applies the toggle";
     EXPECT_FALSE(centre_is_red()) << "a later frame replays the same list";
 
     v.handleKey('w');
-    EXPECT_EQ(polygon_mode(), GL_FILL);
     EXPECT_TRUE(centre_is_red());
+    EXPECT_EQ(polygon_mode(), GL_FILL);
 }
 
 // --- viewpoint cycling ---

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/geometry_stream.h"
@@ -60,7 +61,10 @@ TEST(LineSetCalls, FewerThanTwoPointsMakeNothing) {
             gl_recorder rec;
             const std::vector<vec3f> coord(n);
             EXPECT_EQ(v.insert_line_set(coord, {0, 0, -1}, true, {color(1, 0, 0)}, {}), 0);
-            EXPECT_TRUE(rec.calls().empty()) << n << " points";
+            // Nothing drawn; only the shape's texture transform is ended.
+            EXPECT_EQ(rec.names(), (std::vector<std::string>{"glMatrixMode", "glLoadIdentity",
+                                                             "glMatrixMode"}))
+                << n << " points";
         }
     }
 }

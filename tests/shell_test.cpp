@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "geometry_support.h"
@@ -286,7 +287,9 @@ TEST(ConvexShell, NothingIsIssuedForTooFewIndicesOrADegenerateBox) {
         in.coordIndex = c.coordIndex;
         gl_recorder rec;
         EXPECT_EQ(insert(v, convex | gl::flag_ccw, in), 0);
-        EXPECT_TRUE(rec.calls().empty());
+        // Nothing drawn; only the shape's texture transform is ended.
+        EXPECT_EQ(rec.names(), (std::vector<std::string>{"glMatrixMode", "glLoadIdentity",
+                                                         "glMatrixMode"}));
     }
 }
 

@@ -99,7 +99,7 @@ TEST_F(VrmlFiles, InlineCyclesAndBrokenFilesAreWarningsNotFailures) {
     EXPECT_NE(messages.find("includes itself"), std::string::npos) << messages;
     // The nested file's own fault is named where it is.
     EXPECT_NE(messages.find("broken.wrl:2:20: warning: expected a node or ']'"), std::string::npos) << messages;
-    EXPECT_NE(messages.find("v1.wrl:1:1: warning: not a VRML97 file"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("v1.wrl:1:1: warning: not a VRML97 or X3D file"), std::string::npos) << messages;
     const auto& a = inlined(r.scene->roots.at(0));
     ASSERT_EQ(a.size(), 2u);
     const auto& b = inlined(a[0]);

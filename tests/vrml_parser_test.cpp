@@ -36,7 +36,7 @@ TEST(VrmlParser, HeaderIsRequired) {
         if (!c.ok) {
             ASSERT_EQ(r.diagnostics.size(), 1u);
             EXPECT_EQ(r.diagnostics[0].to_string(),
-                      "h.wrl:1:1: error: not a VRML97 file: expected '#VRML V2.0 utf8'");
+                      "h.wrl:1:1: error: not a VRML97 or X3D file: expected '#VRML V2.0 utf8', '#X3D V3.x utf8' or an X3D XML document");
         }
     }
 }

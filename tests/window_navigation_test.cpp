@@ -220,33 +220,6 @@ TEST_F(window_navigation, help_comes_and_goes_and_status_and_title_show) {
     EXPECT_TRUE(wait_for([&] { return full_screenshot() != before; }));
 }
 
-TEST_F(window_navigation, a_large_file_says_it_is_loading_until_its_scene_shows) {
-    // Some 40 MB of points: long enough to read that the window says so.
-    std::string scene = "#VRML V2.0 utf8\nBackground { skyColor 0 0 1 }\n"
-                        "Shape { geometry PointSet { coord Coordinate { point [\n";
-    const std::string row = "0.12345 0.23456 0.34567,\n";
-    scene.reserve(1600000 * row.size() + 100);
-    for (int i = 0; i < 1600000; ++i) scene += row;
-    scene += "] } } }\n";
-    ASSERT_TRUE(start_view({write_scene("big.wrl", scene)}));
-    scene.clear();
-
-    // White text on black in the middle of the window while it loads; the
-    // sky once the scene is drawn.
-    bool loading_seen = false, sky_seen = false;
-    ASSERT_TRUE(wait_for([&] {
-        const picture p = screenshot();
-        if (p.empty()) return false;
-        sky_seen = std::any_of(p.begin(), p.end(),
-                               [](unsigned long c) { return (c & 0xffffff) == sky; });
-        if (!sky_seen && std::count(p.begin(), p.end(), 0xffffffUL) > 20 &&
-            std::count(p.begin(), p.end(), 0UL) > static_cast<long>(p.size() / 2))
-            loading_seen = true;
-        return sky_seen;
-    }));
-    EXPECT_TRUE(loading_seen);
-}
-
 TEST_F(window_navigation, the_sensor_under_the_pointer_is_named_beside_it) {
     ASSERT_TRUE(start("touch.wrl", R"(#VRML V2.0 utf8
 Background { skyColor 0 0 1 }

@@ -59,10 +59,7 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
         return read_file(output_).find("isActive=0") != std::string::npos;
     })) << "printed: " << read_file(output_);
 
-    std::istringstream lines(read_file(output_));
-    std::vector<std::string> events;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("sensor ", 0) == 0) events.push_back(line);
+    const std::vector<std::string> events = sensor_lines();
     ASSERT_FALSE(events.empty());
 
     // The pointer arrives over the box, presses on it and lets go.
@@ -77,6 +74,27 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
     EXPECT_TRUE(over);
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(released);
+
+    x("xdotool key Escape");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+// Wireframe draws only the edges, but the pointer still picks the faces.
+TEST_F(window_session, in_wireframe_a_click_on_the_face_of_the_box_still_presses_it) {
+    ASSERT_TRUE(start_view({write_scene("touch.wrl", touch_scene)})) << "no window appeared";
+    const picture first = changed_from({});
+    ASSERT_GE(distinct_colours(first), 2u) << "the scene was not drawn";
+    move_to(2, 2);
+    x("xdotool key w");
+    ASSERT_NE(changed_from(first), first) << "no wireframe";
+
+    const int centre = window_size / 2;
+    move_to(centre, centre);
+    x("xdotool click 1");
+    EXPECT_TRUE(wait_for([&] {
+        return read_file(output_).find("isOver=1 isActive=1") != std::string::npos;
+    })) << "printed: " << read_file(output_);
+    for (const std::string& e : sensor_lines()) EXPECT_EQ(e.rfind("sensor Touch ", 0), 0u) << e;
 
     x("xdotool key Escape");
     EXPECT_EQ(wait_exit(), 0);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -64,6 +65,24 @@ constexpr int highest_button = 2;  // left, middle, right; the wheel comes as 3 
 // reports a long delay still has its events processed promptly.
 constexpr double longest_update_delay = 1.0;
 constexpr double milliseconds_per_second = 1000.0;
+
+// Runs one callback's work. Nothing may be thrown back into freeglut's C
+// frames: what the work throws (memory running out, above all) is told on
+// standard error, that one event or frame is lost, and the window goes on.
+template <class Work>
+bool without_exceptions(Work&& work) {
+    try {
+        work();
+        return true;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zendra-view: out of memory; this frame or event is dropped\n";
+    } catch (const std::exception& e) {
+        std::cerr << "zendra-view: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "zendra-view: unknown failure; this frame or event is dropped\n";
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -237,11 +256,11 @@ void window_viewer::run() {
 
 void window_viewer::send(event_type event, int what, int x, int y) {
     event_info e{event, what, x, y};
-    input(&e);
+    without_exceptions([&] { input(&e); });
 }
 
 void window_viewer::on_display() {
-    if (current_) current_->redraw();
+    if (current_) without_exceptions([] { current_->redraw(); });
 }
 
 void window_viewer::on_reshape(int width, int height) {
@@ -305,8 +324,10 @@ void window_viewer::on_passive_motion(int x, int y) {
 }
 
 void window_viewer::on_timer(int generation) {
-    if (current_ && generation == current_->timer_generation_)
-        current_->update(zendra::browser::current_time());
+    if (!current_ || generation != current_->timer_generation_) return;
+    // An update cut short scheduled no next one: keep the clock going.
+    if (!without_exceptions([] { current_->update(zendra::browser::current_time()); }))
+        current_->schedule_update(longest_update_delay);
 }
 
 }  // namespace zendra::window

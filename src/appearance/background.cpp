@@ -27,6 +27,10 @@ const std::array<std::array<vec3f, 4>, panorama_sides> face_corners = {{
     {{{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}}},  // bottom (-Y)
 }};
 
+// The sphere, and the cube's corners inside it, stay this far inside the
+// far plane.
+constexpr float far_plane_margin = 0.9f;
+
 const std::array<vec2f, 4> face_texture_coords = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 
 // Band k exists only when colours k and k + 1 do.
@@ -89,6 +93,11 @@ void delete_textures(const std::vector<GLuint>& names) {
 
 }  // namespace
 
+float background_draw_radius(float z_far) {
+    const float inside = z_far * far_plane_margin;
+    return inside > 0.0f && inside < background_radius ? inside : background_radius;
+}
+
 vec3f sphere_point(double azimuth, double polar) {
     const double s = std::sin(polar);
     return vec3f(static_cast<float>(std::cos(azimuth) * s), static_cast<float>(std::cos(polar)),
@@ -131,7 +140,9 @@ const std::array<vec3f, 4>& panorama_face(panorama_side side) {
 const std::array<vec2f, 4>& panorama_texture_coords() { return face_texture_coords; }
 
 // Runs with the model-view matrix of the caller; draws about its origin
-// without depth test or lighting, and restores both.
+// without depth test or lighting, and restores both. The list draws the
+// unit sphere: its replay scales it to the radius of the frame, and the
+// selection pass draws none of it.
 long viewer::insert_background(const std::vector<float>& groundAngle,
                                const std::vector<color>& groundColor,
                                const std::vector<float>& skyAngle,
@@ -148,6 +159,9 @@ long viewer::insert_background(const std::vector<float>& groundAngle,
 
     GLuint list = 0;
     if (draws) {
+        modelview.push();
+        const float radius = background_draw_radius(view_far);
+        glScalef(radius, radius, radius);
         list = glGenLists(1);
         if (list != 0) glNewList(list, GL_COMPILE_AND_EXECUTE);
     }
@@ -160,8 +174,7 @@ long viewer::insert_background(const std::vector<float>& groundAngle,
     if (draws) {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
-        modelview.push();
-        glScalef(background_radius, background_radius, background_radius);
+        glPushMatrix();
 
         draw_bands(sky_bands(skyAngle, skyColor));
         // After the sky: with no depth test the ground covers it where they meet.
@@ -184,14 +197,14 @@ long viewer::insert_background(const std::vector<float>& groundAngle,
             glDisable(GL_TEXTURE_2D);
         }
 
-        modelview.pop();
+        glPopMatrix();
         if (lighting_enabled) glEnable(GL_LIGHTING);
         glEnable(GL_DEPTH_TEST);
     }
 
     if (list != 0) {
         glEndList();
-        background_list = static_cast<long>(list);  // its replays are no shapes
+        background_lists.insert(static_cast<long>(list));
         // A name glGenLists hands out again belonged to a list already
         // deleted: textures still filed under it are bound by nothing.
         const auto stale = background_textures.find(static_cast<long>(list));
@@ -205,11 +218,21 @@ long viewer::insert_background(const std::vector<float>& groundAngle,
         delete_textures(textures);
     }
 
+    if (draws) modelview.pop();
     background_color = clear;
     return static_cast<long>(list);
 }
 
+void viewer::replay_background(long list) {
+    modelview.push();
+    const float radius = background_draw_radius(view_far);
+    glScalef(radius, radius, radius);
+    glCallList(static_cast<GLuint>(list));
+    modelview.pop();
+}
+
 void viewer::forget_list(long list) {
+    background_lists.erase(list);
     const auto found = background_textures.find(list);
     if (found == background_textures.end()) return;
     delete_textures(found->second);

@@ -2,7 +2,8 @@
 // be checked without a context: the clear colour, the graded sky and
 // ground bands on the unit sphere, and the six panorama faces of the cube
 // inside it. The viewer draws the sphere scaled by background_radius and
-// the cube by a further panorama_scale.
+// the cube by a further panorama_scale, or nearer when the far plane is
+// nearer (background_draw_radius).
 //
 // Every quadrilateral here is counter-clockwise seen from the centre, so
 // it survives back-face culling when the eye sits inside.
@@ -19,6 +20,11 @@ namespace zendra::gl {
 constexpr int band_segments = 8;            // quadrilaterals around each band
 constexpr float background_radius = 1000.0f;
 constexpr float panorama_scale = 0.5f;      // the cube's corners at half the radius
+
+// The radius the background is drawn at under a far plane at `z_far`:
+// background_radius, brought inside the far plane when that is nearer, so
+// a short visibility limit does not clip the sky away.
+float background_draw_radius(float z_far);
 
 // The point at polar angle `polar` from +Y and azimuth `azimuth` on the
 // unit sphere: (cos a sin p, cos p, sin a sin p), computed in double.

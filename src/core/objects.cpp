@@ -7,9 +7,6 @@ namespace zendra::gl {
 
 long viewer::begin_object(const char*, bool) {
     ++objects_begun;
-    // With lighting vetoed, the frame's first object switches it off once;
-    // enable_lighting keeps it off from then on.
-    if (objects_begun == 1 && !lighting_enabled) glDisable(GL_LIGHTING);
 
     // Every outermost object gets one more level of its own, popped when it
     // ends, so each starts from the matrix that was current before the

@@ -21,8 +21,12 @@ viewer::rendering_mode viewer::mode() {
 double viewer::frame_rate() { return 1.0 / frame_time; }
 
 long viewer::insert_reference(long existing_object) {
+    if (background_lists.count(existing_object)) {
+        if (!select_mode) replay_background(existing_object);
+        return 0;
+    }
     glCallList(static_cast<GLuint>(existing_object));
-    if (existing_object != background_list) count_shape();
+    count_shape();
     return 0;
 }
 
@@ -52,18 +56,26 @@ void viewer::initialize() {
     gl_initialized = true;
 }
 
-void viewer::reset_frame_state() {
+void viewer::reset_frame_state(frame_pass pass) {
+    const bool drawing = pass == frame_pass::drawing;
+    abandon_open_geometry();
     glDisable(GL_FOG);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glCullFace(GL_BACK);
-    // With lighting vetoed it keeps its state here; the frame's first
-    // begin_object switches it off.
-    if (lighting_enabled) glEnable(GL_LIGHTING);
+    if (drawing && lighting_enabled) glEnable(GL_LIGHTING);
+    else glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, drawing && wireframe ? GL_LINE : GL_FILL);
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_BLEND);
-    glShadeModel(GL_SMOOTH);
+    glShadeModel(drawing ? GL_SMOOTH : GL_FLAT);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    // A pass cut short by an exception leaves its levels pushed.
+    while (modelview.depth() > 0) modelview.pop();
 
     objects_begun = 0;
     object_depth = 0;
@@ -79,9 +91,8 @@ void viewer::reset_frame_state() {
 void viewer::redraw() {
     if (!gl_initialized) initialize();
     const double t0 = zendra::browser::current_time();
-    reset_frame_state();
+    reset_frame_state(frame_pass::drawing);
     shapes_drawn = 0;
-    glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     if (browser()) browser()->render();
     present_frame();
@@ -97,19 +108,25 @@ void viewer::update(double now) {
     schedule_update(browser() ? browser()->delta() : 0.0);
 }
 
-void viewer::begin_geometry() { glPushAttrib(GL_ENABLE_BIT); }
+void viewer::begin_geometry() { glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT); }
 
 void viewer::end_geometry() {
     glPopAttrib();
     glCullFace(GL_BACK);
     glShadeModel(GL_SMOOTH);
     glFrontFace(GL_CCW);
+    no_geometry();
+}
+
+long viewer::no_geometry() {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+    return 0;
 }
 
 long viewer::open_geometry() {
+    abandon_open_geometry();
     GLuint list = 0;
     count_shape();
     if (!select_mode) {
@@ -117,13 +134,28 @@ long viewer::open_geometry() {
         if (list != 0) glNewList(list, GL_COMPILE_AND_EXECUTE);
     }
     begin_geometry();
+    open_list = static_cast<long>(list);
     return static_cast<long>(list);
 }
 
 long viewer::close_geometry(long list) {
     end_geometry();
     if (list != 0) glEndList();
+    open_list = -1;
     return list;
+}
+
+void viewer::abandon_open_geometry() {
+    if (open_list < 0) return;
+    // The geometry threw between glBegin and glEnd, or after: end what it
+    // began (an extra glEnd is only an error flag), close the bracket and
+    // drop the half-compiled list, which nothing will replay.
+    glEnd();
+    const long list = open_list;
+    close_geometry(list);
+    if (list != 0) glDeleteLists(static_cast<GLuint>(list), 1);
+    while (glGetError() != GL_NO_ERROR) {
+    }
 }
 
 }  // namespace zendra::gl

@@ -90,6 +90,7 @@ void viewer::set_viewpoint(const vec3f& position, const rotation& orientation,
     const projection p = viewpoint_projection(fieldOfView, window_width, window_height,
                                               avatarSize, visibilityLimit);
     gluPerspective(p.fovy, p.aspect, p.z_near, p.z_far);
+    view_far = p.z_far;
     frustum(zendra::frustum(p.fovy, p.aspect, p.z_near, p.z_far));
 
     glMatrixMode(GL_MODELVIEW);

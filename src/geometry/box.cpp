@@ -48,7 +48,7 @@ std::array<vec3f, box_corner_count> box_corners(const vec3f& size) {
 
 long viewer::insert_box(const vec3f& size) {
     const std::array<vec3f, box_corner_count> corners = box_corners(size);
-    const long list = open_geometry();
+    geometry_scope bracket(*this);
     // Culling and winding come from the frame state: back faces culled,
     // counter-clockwise fronts, which the tables follow.
     glShadeModel(GL_FLAT);
@@ -61,7 +61,7 @@ long viewer::insert_box(const vec3f& size) {
         }
     }
     glEnd();
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

@@ -122,7 +122,7 @@ vec3f cone_side_normal(float x, float z, float height, float radius) {
 }
 
 long viewer::insert_cone(float height, float radius, bool bottom, bool side) {
-    long list = open_geometry();
+    geometry_scope bracket(*this);
     if (!bottom || !side) glDisable(GL_CULL_FACE);
     if (bottom || side) {
         rim_table rim = build_rim_table(cone_facets, height, radius);
@@ -140,11 +140,11 @@ long viewer::insert_cone(float height, float radius, bool bottom, bool side) {
                                          facet_angle(cone_facets)));
         }
     }
-    return close_geometry(list);
+    return bracket.close();
 }
 
 long viewer::insert_cylinder(float height, float radius, bool bottom, bool side, bool top) {
-    long list = open_geometry();
+    geometry_scope bracket(*this);
     if (!bottom || !side || !top) glDisable(GL_CULL_FACE);
     if (bottom || side || top) {
         const rim_table rim = build_rim_table(cylinder_facets, height, radius);
@@ -159,7 +159,7 @@ long viewer::insert_cylinder(float height, float radius, bool bottom, bool side,
                      build_cap_tex_table(cylinder_facets, cylinder_top_start_angle, step));
         }
     }
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

@@ -70,6 +70,7 @@ grid_plan plan_elevation_grid(unsigned int mask, std::int32_t xDimension,
     plan.colors = covers(colors, color_per_point ? points : cells);
     plan.normals = covers(normals, normal_per_point ? points : cells);
     plan.tex_coords = covers(tex_coords, points);
+    plan.separate_cells = plan.colors && !color_per_point;
     return plan;
 }
 
@@ -85,6 +86,8 @@ struct grid_source {
     float z_spacing;
     const std::vector<float>& height;
     const std::vector<vec2f>& tex_coord;
+    const std::vector<zendra::color>& colors;
+    const std::vector<vec3f>& normals;
 
     // The generated smooth normal at point (i, j), entry k.
     vec3f smooth_normal(int i, int j, std::size_t k) const {
@@ -99,6 +102,42 @@ struct grid_source {
         const vec3f point(x, height[k], z);
         glVertex3fv(point.data());
     }
+
+    // Point (i, j) with everything it carries of its own: the default
+    // texture coordinate is (j / last column, i / last row).
+    void emit_point(int i, int j, float last_column, float last_row) const {
+        const std::size_t k = static_cast<std::size_t>(i) * plan.columns + j;
+        if (plan.colors && color_per_point) glColor3fv(colors[k].data());
+        if (normal_per_point) {
+            const vec3f n = plan.normals ? normals[k] : smooth_normal(i, j, k);
+            glNormal3fv(n.data());
+        }
+        emit_vertex(k, static_cast<float>(j) * x_spacing, static_cast<float>(i) * z_spacing,
+                    static_cast<float>(j) / last_column, static_cast<float>(i) / last_row);
+    }
+
+    // One GL_QUADS primitive for row i of cells, each cell with its own
+    // values (per-cell colours, and per-cell normals when they are so).
+    void draw_cell_row(int i, float last_column, float last_row) const {
+        glBegin(GL_QUADS);
+        for (int j = 0; j + 1 < plan.columns; ++j) {
+            const std::size_t k = static_cast<std::size_t>(i) * plan.columns + j;
+            const std::size_t cell = static_cast<std::size_t>(i) * (plan.columns - 1) + j;
+            if (plan.colors && !color_per_point) glColor3fv(colors[cell].data());
+            if (!normal_per_point) {
+                const vec3f n = plan.normals ? normals[cell]
+                                             : grid_cell_normal(height[k], height[k + 1],
+                                                                height[k + plan.columns],
+                                                                x_spacing, z_spacing);
+                glNormal3fv(n.data());
+            }
+            emit_point(i, j, last_column, last_row);
+            emit_point(i + 1, j, last_column, last_row);
+            emit_point(i + 1, j + 1, last_column, last_row);
+            emit_point(i, j + 1, last_column, last_row);
+        }
+        glEnd();
+    }
 };
 
 }  // namespace
@@ -109,7 +148,7 @@ long viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& 
                                    const std::vector<color>& color,
                                    const std::vector<vec3f>& normal,
                                    const std::vector<vec2f>& texCoord) {
-    long list = open_geometry();
+    geometry_scope bracket(*this);
     glFrontFace(mask & flag_ccw ? GL_CCW : GL_CW);
     if (!(mask & flag_solid)) glDisable(GL_CULL_FACE);
 
@@ -117,12 +156,16 @@ long viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& 
                                                color.size(), normal.size(), texCoord.size());
     const grid_source grid{plan,     (mask & flag_color_per_vertex) != 0,
                            (mask & flag_normal_per_vertex) != 0,
-                           xSpacing, zSpacing, height, texCoord};
+                           xSpacing, zSpacing, height, texCoord, color, normal};
     const int columns = plan.columns;
     const float last_row = static_cast<float>(plan.rows - 1);
     // A single column has no width to spread the texture over: s stays 0.
     const float last_column = columns > 1 ? static_cast<float>(columns - 1) : 1.0f;
 
+    if (plan.separate_cells) {
+        for (int i = 0; i < plan.strips(); ++i) grid.draw_cell_row(i, last_column, last_row);
+        return bracket.close();
+    }
     for (int i = 0; i < plan.strips(); ++i) {
         const float z0 = static_cast<float>(i) * zSpacing;
         const float z1 = z0 + zSpacing;
@@ -161,7 +204,7 @@ long viewer::insert_elevation_grid(unsigned int mask, const std::vector<float>& 
         }
         glEnd();
     }
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

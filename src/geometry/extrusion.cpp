@@ -227,21 +227,26 @@ void draw_extrusion_caps(const std::vector<vec3f>& points, GLUtesselator* tessel
     }
 }
 
+bool extrusion_fits(std::size_t n_s, std::size_t n_c) {
+    return n_c == 0 || n_s <= max_extrusion_points / n_c;
+}
+
 long viewer::insert_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
                               const std::vector<vec2f>& crossSection,
                               const std::vector<rotation>& orientation,
                               const std::vector<vec2f>& scale) {
+    if (!extrusion_fits(spine.size(), crossSection.size())) return no_geometry();
     std::vector<vec3f> points;
     std::vector<vec2f> tex_coords;
     build_extrusion_points(crossSection, spine, scale, orientation, points, tex_coords);
 
-    const long list = open_geometry();
+    geometry_scope bracket(*this);
     glFrontFace((mask & flag_ccw) ? GL_CCW : GL_CW);
     if (!(mask & flag_solid)) glDisable(GL_CULL_FACE);
     draw_extrusion_sides(points, tex_coords, spine.size(), crossSection.size());
     if (mask & (flag_bottom | flag_top))
         draw_extrusion_caps(points, tessellator, mask, spine.size(), crossSection);
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

@@ -21,6 +21,15 @@
 
 namespace zendra::gl {
 
+// The most surface points (spine points x cross-section points) drawn:
+// the two sizes multiply, so a small file could ask for gigabytes. A
+// larger extrusion draws nothing.
+constexpr std::size_t max_extrusion_points = std::size_t(1) << 22;
+
+// Whether the surface of n_s spine and n_c cross-section points fits
+// max_extrusion_points, found without a product that could wrap.
+bool extrusion_fits(std::size_t n_s, std::size_t n_c);
+
 // The smallest cross-section a cap can be drawn from: its normal needs
 // three points.
 constexpr std::size_t min_cap_points = 3;

@@ -1,5 +1,6 @@
 // Line and point sets: drawn unlit and untextured, with the colours of
-// their color field or, without one, the colour the appearance left.
+// their color field or, without one, the current colour the appearance
+// set (the host sets the Material's emissive colour, or white).
 #include "geometry/lines_points.h"
 
 #include "core/gl.h"
@@ -51,8 +52,8 @@ long viewer::insert_line_set(const std::vector<vec3f>& coord,
                              const std::vector<std::int32_t>& coordIndex, bool colorPerVertex,
                              const std::vector<color>& color,
                              const std::vector<std::int32_t>& colorIndex) {
-    if (coord.size() < min_line_points) return 0;
-    long list = open_geometry();
+    if (coord.size() < min_line_points) return no_geometry();
+    geometry_scope bracket(*this);
     draw_unlit();
     const bool per_polyline = !color.empty() && !colorPerVertex;
     const bool per_vertex = !color.empty() && colorPerVertex;
@@ -76,12 +77,12 @@ long viewer::insert_line_set(const std::vector<vec3f>& coord,
         if (valid_index(v, coord.size())) glVertex3fv(coord[static_cast<std::size_t>(v)].data());
     }
     glEnd();
-    return close_geometry(list);
+    return bracket.close();
 }
 
 long viewer::insert_point_set(const std::vector<vec3f>& coord,
                               const std::vector<color>& color) {
-    long list = open_geometry();
+    geometry_scope bracket(*this);
     draw_unlit();
     glBegin(GL_POINTS);
     for (std::size_t i = 0; i < coord.size(); ++i) {
@@ -89,7 +90,7 @@ long viewer::insert_point_set(const std::vector<vec3f>& coord,
         glVertex3fv(coord[i].data());
     }
     glEnd();
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

@@ -204,11 +204,11 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
                           const std::vector<std::int32_t>& normalIndex,
                           const std::vector<vec2f>& texCoord,
                           const std::vector<std::int32_t>& texCoordIndex) {
-    if (coordIndex.size() < min_shell_indices) return 0;
+    if (coordIndex.size() < min_shell_indices) return no_geometry();
     shell_texgen texgen;
-    if (texCoord.empty() && !default_texture_mapping(coord, texgen)) return 0;
+    if (texCoord.empty() && !default_texture_mapping(coord, texgen)) return no_geometry();
 
-    const long list = open_geometry();
+    geometry_scope bracket(*this);
     glFrontFace((mask & flag_ccw) ? GL_CCW : GL_CW);
     if (!(mask & flag_solid)) glDisable(GL_CULL_FACE);
     if (!color.empty() && !(mask & flag_color_per_vertex)) glShadeModel(GL_FLAT);
@@ -222,7 +222,7 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
         draw_convex_faces(mask, arrays, texgen, emit);
     else
         draw_tessellated_faces(mask, arrays, texgen, tessellator, emit);
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

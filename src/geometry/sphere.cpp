@@ -49,7 +49,7 @@ sphere_table build_sphere_table(double radius) {
 }
 
 long viewer::insert_sphere(float radius) {
-    long list = open_geometry();
+    geometry_scope bracket(*this);
     const sphere_table table = build_sphere_table(radius);
     for (int i = 0; i + 1 < sphere_rings; ++i) {
         glBegin(GL_QUAD_STRIP);
@@ -62,7 +62,7 @@ long viewer::insert_sphere(float radius) {
         emit_point(table, i, 0, vec2f(seam_s, table.tex[sphere_point_index(i, 0)].y));
         glEnd();
     }
-    return close_geometry(list);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

@@ -68,33 +68,39 @@ float viewer::probe_obstacle(collision_probe probe) {
     const viewpoint_node& vp = browser()->active_viewpoint();
     probe.eye_to_world = placement_of(frame_of(vp.navigation_matrix() * vp.viewpoint_matrix()));
 
-    // The last frame's camera stays in the OpenGL state for whoever reads it.
-    GLint viewport[4];
-    GLfloat projection[16], modelview_matrix[16];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview_matrix);
-    glViewport(0, 0, probe_pixels, probe_pixels);
-    // Walls are solid in wireframe too.
-    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    // The last frame's camera and viewport stay in the OpenGL state for
+    // whoever reads them, and the pass ends, even when the walk throws.
+    struct restore {
+        const collision_probe*& active;
+        GLint viewport[4];
+        GLfloat projection[16], modelview[16];
+        explicit restore(const collision_probe*& a) : active(a) {
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            glGetFloatv(GL_PROJECTION_MATRIX, projection);
+            glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        }
+        ~restore() {
+            active = nullptr;
+            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(projection);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(modelview);
+        }
+    } restored(active_probe);
 
+    glViewport(0, 0, probe_pixels, probe_pixels);
     active_probe = &probe;
-    reset_frame_state();
+    // Set up as the selection pass is: filled (walls are solid in
+    // wireframe too), unlit, flat.
+    reset_frame_state(frame_pass::selecting);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     browser()->render();
-    active_probe = nullptr;
 
     std::vector<GLfloat> depth(static_cast<std::size_t>(probe_pixels * probe_pixels), far_depth);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, probe_pixels, probe_pixels, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-
-    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(modelview_matrix);
 
     // Orthographic depth is linear from the origin's plane to the far one.
     const GLfloat nearest = *std::min_element(depth.begin(), depth.end());

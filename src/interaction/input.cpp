@@ -170,10 +170,8 @@ void viewer::handleKey(int key) {
         request_redraw();
         break;
     case 'w':
+        // The frame reset applies it; the selection pass always fills.
         wireframe = !wireframe;
-        // Polygon mode is not part of any display list, so it applies to
-        // every later frame, compiled geometry included.
-        glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
         request_redraw();
         break;
 

@@ -59,7 +59,9 @@ void viewer::set_sensitive(node* object) {
     glPopName();
 }
 
-// The one place where the state of the selection pass is decided.
+// The one place where the state of the selection pass is decided. Whatever
+// the walk throws, the pass ends here: render mode, select mode and the
+// projection are given back before the exception goes on.
 int viewer::render_selection_pass(int x, int window_y, const int* viewport,
                                   unsigned int* buffer, int size) {
     glSelectBuffer(size, buffer);
@@ -74,15 +76,19 @@ int viewer::render_selection_pass(int x, int window_y, const int* viewport,
     GLint pick_viewport[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
     gluPickMatrix(x, window_y, pick_region_size, pick_region_size, pick_viewport);
 
-    // The pass starts from the state of a frame; only which primitive is
-    // hit matters, so nothing is lit and every face is flat.
-    reset_frame_state();
-    glDisable(GL_LIGHTING);
-    glShadeModel(GL_FLAT);
-
-    glMatrixMode(GL_MODELVIEW);
+    reset_frame_state(frame_pass::selecting);
     glLoadIdentity();
-    browser()->render();
+    try {
+        browser()->render();
+    } catch (...) {
+        abandon_open_geometry();
+        select_mode = false;
+        glRenderMode(GL_RENDER);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        throw;
+    }
 
     select_mode = false;
     return glRenderMode(GL_RENDER);

@@ -345,6 +345,15 @@ protected:
           std::to_string(py));
     }
 
+    // The sensor events zendra-view has printed so far.
+    std::vector<std::string> sensor_lines() const {
+        std::istringstream lines(read_file(output_));
+        std::vector<std::string> events;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("sensor ", 0) == 0) events.push_back(line);
+        return events;
+    }
+
     int wait_exit() {
         int status = -1;
         if (!wait_for([&] { return view_->ended(status); })) return -1;

@@ -1,6 +1,7 @@
 // The bits of the mask the host passes to insert_shell,
 // insert_elevation_grid and insert_extrusion. A renderer reads the bits it
-// needs; the values are fixed by the host's renderer interface.
+// needs; the values are fixed by the host's renderer interface. The OpenGL
+// renderer's geometry_flags are defined from these, so the two cannot part.
 #pragma once
 
 namespace zendra::geometry_mask {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zendra/node.h"
@@ -26,6 +27,8 @@ public:
     std::map<std::string, node_ptr> named;  // DEF names (the last DEF wins)
     std::vector<route> routes;
     std::string url;                        // where the scene came from; relative urls start there
+    // An X3D world's META statements and <meta> elements, name and content.
+    std::vector<std::pair<std::string, std::string>> meta;
 };
 
 // The built-in VRML97 node types; null for an unknown name.

@@ -1,12 +1,15 @@
 #include "vrml/parser.h"
 
 #include <deque>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
 #include "vrml/routes.h"
+#include "x3d/names.h"
+#include "x3d/triangle_sets.h"
 
 namespace zendra::vrml {
 
@@ -63,7 +66,7 @@ bool access_from_keyword(std::string_view w, field_access& out) {
     else if (w == "exposedField") out = field_access::exposed_field;
     else if (w == "eventIn") out = field_access::event_in;
     else if (w == "eventOut") out = field_access::event_out;
-    else return false;
+    else return x3d::access_from_keyword(w, out);
     return true;
 }
 
@@ -82,8 +85,8 @@ bool is_identifier(std::string_view w) {
 class parser {
 public:
     parser(std::string_view text, std::size_t start, const std::string& name, session& s,
-           parsed_file& out)
-        : lex_(text, start, 2), file_(name), s_(s), out_(out) {
+           parsed_file& out, encoding e)
+        : lex_(text, start, 2), file_(name), s_(s), out_(out), x3d_(e == encoding::x3d_classic) {
         scopes_.emplace_back();
         scopes_.back().routes = &out_.scene->routes;
     }
@@ -127,6 +130,7 @@ private:
         if (t.kind != token_kind::word || !is_identifier(t.text))
             expected("a node, PROTO, EXTERNPROTO or ROUTE");
         if (t.text == "ROUTE") return route_statement();
+        if (x3d_ && x3d_statement(t.text)) return;
         if (t.text == "PROTO") return proto_statement(depth);
         if (t.text == "EXTERNPROTO") return externproto_statement(depth);
         if (node_ptr n = node_statement(depth)) nodes.push_back(std::move(n));
@@ -173,10 +177,13 @@ private:
         const std::string type_name(type_token.text);
         proto_ptr proto = find_proto(type_token.text);
         std::shared_ptr<const node_type> type = proto ? proto->interface : find_node_type(type_name);
+        if (!type && x3d_) type = x3d::find_extra_node_type(type_name);
         if (lex_.peek().kind != token_kind::open_brace) expected("'{' after '" + type_name + "'");
         lex_.take();
         if (!type) {
-            warn(type_token, "unknown node type '" + type_name + "', skipped");
+            if (!x3d_) warn(type_token, "unknown node type '" + type_name + "', skipped");
+            else if (!x3d::silent_node_type(type_name) && unsupported_.insert(type_name).second)
+                warn(type_token, "X3D node type '" + type_name + "' is not supported, skipped");
             skip_rest_of_group();
             return nullptr;
         }
@@ -209,7 +216,10 @@ private:
 
         if (proto) return instantiate(*proto, type_token, body, depth);
         node_ptr n = make_node(script_type ? std::shared_ptr<const node_type>(script_type) : type);
+        if (x3d_) x3d::apply_x3d_defaults(*n);
         for (auto& [index, value] : body.values) n->set(index, std::move(value));
+        if (x3d_ && body.is.empty())
+            n = x3d::to_vrml97(n, [&](const std::string& m) { warn(type_token, m); });
         for (const auto& m : body.is) current().proto->is_entries.push_back({n, m.field, m.interface_field});
         if (type_name == "Inline" && !current().proto) load_inline(*n, type_token);
         return n;
@@ -245,7 +255,11 @@ private:
 
     void field_statement(const node_type& type, body_values& body, int depth) {
         const token name = lex_.take();
-        const int index = type.field_index(name.text);
+        const int index = type.field_index(x3d_ ? x3d::vrml_field_name(type.name, name.text) : name.text);
+        if (index < 0 && x3d_ && x3d::ignored_field(type.name, name.text)) {
+            skip_unknown_value(depth);
+            return;
+        }
         if (index < 0 || hidden_field(type, type.fields[static_cast<std::size_t>(index)])) {
             warn(name, "unknown field '" + std::string(name.text) + "' in " + type.name + ", skipped");
             skip_unknown_value(depth);
@@ -264,6 +278,18 @@ private:
             warn(name, "'" + decl.name + "' is an " + access_name(decl.access) + " of " + type.name +
                            " and takes no value");
             return;
+        }
+        // X3D's XML encoding names a group's field once per child element
+        // run; the runs add up.
+        if (x3d_ && decl.type == field_type::mfnode) {
+            for (auto& [i, v] : body.values) {
+                auto* before = std::get_if<std::vector<node_ptr>>(&v);
+                auto* more = std::get_if<std::vector<node_ptr>>(&value);
+                if (i == index && before && more) {
+                    before->insert(before->end(), more->begin(), more->end());
+                    return;
+                }
+            }
         }
         body.values.emplace_back(index, std::move(value));
     }
@@ -298,7 +324,8 @@ private:
         access_from_keyword(keyword.text, access);
         const token type_token = expect_word("a field type after " + std::string(keyword.text));
         field_type ft;
-        if (!field_type_from_name(type_token.text, ft))
+        if (!field_type_from_name(type_token.text, ft) &&
+            !(x3d_ && x3d::extra_field_type(type_token.text, ft)))
             throw syntax_error{type_token, "expected a field type (SFBool ... MFVec3f), found " +
                                                describe(type_token)};
         const token name = expect_word("a field name after " + std::string(type_token.text));
@@ -626,10 +653,52 @@ private:
         }
     }
 
+    // ---- X3D statements ---------------------------------------------------
+
+    // PROFILE, COMPONENT, UNIT, META, IMPORT, EXPORT: true when `w` is one
+    // of them, which is then read.
+    bool x3d_statement(std::string_view w) {
+        if (w == "PROFILE" || w == "COMPONENT") {
+            lex_.take();
+            expect_word(std::string("a name after ") + std::string(w));
+            return true;
+        }
+        if (w == "META") {
+            lex_.take();
+            std::string pair[2];
+            for (std::string& p : pair) {
+                if (lex_.peek().kind != token_kind::string) expected("a string after META");
+                p = unescape(lex_.take().text);
+            }
+            out_.scene->meta.emplace_back(pair[0], pair[1]);
+            return true;
+        }
+        if (w == "UNIT") {
+            const token at = lex_.take();
+            for (const char* what : {"a unit category", "a unit name", "a conversion factor"})
+                expect_word(std::string(what) + " in UNIT");
+            warn(at, "UNIT statements are not supported; the world is read in the standard units");
+            return true;
+        }
+        if (w == "IMPORT" || w == "EXPORT") {
+            const token at = lex_.take();
+            expect_word(std::string("a name after ") + std::string(w));
+            if (lex_.peek().kind == token_kind::word && lex_.peek().text == "AS") {
+                lex_.take();
+                expect_word("a name after AS");
+            }
+            warn(at, std::string(w) + " statements are not supported, ignored");
+            return true;
+        }
+        return false;
+    }
+
     lexer lex_;
     const std::string& file_;
     session& s_;
     parsed_file& out_;
+    const bool x3d_;
+    std::set<std::string> unsupported_;  // X3D node types reported already
     std::deque<scope> scopes_;  // a deque: references to outer scopes stay valid
     // PROTO instances in this file: the node standing for each (kept
     // alive here) and where its interface fields lead.
@@ -639,11 +708,11 @@ private:
 }  // namespace
 
 bool parse_world(std::string_view text, std::size_t start, const std::string& name, session& s,
-                 parsed_file& out) {
+                 parsed_file& out, encoding e) {
     if (!out.scene) out.scene = std::make_shared<zendra::scene>();
     out.scene->url = name;
     try {
-        parser p(text, start, name, s, out);
+        parser p(text, start, name, s, out, e);
         p.run();
         return true;
     } catch (const syntax_error& e) {

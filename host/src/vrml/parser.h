@@ -11,9 +11,14 @@
 
 namespace zendra::vrml {
 
+// The two encodings this parser reads: VRML97, and X3D's Classic VRML
+// encoding (the same statements, X3D's node names and a few statements
+// of its own).
+enum class encoding { vrml97, x3d_classic };
+
 // Parses `text` from byte `start` (just after the header line, which is
 // line 1) into `out`. False after an error; the messages go to `s`.
 bool parse_world(std::string_view text, std::size_t start, const std::string& name, session& s,
-                 parsed_file& out);
+                 parsed_file& out, encoding e = encoding::vrml97);
 
 }  // namespace zendra::vrml

@@ -4,6 +4,7 @@
 
 #include "bindable_nodes.h"
 #include "walk/transform_math.h"
+#include "walk/view_dependent.h"
 #include "walk/walker.h"
 
 namespace zendra::walk {
@@ -15,6 +16,18 @@ constexpr int max_walk_depth = 1024;
 
 const color white(1.0f, 1.0f, 1.0f);
 const image no_image;
+
+// Where the viewer is, and which way is up for it, in the coordinates that
+// `eye` takes to the eye's.
+vec3f viewer_position(const mat4f& eye) {
+    vec3f p;
+    p *= eye.inverse();
+    return p;
+}
+
+vec3f viewer_up(const mat4f& eye) {
+    return transform_direction(vec3f(0.0f, 1.0f, 0.0f), eye.inverse());
+}
 
 }  // namespace
 
@@ -50,7 +63,9 @@ void walker::frame(viewer& v, const frame_input& in) {
     // The projection first: the background is drawn through it.
     v.set_viewpoint(view.position, view.orientation, view.field_of_view, view.avatar_size,
                     view.visibility_limit);
-    emit_background(v, in.background, view.position);
+    // The sky lies behind everything and names no sensor: picking that
+    // drew it would find it nearer than what it hides.
+    if (!pick_) emit_background(v, in.background, view.position);
     if (view.headlight) v.insert_dir_light(0.0f, 1.0f, white, view_direction(view.orientation));
     if (in.fog) emit_fog(v, *in.fog);
     if (in.lights)
@@ -218,15 +233,30 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
         if (result == bounding_volume::outside) return;
         inside = result == bounding_volume::inside;
     }
-    const mat4f eye = g.has_matrix ? g.matrix * parent_eye : parent_eye;
+    // A Billboard's turn depends on where the viewer is: found each frame.
+    const bool turns = g.kind == node_kind::billboard;
+    const mat4f turn = turns ? billboard_rotation(g.axis, viewer_position(parent_eye),
+                                                  viewer_up(parent_eye))
+                             : mat4f();
+    const mat4f eye = g.has_matrix ? g.matrix * parent_eye : turns ? turn * parent_eye : parent_eye;
     g.on_path = true;
     ++depth_;
     v.begin_object(n.name().c_str());
     if (g.has_matrix) v.transform(g.matrix);
-    visit_children(v, g.lights, g.sensors, g.drawn, eye, inside);
+    else if (turns) v.transform(turn);
+    if (g.kind == node_kind::lod) visit_level(v, g, eye, inside);
+    else visit_children(v, g.lights, g.sensors, g.drawn, eye, inside);
     v.end_object();
     --depth_;
     g.on_path = false;
+}
+
+void walker::visit_level(viewer& v, group_data& lod, const mat4f& eye, bool inside) {
+    if (lod.levels.empty()) return;
+    const float distance = (viewer_position(eye) - lod.center).length();
+    const child_ref& level = lod.levels[lod_level(lod.range, distance, lod.levels.size())];
+    if (is_grouping(level.d->kind) || level.d->kind == node_kind::shape)
+        visit(v, level, eye, inside);
 }
 
 const bounding_sphere& walker::bounds(node& n, node_data& d) {
@@ -263,6 +293,9 @@ const bounding_sphere& walker::placed_bounds(node& n, group_data& g) {
     bounds(n, g);
     g.placed_bounds = g.bounds;
     if (g.has_matrix) g.placed_bounds.transform(g.matrix);
+    // A Billboard may turn its children any way about its origin.
+    if (g.kind == node_kind::billboard && !g.bounds.empty() && !g.bounds.maximized())
+        g.placed_bounds = bounding_sphere(vec3f(), g.bounds.center().length() + g.bounds.radius());
     g.placed_at = scene_revision_;
     return g.placed_bounds;
 }

@@ -17,7 +17,7 @@ struct kind_row {
 constexpr kind_row kinds[] = {
     {"Group", node_kind::group},
     {"Anchor", node_kind::group},
-    {"Billboard", node_kind::group},
+    {"Billboard", node_kind::billboard},
     {"Collision", node_kind::group},
     {"Transform", node_kind::transform},
     {"Switch", node_kind::switch_node},
@@ -57,7 +57,7 @@ node_kind kind_of(const node_type& type) {
 }
 
 bool is_grouping(node_kind k) {
-    return k == node_kind::group || k == node_kind::transform || k == node_kind::switch_node ||
+    return k == node_kind::group || k == node_kind::billboard || k == node_kind::transform || k == node_kind::switch_node ||
            k == node_kind::lod || k == node_kind::inline_node;
 }
 

@@ -17,7 +17,8 @@ namespace zendra::walk {
 enum class node_kind : unsigned char {
     other,              // valid but nothing to draw (WorldInfo, sensors of time, ...)
     unrendered,         // a node type the renderer cannot draw (Text, Sound, ...)
-    group,              // Group, Anchor, Billboard, Collision
+    group,              // Group, Anchor, Collision
+    billboard,
     transform,
     switch_node,
     lod,
@@ -90,6 +91,14 @@ struct group_data : node_data {
     bool collision = false;
     bool collide = true;
     node* proxy = nullptr;
+
+    // An LOD's levels in file order (drawn holds the drawable ones, for
+    // the bounds), its centre and ranges.
+    std::vector<child_ref> levels;
+    vec3f center;
+    std::vector<float> range;
+    // A Billboard's axis of rotation.
+    vec3f axis{0.0f, 1.0f, 0.0f};
 };
 
 struct material_values {
@@ -154,6 +163,8 @@ struct geometry_data : node_data {
     bool has_color = false;
     long list = 0;                 // the display list, 0 none
     std::uint64_t list_stamp = 0;  // the stamp the list was compiled at
+    bool skipped = false;             // too large to draw at skipped_stamp
+    std::uint64_t skipped_stamp = 0;
 };
 
 struct light_data : node_data {

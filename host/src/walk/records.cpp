@@ -17,6 +17,7 @@ namespace {
 std::unique_ptr<node_data> make_record(node_kind kind) {
     switch (kind) {
     case node_kind::group:
+    case node_kind::billboard:
     case node_kind::transform:
     case node_kind::switch_node:
     case node_kind::lod:
@@ -167,7 +168,23 @@ void walker::derive_group(node& n, group_data& g) {
     g.lights.clear();
     g.sensors.clear();
     g.drawn.clear();
+    g.levels.clear();
     g.bounds_at = 0;  // the children may be others now
+    if (g.kind == node_kind::billboard) g.axis = field_or(n, "axisOfRotation", vec3f(0, 1, 0));
+    if (g.kind == node_kind::lod) {
+        // Every level, so that each frame can choose by distance; the
+        // bounds cover them all, so culling holds whichever shows.
+        g.center = field_or(n, "center", vec3f());
+        g.range = n.get<std::vector<float>>("range");
+        for (const node_ptr& c : n.get<std::vector<node_ptr>>("level")) {
+            if (!c) continue;
+            node_data& cd = record(*c);
+            g.levels.push_back({c.get(), &cd});
+            if (is_grouping(cd.kind) || cd.kind == node_kind::shape) g.drawn.push_back({c.get(), &cd});
+            else if (cd.kind == node_kind::unrendered) note_if_unrendered(*c);
+        }
+        return;
+    }
     for (node* c : children_of(n, g.kind)) {
         node_data& cd = record(*c);
         const node_kind k = cd.kind;
@@ -226,6 +243,7 @@ void walker::derive_background(node& n, background_data& b) {
 void walker::derive(node& n, node_data& d) {
     switch (d.kind) {
     case node_kind::group:
+    case node_kind::billboard:
     case node_kind::transform:
     case node_kind::switch_node:
     case node_kind::lod:

@@ -1,5 +1,8 @@
 // A Shape through the renderer: its appearance, then its geometry as a
 // display list compiled once and replayed until the geometry changes.
+#include <new>
+#include <stdexcept>
+
 #include "field_access.h"
 #include "walk/geometry_bounds.h"
 #include "walk/walker.h"
@@ -51,6 +54,20 @@ unsigned int mask_of(const node& n, std::initializer_list<mask_bit> bits) {
     for (const mask_bit& b : bits)
         if (field_or(n, b.field, true)) mask |= b.bit;
     return mask;
+}
+
+bool draws_unlit(node_kind k) {
+    return k == node_kind::indexed_line_set || k == node_kind::point_set;
+}
+
+// An extrusion's surface holds spine x cross-section points, two sizes a
+// small file can make large: past this many (about 80 MB of points and
+// texture coordinates for the renderer) the node is not drawn.
+constexpr std::uint64_t max_extrusion_points = std::uint64_t(1) << 22;
+
+// How a node is named in a message: its type and DEF name.
+std::string node_label(const node& n) {
+    return n.name().empty() ? n.type().name : n.type().name + " \"" + n.name() + "\"";
 }
 
 const std::vector<vec3f> default_spine{{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
@@ -125,6 +142,11 @@ void walker::emit_appearance(viewer& v, const shape_data& s) {
         v.enable_lighting(true);
         v.set_material(m.ambient_intensity, m.diffuse, m.emissive, m.shininess, m.specular,
                        m.transparency);
+        // Lines and points are never lit: without colours of their own they
+        // show the emissive colour, which a material alone does not make
+        // current.
+        if (draws_unlit(s.geometry_record->kind))
+            v.set_color(m.emissive, 1.0f - m.transparency);
     } else {
         // No Material: unlit, in white (or in the texture's own colours).
         v.enable_lighting(false);
@@ -166,7 +188,7 @@ void walker::emit_geometry(viewer& v, node& geometry, geometry_data& g) {
         if (g.list && g.list_stamp == g.info_stamp)
             v.insert_reference(g.list);
         else
-            compile(v, geometry, g);
+            compile_or_skip(v, geometry, g);
         return;
     }
     if (g.list && g.list_stamp == g.info_stamp) {
@@ -178,12 +200,44 @@ void walker::emit_geometry(viewer& v, node& geometry, geometry_data& g) {
         lists_.erase(g.list);
         g.list = 0;
     }
-    const long list = compile(v, geometry, g);
+    const long list = compile_or_skip(v, geometry, g);
     if (list) {
         g.list = list;
         g.list_stamp = g.info_stamp;
         lists_.insert(list);
     }
+}
+
+long walker::compile_or_skip(viewer& v, const node& n, geometry_data& g) {
+    // A geometry that could not be drawn at this stamp is not tried again
+    // each frame; it is when it changes.
+    if (g.skipped && g.skipped_stamp == g.info_stamp) return 0;
+    if (g.kind == node_kind::extrusion) {
+        const std::uint64_t points =
+            std::uint64_t(field_or(n, "spine", default_spine).size()) *
+            field_or(n, "crossSection", default_cross_section).size();
+        if (points > max_extrusion_points) {
+            g.skipped = true;
+            g.skipped_stamp = g.info_stamp;
+            report_once("size:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
+                        node_label(n) + ": " + std::to_string(points) +
+                            " surface points (spine x crossSection) are more than " +
+                            std::to_string(max_extrusion_points) + "; not drawn");
+            return 0;
+        }
+    }
+    try {
+        return compile(v, n, g);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // The renderer closes what the failed geometry left open when the next
+    // one begins; the rest of the scene draws.
+    g.skipped = true;
+    g.skipped_stamp = g.info_stamp;
+    report_once("memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
+                node_label(n) + ": out of memory while compiling; not drawn");
+    return 0;
 }
 
 long walker::compile(viewer& v, const node& n, const geometry_data& g) {

@@ -8,7 +8,9 @@
 // DirectionalLights / its children / end_object, each shape as its
 // appearance and then its geometry (compiled once, replayed with
 // insert_reference until it changes). Groups whose bounds lie outside the
-// view are skipped.
+// view are skipped. An LOD shows the one level its distance to the viewer
+// chooses, and a Billboard turns to the viewer, both each frame. The
+// selection pass draws no background.
 #pragma once
 
 #include <cstdint>
@@ -120,11 +122,17 @@ private:
     void visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside);
     void visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
                      bool parent_inside);
+    // The one level of an LOD that its distance to the viewer chooses.
+    void visit_level(viewer& v, group_data& lod, const mat4f& eye, bool inside);
     void emit_shape(viewer& v, shape_data& s);
     void gather(shape_data& s);
     void emit_appearance(viewer& v, const shape_data& s);
     void emit_geometry(viewer& v, node& geometry, geometry_data& g);
     long compile(viewer& v, const node& geometry, const geometry_data& g);
+    // compile, unless the geometry is too large to draw or runs out of
+    // memory: then a message names it, it is left out until it changes,
+    // and 0 is returned.
+    long compile_or_skip(viewer& v, const node& geometry, geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
     void flush_stale_textures(viewer& v);
 

@@ -15,8 +15,10 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
+#include "zendra/geometry_mask.h"
 #include "zendra/gl/modelview_stack.h"
 #include "zendra/viewer.h"
 
@@ -31,16 +33,28 @@ namespace zendra::gl {
 struct camera_frame;
 
 // Bits of the mask given to insert_shell, insert_elevation_grid and
-// insert_extrusion; each operation reads only the bits it documents.
+// insert_extrusion; each operation reads only the bits it documents. They
+// are the host's bits under the renderer's names: the host builds the mask.
 enum geometry_flags : unsigned int {
-    flag_ccw = 1,                 // front faces counter-clockwise, else clockwise
-    flag_convex = 2,              // faces may be drawn as single polygons
-    flag_solid = 4,               // back faces culled, else culling off
-    flag_bottom = 8,              // extrusion begin cap
-    flag_top = 16,                // extrusion end cap
-    flag_color_per_vertex = 64,   // colours per vertex, else per face
-    flag_normal_per_vertex = 128, // normals per vertex, else per face
+    flag_ccw = geometry_mask::ccw,                  // front faces counter-clockwise, else clockwise
+    flag_convex = geometry_mask::convex,            // faces may be drawn as single polygons
+    flag_solid = geometry_mask::solid,              // back faces culled, else culling off
+    flag_bottom = geometry_mask::begin_cap,         // extrusion begin cap
+    flag_top = geometry_mask::end_cap,              // extrusion end cap
+    flag_color_per_vertex = geometry_mask::color_per_vertex,    // colours per vertex, else per face
+    flag_normal_per_vertex = geometry_mask::normal_per_vertex,  // normals per vertex, else per face
 };
+
+// Files and callers outside the host rely on these values as numbers.
+static_assert(flag_ccw == 1 && flag_convex == 2 && flag_solid == 4 && flag_bottom == 8 &&
+                  flag_top == 16 && flag_color_per_vertex == 64 &&
+                  flag_normal_per_vertex == 128,
+              "the mask bits are part of the renderer interface");
+static_assert((flag_ccw | flag_convex | flag_solid | flag_bottom | flag_top |
+               flag_color_per_vertex | flag_normal_per_vertex) ==
+                  (flag_ccw + flag_convex + flag_solid + flag_bottom + flag_top +
+                   flag_color_per_vertex + flag_normal_per_vertex),
+              "each mask bit stands alone");
 
 class viewer : public zendra::viewer {
 public:
@@ -211,9 +225,15 @@ public:
 protected:
     // One-time OpenGL set-up, run by the first redraw.
     void initialize();
-    // The attribute bracket inside every geometry's display list.
+    // The attribute bracket inside every geometry's display list: it saves
+    // the enables and the current colour, normal and texture coordinate,
+    // and end_geometry gives back everything else a geometry may change
+    // (culling, winding, shade model, the texture matrix).
     void begin_geometry();
     void end_geometry();
+    // What a geometry that draws nothing returns: it opens no bracket, yet
+    // the shape's texture transform must end with it all the same.
+    long no_geometry();
 
     void handleKey(int key);
     // The arrows, A Z , . a z: what they do depends on the navigation mode.
@@ -245,8 +265,35 @@ protected:
     // and opens a list (none in the selection pass, or when glGenLists
     // fails) and calls begin_geometry; close_geometry calls end_geometry,
     // closes the list and returns its name, 0 when none was made.
+    // A bracket that an exception left open is closed, and its list
+    // deleted, by the next open_geometry or frame reset.
     long open_geometry();
     long close_geometry(long list);
+    void abandon_open_geometry();
+
+    // The bracket as a scope, which every geometry operation draws in:
+    // close() ends it and returns the list's name; left by an exception
+    // (memory running out while a geometry is built), it ends what the
+    // geometry began and deletes the half-made list before the exception
+    // goes on, so the next shape starts from a closed bracket.
+    class geometry_scope {
+    public:
+        explicit geometry_scope(viewer& v) : viewer_(v), list_(v.open_geometry()) {}
+        ~geometry_scope() {
+            if (open_) viewer_.abandon_open_geometry();
+        }
+        geometry_scope(const geometry_scope&) = delete;
+        geometry_scope& operator=(const geometry_scope&) = delete;
+        long close() {
+            open_ = false;
+            return viewer_.close_geometry(list_);
+        }
+
+    private:
+        viewer& viewer_;
+        long list_;
+        bool open_ = true;
+    };
 
     // Members, with the values the constructor gives them.
     modelview_stack modelview;
@@ -278,11 +325,23 @@ protected:
 
     // --- viewer core (frame cycle, objects, lights) ---
 
-    // The state every pass starts from (redraw's and the selection pass's):
-    // fog, texturing, culling, lighting, colour material, blending and
-    // shade model reset, the object and sensitive counters at 0, and the
-    // eight lights free and off.
-    void reset_frame_state();
+    enum class frame_pass { drawing, selecting };
+
+    // The one statement of what every shape may assume, for both passes:
+    // fog, texturing, colour material and blending off, back faces culled
+    // with counter-clockwise fronts, lighting as the lighting toggle says,
+    // polygons as the wireframe toggle says, an identity texture matrix,
+    // opaque white as the current colour, the model-view stack at its
+    // base, the object and sensitive counters at 0 and the eight lights
+    // free and off. The selection pass lights nothing, fills every
+    // polygon (a wire misses the pointer) and shades flat.
+    void reset_frame_state(frame_pass pass);
+
+    // The far plane of the last set_viewpoint: the background is drawn
+    // inside it.
+    float view_far = 0.0f;
+    // The display list open in the geometry bracket, -1 when none is open.
+    long open_list = -1;
 
     // --- appearance (textures, background) ---
 
@@ -293,6 +352,12 @@ protected:
     // The texture objects each background list binds by name, made while it
     // was compiled; forget_list deletes them with the list.
     std::map<long, std::vector<unsigned int>> background_textures;
+    // Every background list made by this viewer: a replay draws it at the
+    // radius the current far plane allows, and the selection pass skips
+    // it, since the sky is behind everything and names nothing.
+    std::unordered_set<long> background_lists;
+    // Replays a background list at that radius.
+    void replay_background(long list);
 
     // --- interaction (input, navigation, picking) ---
 
@@ -322,7 +387,6 @@ protected:
     // background is none), for a status display; the selection and
     // collision passes count nothing.
     long shapes_drawn = 0;
-    long background_list = 0;
     void count_shape();
 
     // --- navigation modes and the collision pass ---
