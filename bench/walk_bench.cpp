@@ -6,10 +6,11 @@
 // the avatar is wide. The counter walk_per_frame is their ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <string>
 #include <vector>
 
 #include "headless/offscreen_viewer.h"
+#include "support.h"
 #include "zendra/browser.h"
 #include "zendra/scene_builder.h"
 
@@ -45,34 +46,18 @@ std::shared_ptr<scene> boxes_on_a_floor(int side) {
 
 void walk_against_frame(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
-    headless::offscreen_viewer v(window_size, window_size);
-    browser b;
-    b.on_diagnostic({});
-    b.attach(&v);
-    b.set_scene(boxes_on_a_floor(side));
-    v.redraw();  // compiles the lists that later frames replay
-
-    using clock = std::chrono::steady_clock;
-    double frame_seconds = 0.0, walk_seconds = 0.0;
     bool forward = true;
-    for (auto _ : state) {
-        const auto t0 = clock::now();
-        v.redraw();
-        const auto t1 = clock::now();
-        zendra::gl::viewer::event_info press{
-            zendra::gl::viewer::key_press,
-            forward ? zendra::gl::viewer::key_up : zendra::gl::viewer::key_down, 0, 0};
-        v.input(&press);
-        const auto t2 = clock::now();
-        forward = !forward;
-        frame_seconds += std::chrono::duration<double>(t1 - t0).count();
-        walk_seconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
+    bench::time_against_frames(state, boxes_on_a_floor(side), window_size, "walk",
+                               [&](headless::offscreen_viewer& v) {
+                                   zendra::gl::viewer::event_info press{
+                                       zendra::gl::viewer::key_press,
+                                       forward ? zendra::gl::viewer::key_up
+                                               : zendra::gl::viewer::key_down,
+                                       0, 0};
+                                   v.input(&press);
+                                   forward = !forward;
+                               });
     state.counters["boxes"] = side * side;
-    state.counters["frame_ms"] = frame_seconds / n * 1e3;
-    state.counters["walk_ms"] = walk_seconds / n * 1e3;
-    state.counters["walk_per_frame"] = frame_seconds > 0.0 ? walk_seconds / frame_seconds : 0.0;
 }
 
 BENCHMARK(walk_against_frame)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
