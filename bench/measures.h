@@ -30,6 +30,7 @@ std::vector<measure>& measures();
 void register_frame_measures();
 void register_compile_measures();
 void register_load_measures();
+void register_text_measures();
 void register_x3d_measures();
 
 }  // namespace zendra::bench

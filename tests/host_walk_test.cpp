@@ -537,13 +537,13 @@ TEST_F(host_walk, a_touch_sensor_makes_its_group_sensitive) {
 
 TEST_F(host_walk, node_types_that_are_not_drawn_are_reported_once) {
     show({front_view(), make("TimeSensor"), make("TimeSensor"),
-          make_group({make_shape(nullptr, make("Text")), make("Script")}),
-          make_shape(nullptr, make("Text"))});
+          make_group({make_shape(nullptr, make("Sound")), make("Script")}),
+          make_shape(nullptr, make("Sound"))});
     frame();
     frame();
     EXPECT_EQ(v.count("insert_box"), 0u);
     ASSERT_EQ(messages.size(), 3u);
-    for (const char* type : {"TimeSensor", "Text", "Script"})
+    for (const char* type : {"TimeSensor", "Sound", "Script"})
         EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                                 [&](const std::string& m) { return m.find(type) != std::string::npos; }),
                   1)

@@ -98,7 +98,11 @@ TEST(VrmlParser, NotRenderedNodesAreReadAndKept) {
     ASSERT_EQ(r.scene->roots.size(), 4u);
     EXPECT_FALSE(r.scene->roots[0]->type().rendered);
     EXPECT_EQ(r.scene->roots[0]->get<double>("cycleInterval"), 5.0);
-    EXPECT_FALSE(r.scene->roots[1]->get<node_ptr>("geometry")->type().rendered);
+    EXPECT_FALSE(r.scene->roots[2]->type().rendered);
+    // Text is drawn now; its FontStyle is read with it.
+    const node_ptr& text = r.scene->roots[1]->get<node_ptr>("geometry");
+    EXPECT_TRUE(text->type().rendered);
+    EXPECT_EQ(text->get<node_ptr>("fontStyle")->get<float>("size"), 2.0f);
 }
 
 TEST(VrmlParser, RoutesAreKeptWithTheirFieldsChecked) {

@@ -4,6 +4,8 @@
 // is closed or Escape is pressed. Skipped when Xvfb or xdotool is missing.
 #include "support/window_session.h"
 
+#include "text/font_source.h"
+
 namespace {
 
 using namespace zendra::test::window;
@@ -96,6 +98,30 @@ TEST_F(window_session, in_wireframe_a_click_on_the_face_of_the_box_still_presses
     })) << "printed: " << read_file(output_);
     for (const std::string& e : sensor_lines()) EXPECT_EQ(e.rfind("sensor Touch ", 0), 0u) << e;
 
+    x("xdotool key Escape");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+// The conformance worlds start their animations when a label is clicked:
+// the glyphs of a Text under a TouchSensor are what the pointer hits.
+TEST_F(window_session, a_click_on_a_text_label_prints_its_events) {
+    if (!zendra::text::font_source::instance().available()) GTEST_SKIP() << "Text is not drawn";
+    const std::string label = dir_ + "/label.wrl";
+    std::ofstream(label) << "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
+                            "Group { children [ DEF Label TouchSensor {}\n"
+                            "  Shape { appearance Appearance { material Material { emissiveColor 1 1 0 } }\n"
+                            "    geometry Text { string \"\xE2\x96\x88\xE2\x96\x88\" fontStyle FontStyle {\n"
+                            "      size 4 family \"SANS\" justify [\"MIDDLE\" \"MIDDLE\"] } } } ] }\n";
+    ASSERT_TRUE(start_view({label})) << "no window appeared";
+    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the label was not drawn";
+    const int centre = window_size / 2;
+    move_to(centre, centre);
+    x("xdotool click 1");
+    EXPECT_TRUE(wait_for([&] {
+        const std::string out = read_file(output_);
+        return out.find("sensor Label isOver=1 isActive=1") != std::string::npos &&
+               out.find("isActive=0") != std::string::npos;
+    })) << "printed: " << read_file(output_);
     x("xdotool key Escape");
     EXPECT_EQ(wait_exit(), 0);
 }

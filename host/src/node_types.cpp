@@ -233,7 +233,7 @@ std::vector<node_row> node_rows() {
             {"fogType", ft::sfstring, exposed, std::string("LINEAR")},
             {"visibilityRange", ft::sffloat, exposed, 0.0f},
         }},
-        {"FontStyle", not_drawn, {
+        {"FontStyle", drawn, {
             {"family", ft::mfstring, field, strings{"SERIF"}},
             {"horizontal", ft::sfbool, field, true},
             {"justify", ft::mfstring, field, strings{"BEGIN"}},
@@ -391,7 +391,7 @@ std::vector<node_row> node_rows() {
             {"choice", ft::mfnode, exposed},
             {"whichChoice", ft::sfint32, exposed, std::int32_t{-1}},
         }},
-        {"Text", not_drawn, {
+        {"Text", drawn, {
             {"string", ft::mfstring, exposed},
             {"fontStyle", ft::sfnode, exposed},
             {"length", ft::mffloat, exposed},

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "text/font_style.h"
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
 #include "vrml/routes.h"
@@ -279,6 +280,8 @@ private:
                            " and takes no value");
             return;
         }
+        for (std::string& problem : text::field_problems(type.name, decl.name, value))
+            warn(name, std::move(problem));
         // X3D's XML encoding names a group's field once per child element
         // run; the runs add up.
         if (x3d_ && decl.type == field_type::mfnode) {

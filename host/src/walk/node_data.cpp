@@ -38,6 +38,7 @@ constexpr kind_row kinds[] = {
     {"PointSet", node_kind::point_set},
     {"ElevationGrid", node_kind::elevation_grid},
     {"Extrusion", node_kind::extrusion},
+    {"Text", node_kind::text},
     {"DirectionalLight", node_kind::directional_light},
     {"PointLight", node_kind::point_light},
     {"SpotLight", node_kind::spot_light},
@@ -62,7 +63,7 @@ bool is_grouping(node_kind k) {
 }
 
 bool is_geometry(node_kind k) {
-    return k >= node_kind::box && k <= node_kind::extrusion;
+    return k >= node_kind::box && k <= node_kind::text;
 }
 
 std::uint64_t geometry_stamp(const node& geometry, const geometry_data& d) {

@@ -16,7 +16,7 @@ namespace zendra::walk {
 // What the walk does with a node, decided once by its type name.
 enum class node_kind : unsigned char {
     other,              // valid but nothing to draw (WorldInfo, sensors of time, ...)
-    unrendered,         // a node type the renderer cannot draw (Text, Sound, ...)
+    unrendered,         // a node type the renderer cannot draw (Sound, MovieTexture, ...)
     group,              // Group, Anchor, Collision
     billboard,
     transform,
@@ -38,6 +38,7 @@ enum class node_kind : unsigned char {
     point_set,
     elevation_grid,
     extrusion,
+    text,
     directional_light,
     point_light,
     spot_light,
@@ -154,11 +155,12 @@ struct texture_transform_data : node_data {
 };
 
 // The nodes a geometry refers to, by slot of geometry_data::parts.
-enum part_slot { coord_slot, color_slot, normal_slot, tex_coord_slot, part_slots };
+enum part_slot { coord_slot, color_slot, normal_slot, tex_coord_slot, font_style_slot, part_slots };
 
 struct geometry_data : node_data {
-    // Coordinate, Color, Normal and TextureCoordinate, where the type has them.
-    node* parts[part_slots] = {nullptr, nullptr, nullptr, nullptr};
+    // Coordinate, Color, Normal, TextureCoordinate and FontStyle, where
+    // the type has them.
+    node* parts[part_slots] = {};
     std::uint64_t info_stamp = 0;  // the stamp `has_color` and the bounds were found at
     bool has_color = false;
     long list = 0;                 // the display list, 0 none

@@ -5,6 +5,7 @@
 
 #include "field_access.h"
 #include "walk/geometry_bounds.h"
+#include "walk/text_data.h"
 #include "walk/transform_math.h"
 #include "walk/url.h"
 #include "walk/walker.h"
@@ -34,6 +35,7 @@ std::unique_ptr<node_data> make_record(node_kind kind) {
     case node_kind::touch_sensor: return std::make_unique<sensor_data>();
     case node_kind::background: return std::make_unique<background_data>();
     case node_kind::fog: return std::make_unique<fog_data>();
+    case node_kind::text: return std::make_unique<text_data>();
     default: break;
     }
     if (is_geometry(kind)) return std::make_unique<geometry_data>();
@@ -53,7 +55,8 @@ node* part(KindOf& kind_of_node, const node& n, std::string_view field,
 }
 
 // The SFNode field of each slot of geometry_data::parts.
-constexpr const char* part_fields[part_slots] = {"coord", "color", "normal", "texCoord"};
+constexpr const char* part_fields[part_slots] = {"coord", "color", "normal", "texCoord",
+                                                 "fontStyle"};
 
 bool usable(const image& img) {
     return !img.empty() && img.components >= 1 && img.components <= 4 &&
@@ -255,7 +258,7 @@ void walker::derive(node& n, node_data& d) {
         s.appearance = part(kind, n, "appearance", {node_kind::appearance});
         s.geometry = child_node(n, "geometry");
         if (s.geometry && !is_geometry(record(*s.geometry).kind)) {
-            note_if_unrendered(*s.geometry);  // Text, for one
+            note_if_unrendered(*s.geometry);
             s.geometry = nullptr;
         }
         return;

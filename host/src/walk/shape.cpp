@@ -5,6 +5,7 @@
 
 #include "field_access.h"
 #include "walk/geometry_bounds.h"
+#include "walk/text_data.h"
 #include "walk/walker.h"
 #include "zendra/geometry_mask.h"
 
@@ -105,6 +106,7 @@ void walker::refresh_geometry_info(node& geometry, geometry_data& g) {
             n.get<std::int32_t>("zDimension"), field_or(n, "xSpacing", 1.0f),
             field_or(n, "zSpacing", 1.0f));
         break;
+    case node_kind::text: refresh_text(n, static_cast<text_data&>(g)); break;
     case node_kind::extrusion:
         g.bounds = extrusion_bounds(field_or(n, "spine", default_spine),
                                     field_or(n, "crossSection", default_cross_section),
@@ -277,6 +279,7 @@ long walker::compile(viewer& v, const node& n, const geometry_data& g) {
             field_or(n, "crossSection", default_cross_section),
             field_or(n, "orientation", default_orientation),
             field_or(n, "scale", default_scale));
+    case node_kind::text: return compile_text(v, static_cast<const text_data&>(g));
     default: return 0;
     }
 }

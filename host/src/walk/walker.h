@@ -34,6 +34,8 @@ struct placed_light {
 };
 
 // The nodes a frame needs besides the scene graph, found by `collect`.
+struct text_data;
+
 struct scene_index {
     std::vector<viewpoint_node*> viewpoints;  // in file order
     std::vector<navigation_info_node*> navigation_infos;
@@ -134,6 +136,8 @@ private:
     // and 0 is returned.
     long compile_or_skip(viewer& v, const node& geometry, geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
+    void refresh_text(const node& text, text_data& t);           // walk/text.cpp
+    long compile_text(viewer& v, const text_data& t);
     void flush_stale_textures(viewer& v);
 
     // Bounds and the scene index.

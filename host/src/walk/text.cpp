@@ -1,0 +1,57 @@
+// Text through the renderer: the host lays the glyphs out and fills them
+// (host/src/text), and the viewer gets them as a face set of triangles,
+// each drawn as it is, with the +z normal and Text's texture mapping.
+// A shell cannot carry holes, so the triangles are made here, where the
+// holes are known; the viewer compiles and replays them as any face set.
+#include "field_access.h"
+#include "text/text_geometry.h"
+#include "walk/geometry_bounds.h"
+#include "walk/text_data.h"
+#include "walk/walker.h"
+#include "zendra/geometry_mask.h"
+
+namespace zendra::walk {
+
+namespace {
+
+// Triangles, counter-clockwise; Text is two-sided.
+constexpr unsigned int text_mask = geometry_mask::ccw | geometry_mask::convex;
+
+const std::vector<color> no_colors;
+const std::vector<std::int32_t> no_index;
+
+}  // namespace
+
+void walker::refresh_text(const node& n, text_data& t) {
+    text::text_fields fields;
+    fields.strings = n.get<std::vector<std::string>>("string");
+    fields.style = text::style_of(t.parts[font_style_slot]);
+    fields.length = n.get<std::vector<float>>("length");
+    fields.max_extent = field_or(n, "maxExtent", 0.0f);
+    text::text_notes notes;
+    t.mesh = text::build_text(fields, &notes);
+    t.bounds = t.mesh.empty() ? bounding_sphere() : point_bounds(t.mesh.coord);
+
+    // Families not installed and wrong field values are the reader's to
+    // report, where the file names them; the walk reports what only
+    // drawing finds out.
+    if (notes.no_fonts)
+        report_once("text:fonts", "Text is not drawn: no font (built without FreeType/fontconfig, "
+                                  "or no font installed)");
+    if (notes.missing_glyphs)
+        report_once("text:missing", "Text: characters that no installed font has are drawn as boxes");
+    if (notes.dropped_characters)
+        report_once("text:cap", "Text: more than " + std::to_string(text::max_glyphs_per_node) +
+                                    " characters and lines in one node; the rest are not drawn");
+    if (notes.unplaceable_glyphs)
+        report_once("text:range", "Text: glyphs whose coordinates overflow are not drawn");
+}
+
+long walker::compile_text(viewer& v, const text_data& t) {
+    if (t.mesh.empty()) return 0;
+    const text::text_mesh& m = t.mesh;
+    return v.insert_shell(text_mask, m.coord, m.coord_index, no_colors, no_index, m.normal,
+                          m.normal_index, m.tex_coord, no_index);
+}
+
+}  // namespace zendra::walk
