@@ -93,6 +93,7 @@ struct model_case {
 
 std::vector<model_case> models() {
     return {{"a 1 mm part", kicad_part}, {"a 1 km terrain", terrain()},
+            {"a 20 km terrain", terrain(20.0)},
             {"a box 40 m aside, visibility limit 100", offset_box}};
 }
 

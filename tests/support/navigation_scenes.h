@@ -33,19 +33,22 @@ Transform {
 }
 )";
 
-inline std::string terrain() {
-    // 1 km square, gently rolling, 3 km from the origin.
+// `kilometres` square, gently rolling, three times as far from the origin,
+// seen from above its southern edge, looking down at its middle.
+inline std::string terrain(double kilometres = 1.0) {
+    const double k = 1000.0 * kilometres;
+    auto number = [](double v) { return std::to_string(v) + " "; };
     std::string heights;
     for (int z = 0; z < 11; ++z)
         for (int x = 0; x < 11; ++x)
-            heights += std::to_string(20.0 * std::sin(x * 0.7) * std::cos(z * 0.5)) + " ";
-    // Seen from above its southern edge, looking down at its middle.
+            heights += number(0.02 * k * std::sin(x * 0.7) * std::cos(z * 0.5));
     return "#VRML V2.0 utf8\nBackground { skyColor 0 0 1 }\n"
-           "Viewpoint { position 3500 1200 2200 orientation 1 0 0 -0.615 }\n"
-           "Transform { translation 3000 0 0 children Shape { appearance Appearance { "
-           "material Material { diffuseColor 0 0 0 emissiveColor 0 0.8 0 } } "
-           "geometry ElevationGrid { xDimension 11 zDimension 11 xSpacing 100 zSpacing 100 "
-           "solid FALSE height [ " + heights + "] } } }\n";
+           "Viewpoint { position " + number(3.5 * k) + number(1.2 * k) + number(2.2 * k) +
+           "orientation 1 0 0 -0.615 }\n"
+           "Transform { translation " + number(3.0 * k) + "0 0 children Shape { appearance "
+           "Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 0.8 0 } } "
+           "geometry ElevationGrid { xDimension 11 zDimension 11 xSpacing " + number(0.1 * k) +
+           "zSpacing " + number(0.1 * k) + "solid FALSE height [ " + heights + "] } } }\n";
 }
 
 }  // namespace zendra::test

@@ -2,7 +2,8 @@
 // visibility limit of the bound NavigationInfo, made to fit the scene when
 // the file leaves them at their VRML97 defaults. A 1 mm part seen through
 // a 25 cm avatar lies inside the near plane; a 1 km terrain crossed at
-// 1 m/s takes a quarter of an hour.
+// 1 m/s takes a quarter of an hour; a 10 km one lies past the default
+// 30 km far plane once framed.
 #pragma once
 
 #include "zendra/bounding_volume.h"

@@ -19,6 +19,10 @@ constexpr float default_far = 30000.0f;
 // A scene this large (its bounding radius) or larger suits the default
 // avatar; a smaller one shrinks it in proportion.
 constexpr float radius_for_default_avatar = 1.0f;
+// Without a limit the far plane reaches at least this many scene radii, so
+// that a scene larger than the default reach can be seen whole from far
+// enough to frame it (and zoomed out from, up to 20 radii).
+constexpr float far_radii = 50.0f;
 // Crossing the scene's radius at the fitted speed takes this long.
 constexpr float seconds_to_cross_radius = 10.0f;
 
@@ -52,6 +56,8 @@ navigation_sizes fit_navigation_sizes(const std::vector<float>& avatar_size, flo
         s.step_height *= s.scale;
         if (!(visibility_limit > 0.0f)) s.visibility_limit = default_far * s.scale;
     }
+    if (!(visibility_limit > 0.0f) && radius * far_radii > default_far)
+        s.visibility_limit = radius * far_radii;
     if (speed == default_speed && radius > 0.0f) s.speed = radius / seconds_to_cross_radius;
     if (!std::isfinite(s.speed) || s.speed < 0.0f) s.speed = 0.0f;
     return s;
