@@ -1,6 +1,5 @@
 // zendra-view: shows a VRML97 world in a window and prints the sensor
 // events that picking produces, one line each, for people and scripts.
-#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <exception>
@@ -24,8 +23,8 @@ constexpr int exit_usage = 2;
 constexpr unsigned int default_width = 640;
 constexpr unsigned int default_height = 480;
 
-const char usage[] =
-    "usage: zendra-view [scene.wrl] [--size WxH] [--help]\n"
+const char usage_line[] = "usage: zendra-view [scene.wrl] [--size WxH] [--version] [--help]";
+const char usage_text[] =
     "\n"
     "Shows a VRML97 world (the built-in demo without a file) in a window.\n"
     "Drag with the left button to rotate, the middle one (or the wheel) to\n"
@@ -40,42 +39,59 @@ struct options {
     unsigned int width = default_width;
     unsigned int height = default_height;
     bool help = false;
+    bool version = false;
 };
 
-// "640x480" into width and height; both must be positive.
-bool parse_size(const std::string& text, unsigned int& width, unsigned int& height) {
-    unsigned int w = 0, h = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%ux%u%c", &w, &h, &extra) != 2 || w == 0 || h == 0)
+// Larger than any window a screen shows.
+constexpr unsigned long max_side = 16384;
+
+// A whole decimal number from 1 to max_side, nothing else (no sign).
+bool parse_side(const std::string& text, unsigned int& side) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    width = w;
-    height = h;
+    const unsigned long value = std::stoul(text);
+    if (value == 0 || value > max_side) return false;
+    side = static_cast<unsigned int>(value);
     return true;
 }
 
-bool parse_arguments(int argc, char** argv, options& o) {
+// "640x480" into width and height.
+bool parse_size(const std::string& text, unsigned int& width, unsigned int& height) {
+    const std::size_t cross = text.find('x');
+    return cross != std::string::npos && parse_side(text.substr(0, cross), width) &&
+           parse_side(text.substr(cross + 1), height);
+}
+
+// Empty on success, else the reason, naming the argument.
+std::string parse_arguments(int argc, char** argv, options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--size" || arg.rfind("--size=", 0) == 0) {
             std::string value;
             if (arg == "--size") {
-                if (i + 1 >= argc) return false;
+                if (i + 1 >= argc) return "option --size needs a value";
                 value = argv[++i];
             } else {
                 value = arg.substr(std::string("--size=").size());
             }
-            if (!parse_size(value, o.width, o.height)) return false;
+            if (!parse_size(value, o.width, o.height))
+                return "bad size '" + value + "': expected WxH, each from 1 to " +
+                       std::to_string(max_side);
         } else if (!arg.empty() && arg[0] == '-') {
-            return false;
+            return "unknown option '" + arg + "'";
+        } else if (arg.empty()) {
+            return "empty scene file name";
         } else if (o.file.empty()) {
             o.file = arg;
         } else {
-            return false;
+            return "more than one scene file ('" + o.file + "' and '" + arg + "')";
         }
     }
-    return true;
+    return {};
 }
 
 void print_sensor_event(const zendra::sensor_event& e) {
@@ -108,12 +124,17 @@ std::string sensor_label(const zendra::sensor_event& e) {
 
 int main(int argc, char** argv) {
     options o;
-    if (!parse_arguments(argc, argv, o)) {
-        std::cerr << usage;
+    const std::string problem = parse_arguments(argc, argv, o);
+    if (!problem.empty()) {
+        std::cerr << "zendra-view: " << problem << '\n' << usage_line << '\n';
         return exit_usage;
     }
     if (o.help) {
-        std::cout << usage;
+        std::cout << usage_line << '\n' << usage_text;
+        return 0;
+    }
+    if (o.version) {
+        std::cout << "zendra-view " << ZENDRA_VERSION << '\n';
         return 0;
     }
 

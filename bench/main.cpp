@@ -72,6 +72,8 @@ double in_unit(double seconds, const std::string& unit) {
 
 int main(int argc, char** argv) {
     using namespace zendra::bench;
+    // First: its worker processes are forked only before any context exists.
+    register_batch_measures();
     register_frame_measures();
     register_compile_measures();
     register_load_measures();

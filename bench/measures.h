@@ -27,6 +27,7 @@ struct measure {
 
 std::vector<measure>& measures();
 
+void register_batch_measures();
 void register_frame_measures();
 void register_compile_measures();
 void register_load_measures();

@@ -123,7 +123,7 @@ TEST_F(HeadlessRenderJob, ViewpointsThatCannotBeBoundAreRefused) {
         request_.viewpoint = c.name;
         out_.str("");
         err_.str("");
-        EXPECT_EQ(render(scene), zendra::headless::render_bad_request);
+        EXPECT_EQ(render(scene), zendra::headless::render_failed);
         EXPECT_EQ(err_.str().rfind("tester: ", 0), 0u) << err_.str();
         EXPECT_NE(err_.str().find(c.message_part), std::string::npos) << err_.str();
         EXPECT_EQ(out_.str(), "");
@@ -153,12 +153,12 @@ TEST_F(HeadlessRenderJob, FrameCountDecidesHowOftenTheSceneIsDrawn) {
 }
 
 TEST_F(HeadlessRenderJob, MissingSceneOrUnwritableOutputFail) {
-    EXPECT_EQ(render(nullptr), zendra::headless::render_scene_failed);
+    EXPECT_EQ(render(nullptr), zendra::headless::render_failed);
     EXPECT_NE(err_.str().find("no scene"), std::string::npos);
 
     request_.output_path = testing::TempDir() + "no/such/dir/x.png";
     err_.str("");
-    EXPECT_EQ(render(std::make_shared<zendra::scene>()), zendra::headless::render_bad_request);
+    EXPECT_EQ(render(std::make_shared<zendra::scene>()), zendra::headless::render_failed);
     EXPECT_NE(err_.str().find(request_.output_path), std::string::npos) << err_.str();
 }
 

@@ -170,5 +170,65 @@ TEST_F(host_render, picking_over_capped_shapes_after_a_frame_is_sound) {
     }
 }
 
+long live_textures() {
+    long n = 0;
+    for (GLuint name = 1; name <= 256; ++name) n += glIsTexture(name) ? 1 : 0;
+    return n;
+}
+
+// A texture whose image changes while its shape is not drawn, or drawn
+// untextured, shows its new image, never the old one, once it is drawn
+// textured again; the old texture object is freed meanwhile.
+TEST_F(host_render, a_texture_changed_while_it_does_not_show_comes_back_with_its_new_image) {
+    struct hiding {
+        const char* how;
+        int hide_key, show_key;
+        long textures_while_hidden;  // the new image is loaded only when drawn
+    };
+    const hiding cases[] = {
+        {"out of view", gl::viewer::key_page_down, gl::viewer::key_page_up, 0},
+        {"texturing off", 't', 't', 1},
+    };
+    const auto press = [&](int key) {
+        gl::viewer::event_info e{gl::viewer::key_press, key, 0, 0};
+        v.input(&e);
+        v.update(browser::current_time());
+    };
+    for (const hiding& c : cases) {
+        node_ptr texture = make_pixel_texture(image(1, 1, 3, {255, 0, 0}));
+        // Unlit, so the box shows the texel's own colour; in a group, so
+        // that it can be culled.
+        b.set_scene(make_scene(
+            {make_viewpoint(vec3f(0, 0, 8), rotation(), 0.785398f, "front"),
+             make_viewpoint(vec3f(0, 0, 8), rotation(0, 1, 0, 3.14159f), 0.785398f, "away"),
+             make_transform(vec3f(), rotation(), vec3f(1, 1, 1),
+                            {make_shape(make_appearance(nullptr, texture), make_box())})}));
+        v.redraw();
+        const rgb red = at(v, 32, 32);
+        EXPECT_GT(red.r, 200) << c.how;
+        EXPECT_LT(red.g, 40) << c.how;
+        EXPECT_EQ(live_textures(), 1) << c.how;
+
+        press(c.hide_key);
+        v.redraw();
+        texture->set("image", image(1, 1, 3, {0, 255, 0}));
+        // Out of view the change is found while culling, and the old
+        // object freed as the next frame starts.
+        v.redraw();
+        v.redraw();
+        EXPECT_EQ(live_textures(), c.textures_while_hidden) << c.how;
+        const rgb hidden = at(v, 32, 32);  // the sky, or the untextured white
+        EXPECT_FALSE(hidden.r > 200 && hidden.g < 40) << c.how << ": the old image shows";
+
+        press(c.show_key);
+        v.redraw();
+        const rgb green = at(v, 32, 32);
+        EXPECT_LT(green.r, 40) << c.how;
+        EXPECT_GT(green.g, 200) << c.how;
+        EXPECT_EQ(live_textures(), 1) << c.how;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.how;
+    }
+}
+
 }  // namespace
 }  // namespace zendra

@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -71,7 +72,10 @@ bool has_extension(const char* list, const char* name) {
 // initialisations, so a display terminated by one context would be pulled
 // from under the others; and terminating unloads the driver, after which
 // leak checking can no longer tell the driver's own blocks from ours.
+std::atomic<bool> started{false};
+
 EGLDisplay surfaceless_display() {
+    started = true;
     static EGLDisplay display = [] {
         const char* client_extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         if (!has_extension(client_extensions, "EGL_MESA_platform_surfaceless"))
@@ -94,6 +98,8 @@ EGLDisplay surfaceless_display() {
 }
 
 }  // namespace
+
+bool offscreen_context::driver_started() { return started; }
 
 offscreen_context::offscreen_context(unsigned int width, unsigned int height)
     : width_(std::max(width, min_surface_side)), height_(std::max(height, min_surface_side)) {

@@ -23,6 +23,10 @@ public:
     void make_current();
     bool is_current() const;
 
+    // True once any context was asked for in this process: the driver has
+    // started its threads, and a child forked from here may hang in it.
+    static bool driver_started();
+
     unsigned int width() const { return width_; }
     unsigned int height() const { return height_; }
 

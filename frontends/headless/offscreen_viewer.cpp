@@ -34,6 +34,22 @@ void offscreen_viewer::present_frame() {
     ++frames_presented;
 }
 
+long offscreen_viewer::insert_background(
+    const std::vector<float>& groundAngle, const std::vector<color>& groundColor,
+    const std::vector<float>& skyAngle, const std::vector<color>& skyColor, const image& front,
+    const image& back, const image& left, const image& right, const image& top,
+    const image& bottom) {
+    if (!clear_)
+        return viewer::insert_background(groundAngle, groundColor, skyAngle, skyColor, front,
+                                         back, left, right, top, bottom);
+    // No list is made: the walk asks again each frame, and gets the same.
+    const std::array<float, 4>& c = *clear_;
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    background_color = color(c[0], c[1], c[2]);
+    return 0;
+}
+
 std::vector<std::uint8_t> offscreen_viewer::read_pixels() const {
     // Reading is often done after another viewer was made current: read
     // from our own buffer whatever happened in between.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ public:
     std::vector<cursor_style> cursors;
     std::vector<double> scheduled_updates;
 
+    // A plain clear in place of the scene's Background: red, green, blue
+    // and alpha (0 for a transparent image); nothing gives the scene's
+    // own back.
+    void override_background(std::optional<std::array<float, 4>> rgba) { clear_ = rgba; }
+    long insert_background(const std::vector<float>& groundAngle,
+                           const std::vector<color>& groundColor,
+                           const std::vector<float>& skyAngle,
+                           const std::vector<color>& skyColor, const image& front,
+                           const image& back, const image& left, const image& right,
+                           const image& top, const image& bottom) override;
+
     // The colour buffer as RGBA bytes, top row first. Reading makes this
     // viewer's context current; its glPixelStorei/glReadPixels calls (and
     // present_frame's glFinish) are seen by a live gl_recorder like any other.
@@ -52,6 +64,7 @@ public:
 
 private:
     std::unique_ptr<offscreen_context> context_;
+    std::optional<std::array<float, 4>> clear_;
 };
 
 // Writes RGBA bytes (top row first) as a PNG.

@@ -1,12 +1,17 @@
-// Rendering a scene to a PNG file without a window: what zendra-render does
-// once its arguments are parsed, kept here so that other programs and the
-// tests can run it too.
+// Rendering a scene to an image file without a window: what zendra-render
+// does once its arguments are parsed, kept here so that other programs and
+// the tests can run it too.
 #pragma once
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "headless/image_file.h"
+#include "headless/view_framing.h"
+#include "zendra/basetypes.h"
 
 namespace zendra {
 class scene;
@@ -14,20 +19,47 @@ class scene;
 
 namespace zendra::headless {
 
-struct render_request {
-    std::string scene_path;                // empty: the built-in demo scene
-    std::string output_path = "zendra.png";
-    unsigned int width = 640;
-    unsigned int height = 480;
-    std::string viewpoint;                 // DEF name of a Viewpoint to bind; empty: none
-    int frames = 0;                        // > 0: render that many and report timings
+class offscreen_viewer;
+
+// Where the camera goes. Without any of these a scene with a Viewpoint is
+// seen from it, and one without is framed tightly from the front.
+struct view_request {
+    bool view_all = false;              // refit the bound view's direction to the scene
+    std::optional<view_preset> preset;  // a named direction (framed tightly)
+    std::optional<vec3f> dir;           // a direction of one's own (framed tightly)
+    std::optional<vec3f> up;            // with dir; else the model's up
+    bool z_up = false;                  // the model's up is +z, not +y
 };
 
-// Exit statuses of run_render, as zendra-render returns them.
+enum class background_mode {
+    scene,        // the scene's Background, or black
+    colour,       // a plain colour instead
+    transparent,  // cleared to alpha 0, kept in a PNG's alpha channel
+};
+
+struct render_request {
+    std::string scene_path;                  // empty: the built-in demo scene
+    std::string output_path = "zendra.png";  // "-": standard output
+    unsigned int width = 640;
+    unsigned int height = 480;
+    std::string viewpoint;  // DEF name, or index in file order from 0; empty: none
+    int frames = 0;         // > 0: render that many and report timings
+    view_request view;
+    background_mode background = background_mode::scene;
+    color background_colour;
+    std::optional<bool> headlight;            // overrides the NavigationInfo's
+    image_format format = image_format::png;  // when output_path has no image ending ("-")
+    int quality = default_jpeg_quality;       // for JPEG output
+    std::string compare_path;                 // a reference image: report and fail on differences
+    int compare_tolerance = 0;                // largest channel difference that counts as equal
+};
+
+// Exit statuses, as zendra-render returns them.
 enum render_status {
     render_ok = 0,
-    render_scene_failed = 1,  // the scene could not be loaded or no context could be made
-    render_bad_request = 2,   // no such viewpoint, or the output cannot be written
+    render_failed = 1,  // a file or runtime failure: the scene, the context, the output,
+                        // a missing viewpoint, an image that differs from its reference
+    render_usage = 2,   // bad arguments (found by the program, not by the job)
 };
 
 // How many frames are drawn when no timing is asked for: the first compiles
@@ -35,18 +67,32 @@ enum render_status {
 // an interactive viewer shows from then on.
 constexpr int default_frame_count = 2;
 
-// Loads the scene (diagnostics to `err`), binds the viewpoint, draws the
-// frames, writes the PNG and reports "wrote <path> (<W>x<H>)" on `out`.
-// Errors go to `err` as one line each, prefixed with `program`.
+// Loads the scene (diagnostics to `err`), renders it as asked, writes the
+// image and reports "wrote <path> (<W>x<H>)" on `out` (the caller passes
+// its error stream when the image goes to standard output). Errors go to
+// `err` as one line each, prefixed with `program`.
 render_status run_render(const render_request& request, std::ostream& out, std::ostream& err,
                          const std::string& program = "zendra-render");
 
 // The same for a scene already made (request.scene_path only names it in
-// messages); `load_time` is what making it took, in seconds.
+// messages); `load_time` is what making it took, in seconds. Makes a
+// context of the request's size for this one scene.
 render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_request& request,
                            std::ostream& out, std::ostream& err,
-                           const std::string& program = "zendra-render",
-                           double load_time = 0.0);
+                           const std::string& program = "zendra-render", double load_time = 0.0);
+
+// The same into an existing viewer, whose context and size are reused
+// (request.width and height are not looked at). Every display list and
+// texture the scene made is given back before it returns, so that a batch
+// of any length keeps the context flat.
+render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_request& request,
+                           offscreen_viewer& viewer, std::ostream& out, std::ostream& err,
+                           const std::string& program, double load_time);
+
+// Loads request.scene_path (or makes the demo scene); null after
+// reporting the diagnostics and "cannot load" on `err`.
+std::shared_ptr<zendra::scene> load_scene(const render_request& request, std::ostream& err,
+                                          const std::string& program);
 
 // The median of the times, in seconds; 0 for none. The mean of the two
 // middle values for an even count.

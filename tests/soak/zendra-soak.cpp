@@ -241,6 +241,21 @@ long heap_bytes() {
     return static_cast<long>(m.uordblks + m.hblkhd);
 }
 
+// Binds the first viewpoint and undoes its navigation, through the key
+// commands, and lets the browser take the binding in.
+void show_whole_scene(gl::viewer& v, browser& b) {
+    const auto press = [&v](int key) {
+        gl::viewer::event_info e{gl::viewer::key_press, key, 0, 0};
+        v.input(&e);
+        v.update(browser::current_time());
+    };
+    for (std::size_t i = 0; i < b.viewpoints().size(); ++i) {
+        if (&b.active_viewpoint() == b.viewpoints().front()) break;
+        press(gl::viewer::key_page_up);
+    }
+    press(gl::viewer::key_home);
+}
+
 struct figures {
     long lists = 0;
     long textures = 0;
@@ -295,8 +310,16 @@ int run(const options& o) {
         v.update(browser::current_time());
         if (frame + 1 == std::min(warm_up_frames, frames)) warm = measure(highest_name);
     }
-    // A last frame with every toggle as it is, so the scene's lists are
-    // all current.
+    // A last frame with every toggle as it is, from the first viewpoint
+    // with its navigation undone, so every shape is drawn and the scene's
+    // lists and texture are all current. Navigation is kept per viewpoint,
+    // and the key cycle resets only the front one's: the corner view
+    // wanders a little further each cycle until, after some 1 600 frames,
+    // it shows nothing of the scene for the part of each cycle that it is
+    // bound. A shape out of view is not drawn, and a texture whose image
+    // changed meanwhile is freed and made again only when its shape next
+    // shows, so a run ending there would rightly find no texture object.
+    show_whole_scene(v, b);
     v.redraw();
     gl_errors += drain_errors();
     const figures end = measure(highest_name);

@@ -1,16 +1,96 @@
 // zendra::gl::viewer: the OpenGL 1.1 renderer of the zendra scene library.
 //
-// The class is abstract: a window-system layer derives from it, owns the
-// window and the OpenGL context, implements the four hooks (request_redraw,
-// change_cursor, present_frame, schedule_update) and drives the viewer with
-// resize, redraw, update and input. Every call but the constructor is made
-// with the viewer's OpenGL context current, on that one thread.
-//
 // Every geometry operation compiles into a new display list (compiled and
 // executed at once) and returns its name, which the host replays with
 // insert_reference and deletes with remove_object; in the selection pass
 // of picking it draws at once and returns 0. Display lists and texture
 // objects belong to the host: the viewer never deletes them by itself.
+//
+// ---------------------------------------------------------------------
+// Writing a window-system layer: the contract
+// ---------------------------------------------------------------------
+// The class is abstract. A layer derives from it, owns the window and the
+// OpenGL context (a compatibility profile: fixed function, display lists,
+// selection mode, a depth buffer), implements the four hooks and drives
+// the viewer with resize, redraw, update and input. examples/glfw is such a
+// layer in one file, written from this header alone.
+//
+// Threads and the context. One thread makes every call, and every call but
+// the constructor and the destructor needs the viewer's context current on
+// it. Nothing is locked.
+//
+// Start-up, in this order:
+//   1. create the window and its context, make it current;
+//   2. construct the derived viewer (no OpenGL call is made);
+//   3. resize(framebuffer width, height) with the size in pixels;
+//   4. make a zendra::browser, browser.attach(&viewer), browser.set_scene(s);
+//   5. update(zendra::browser::current_time()) once, which requests the
+//      first frame and schedules the next update.
+//
+// The entry points, and what each may do before it returns:
+//   resize(w, h)   glViewport only (values below 2 become 2); requests no
+//                  redraw: the layer redraws after it, as after any exposure.
+//   redraw()       draws one whole frame: the scene walk clears the buffers
+//                  (redraw itself never clears), then redraw calls
+//                  present_frame() once, and notes the frame's time for
+//                  frame_rate(). Calls no other hook.
+//   update(now)    advances the browser to `now`; when anything changed it
+//                  calls request_redraw(); it always ends by calling
+//                  schedule_update(seconds). Draws nothing.
+//   input(event)   may run a selection pass (a walk of the whole scene in
+//                  OpenGL selection mode; it presents nothing); may call
+//                  change_cursor, request_redraw, and update (so also
+//                  schedule_update) from within. Navigation reads the
+//                  matrices the last redraw left, so draw a frame before
+//                  sending the first event.
+//
+// The hooks. The viewer calls them from within the entry points above, so
+// a hook should note what is asked and return; calling back into the viewer
+// from a hook (redraw from request_redraw, say) is not supported.
+//   request_redraw()         call redraw() soon, with the context current;
+//                            several requests before it may become one.
+//   present_frame()          make the finished frame visible: swap buffers
+//                            (called by redraw, never elsewhere).
+//   change_cursor(style)     show the pointer shape of cursor_style.
+//   schedule_update(seconds) call update(zendra::browser::current_time())
+//                            again after that many seconds, counted from
+//                            now (a delay, not a time); a later call
+//                            replaces the one before.
+//
+// Clock and units. `now` and every time the host uses are seconds since
+// 1970 (the system clock) as a double: pass zendra::browser::current_time(),
+// not a clock that starts at 0. schedule_update's argument is a relative
+// delay in seconds. Window coordinates are pixels of the framebuffer from
+// its top-left corner, y growing downward (as most window systems give
+// them); on a screen whose framebuffer is larger than the window (a scale
+// factor), scale the pointer positions to framebuffer pixels.
+//
+// Events (event_info). key_press: `what` is the character code of a
+// printable key, or a key_code below. button_press and button_release:
+// `what` is a mouse_button (left 0, middle 1, right 2: map the window
+// system's numbering; GLFW's right button is 1 and its middle 2). Between a
+// press and its release, send pointer motion as mouse_drag; without a
+// button held, as mouse_move. Left drags rotate (and a press first picks),
+// middle drags zoom, right drags pan.
+//
+// The scroll wheel: send mouse_wheel with `what` the whole notches turned,
+// positive away from the user, which zooms in (toward what the view is
+// turned about; forward when walking or flying), negative toward the user,
+// which zooms out; x and y the pointer's position. Window systems that
+// report fractions (touchpads) should add them up and send whole notches.
+// A wheel that a window system reports as buttons (X11's 4 and 5, GLUT's 3
+// and 4) is sent as mouse_wheel too, never as button_press.
+//
+// Teardown, in this order, with the context still current:
+//   1. browser.set_scene(nullptr): the host gives back every display list
+//      and texture object through remove_object and remove_texture_object;
+//   2. browser.attach(nullptr) (or destroy the browser);
+//   3. destroy the viewer (it makes no OpenGL call and deletes nothing of
+//      the context);
+//   4. destroy the context and the window.
+// Destroying the viewer while still attached detaches it; destroying the
+// context first leaks its lists and textures with it, which is harmless only
+// when the process ends.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +141,7 @@ public:
     enum event_type : int {
         key_press = 0,       // `what` is the key code
         mouse_move = 1,      // no button held
-        button_press = 2,    // `what` is the button, 0 to 2
+        button_press = 2,    // `what` is the mouse_button, 0 to 2
         mouse_drag = 3,      // a button held
         button_release = 4,  // `what` is the button
         mouse_wheel = 5,     // `what` is the notches turned, positive away from the user
@@ -81,9 +161,17 @@ public:
 
     struct event_info {
         event_type event;
-        int what;
-        int x;  // window pixels from the left edge
-        int y;  // window pixels from the top edge
+        int what;  // the key, the mouse_button or the wheel's notches; unused for motion
+        int x;     // framebuffer pixels from the left edge
+        int y;     // framebuffer pixels from the top edge
+    };
+
+    // The buttons of button_press and button_release, by position on the
+    // mouse, whatever the window system numbers them.
+    enum mouse_button : int {
+        left_button = 0,    // rotates; a press over a sensitive object picks it
+        middle_button = 1,  // zooms
+        right_button = 2,   // pans
     };
 
     enum cursor_style : int {
@@ -198,13 +286,13 @@ public:
     void draw_bounding_sphere(const bounding_sphere& sphere,
                               bounding_volume::intersection result) override;
 
-    // The hooks of the window-system layer.
-    virtual void request_redraw() = 0;
-    virtual void change_cursor(cursor_style style) = 0;
-    virtual void present_frame() = 0;
-    virtual void schedule_update(double seconds) = 0;
+    // The hooks of the window-system layer (see the contract above).
+    virtual void request_redraw() = 0;                  // redraw soon
+    virtual void change_cursor(cursor_style style) = 0; // show this pointer
+    virtual void present_frame() = 0;                   // swap: the frame is done
+    virtual void schedule_update(double seconds) = 0;   // update again after this delay
 
-    // Draws one frame; the context must be current.
+    // Draws one frame and presents it; the context must be current.
     virtual void redraw();
 
     // The navigation mode now, following the bound NavigationInfo; and a

@@ -1,0 +1,114 @@
+#include "headless/image_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace zendra::headless {
+
+// The two encoders, each in a file of its own (png_writer.cpp,
+// jpeg_writer.cpp): `rows` are top row first, in RGB or RGBA.
+bool encode_png(std::FILE* file, unsigned int width, unsigned int height, bool alpha,
+                const std::uint8_t* const* rows, std::string* error);
+bool encode_jpeg(std::FILE* file, unsigned int width, unsigned int height, int quality,
+                 const std::uint8_t* const* rows, std::string* error);
+
+namespace {
+
+constexpr std::size_t rgba_channels = 4;
+constexpr std::size_t rgb_channels = 3;
+
+struct format_row {
+    const char* word;
+    image_format format;
+};
+
+// The extensions and words each format goes by; the first is its own.
+const format_row format_table[] = {
+    {"png", image_format::png},
+    {"jpg", image_format::jpeg},
+    {"jpeg", image_format::jpeg},
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void set_error(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+}  // namespace
+
+std::optional<image_format> format_named(const std::string& word) {
+    const std::string w = lower(word);
+    for (const format_row& row : format_table)
+        if (w == row.word) return row.format;
+    return std::nullopt;
+}
+
+std::optional<image_format> format_for_path(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
+    return format_named(path.substr(dot + 1));
+}
+
+const char* extension_of(image_format format) {
+    for (const format_row& row : format_table)
+        if (row.format == format) return row.word;
+    return "";
+}
+
+bool encode_image(std::FILE* file, unsigned int width, unsigned int height,
+                  const std::vector<std::uint8_t>& rgba, const image_settings& settings,
+                  std::string* error) {
+    if (width == 0 || height == 0) {
+        set_error(error, "cannot write an empty image");
+        return false;
+    }
+    const std::size_t pixel_count = std::size_t{width} * height;
+    if (rgba.size() != pixel_count * rgba_channels) {
+        set_error(error, std::to_string(rgba.size()) + " bytes do not make an RGBA image of " +
+                             std::to_string(width) + "x" + std::to_string(height));
+        return false;
+    }
+    const bool alpha = settings.keep_alpha && settings.format == image_format::png;
+    const std::size_t channels = alpha ? rgba_channels : rgb_channels;
+    std::vector<std::uint8_t> packed;
+    if (!alpha) {
+        // Without a transparent background the alpha channel says nothing.
+        packed.resize(pixel_count * rgb_channels);
+        for (std::size_t i = 0; i < pixel_count; ++i)
+            std::memcpy(&packed[i * rgb_channels], &rgba[i * rgba_channels], rgb_channels);
+    }
+    const std::uint8_t* base = alpha ? rgba.data() : packed.data();
+    std::vector<const std::uint8_t*> rows(height);
+    for (std::size_t row = 0; row < height; ++row) rows[row] = base + row * width * channels;
+    if (settings.format == image_format::jpeg)
+        return encode_jpeg(file, width, height, settings.quality, rows.data(), error);
+    return encode_png(file, width, height, alpha, rows.data(), error);
+}
+
+bool write_image_file(const std::string& path, unsigned int width, unsigned int height,
+                      const std::vector<std::uint8_t>& rgba, const image_settings& settings,
+                      std::string* error) {
+    const bool to_stdout = path == "-";
+    std::FILE* file = to_stdout ? stdout : std::fopen(path.c_str(), "wb");
+    const std::string shown = to_stdout ? "standard output" : path;
+    if (!file) {
+        set_error(error, "cannot open " + path + " for writing: " + std::strerror(errno));
+        return false;
+    }
+    std::string why;
+    const bool encoded = encode_image(file, width, height, rgba, settings, &why);
+    const bool closed = to_stdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
+    if (encoded && closed) return true;
+    set_error(error, "cannot write " + shown + ": " + (encoded ? std::strerror(errno) : why));
+    if (!to_stdout) std::remove(path.c_str());
+    return false;
+}
+
+}  // namespace zendra::headless

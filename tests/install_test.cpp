@@ -1,0 +1,106 @@
+// The library as another project meets it: installed into a fresh prefix,
+// its programs start from there, and a consumer builds against it through
+// CMake (with C++14 and C++17 settings) and through pkg-config.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/command_line.h"
+
+namespace {
+
+struct run_result {
+    int status = -1;
+    std::string output;  // standard output and error together
+};
+
+using zendra::testing_support::shell_quoted;
+using zendra::testing_support::slurp;
+
+// Runs a shell command with the environment cleared of whatever could
+// help a program find libraries it should find by itself.
+run_result sh(const std::string& command, const std::string& log) {
+    const std::string full = "env -u LD_LIBRARY_PATH -u CMAKE_PREFIX_PATH sh -c " +
+                             shell_quoted(command) + " >" + shell_quoted(log) + " 2>&1 </dev/null";
+    const int raw = std::system(full.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(log)};
+}
+
+class Installed : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = testing::TempDir() + "zendra_install_" + std::to_string(getpid());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+        prefix_ = root_ + "/prefix";
+        installed_ = sh(shell_quoted(CMAKE_COMMAND) + " --install " +
+                            shell_quoted(ZENDRA_BUILD_DIR) + " --prefix " + shell_quoted(prefix_),
+                        root_ + "/install.log");
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    void SetUp() override { ASSERT_EQ(installed_.status, 0) << installed_.output; }
+
+    static std::string root_, prefix_;
+    static run_result installed_;
+};
+
+std::string Installed::root_, Installed::prefix_;
+run_result Installed::installed_;
+
+TEST_F(Installed, ProgramsStartFromTheFreshPrefix) {
+    const run_result render = sh(shell_quoted(prefix_ + "/bin/zendra-render") +
+                                     " --size 16x12 -o " + shell_quoted(root_ + "/demo.png"),
+                                 root_ + "/render.log");
+    EXPECT_EQ(render.status, 0) << render.output;
+    EXPECT_EQ(render.output, "wrote " + root_ + "/demo.png (16x12)\n");
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/demo.png"));
+    const std::string view = prefix_ + "/bin/zendra-view";
+    if (!std::filesystem::exists(view)) GTEST_SKIP() << "zendra-view is not built here";
+    const run_result version = sh(shell_quoted(view) + " --version", root_ + "/view.log");
+    EXPECT_EQ(version.status, 0) << version.output;
+    EXPECT_EQ(version.output.rfind("zendra-view ", 0), 0u) << version.output;
+}
+
+TEST_F(Installed, ConsumersBuildWithCMakeAtEitherStandardAndWithPkgConfig) {
+    for (const char* standard : {"14", "17"}) {
+        SCOPED_TRACE(std::string("C++") + standard);
+        const std::string build = root_ + "/consumer" + standard;
+        const run_result made =
+            sh(shell_quoted(CMAKE_COMMAND) + " -S " + shell_quoted(ZENDRA_CONSUMER_DIR) + " -B " +
+                   shell_quoted(build) + " -DCMAKE_CXX_STANDARD=" + standard +
+                   " -DCMAKE_CXX_FLAGS=" + shell_quoted(ZENDRA_CONSUMER_FLAGS) +
+                   " -DCMAKE_EXE_LINKER_FLAGS=" + shell_quoted(ZENDRA_CONSUMER_FLAGS) +
+                   " -DCMAKE_PREFIX_PATH=" + shell_quoted(prefix_) + " && " +
+                   shell_quoted(CMAKE_COMMAND) + " --build " + shell_quoted(build) + " && " +
+                   shell_quoted(build + "/consumer"),
+               build + ".log");
+        EXPECT_EQ(made.status, 0) << made.output;
+        // The headers need C++17: the package raises the consumer's setting.
+        EXPECT_NE(made.output.find("consumer ok, C++ 2017"), std::string::npos) << made.output;
+    }
+    if (sh("command -v pkg-config", root_ + "/which.log").status != 0)
+        GTEST_SKIP() << "no pkg-config";
+    const std::string pc = prefix_ + "/lib/pkgconfig";
+    const std::string binary = root_ + "/consumer-pc";
+    const run_result made =
+        sh("PKG_CONFIG_PATH=" + shell_quoted(pc) + " c++ -std=c++17 " + ZENDRA_CONSUMER_FLAGS +
+               " " + shell_quoted(std::string(ZENDRA_CONSUMER_DIR) + "/main.cpp") + " -o " +
+               shell_quoted(binary) + " $(PKG_CONFIG_PATH=" + shell_quoted(pc) +
+               " pkg-config --cflags --libs zendra-gl) && " +
+               "LD_LIBRARY_PATH=$(PKG_CONFIG_PATH=" + shell_quoted(pc) +
+               " pkg-config --variable=libdir zendra-gl) " + shell_quoted(binary),
+           root_ + "/pkg-config.log");
+    EXPECT_EQ(made.status, 0) << made.output;
+    EXPECT_NE(made.output.find("consumer ok"), std::string::npos) << made.output;
+}
+
+}  // namespace
