@@ -22,6 +22,8 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 constexpr unsigned int default_width = 640;
 constexpr unsigned int default_height = 480;
+// Files this large are read with the window open and saying so.
+constexpr long long loaded_in_window = 8'000'000;
 
 const char usage_line[] = "usage: zendra-view [scene.wrl] [--size WxH] [--version] [--help]";
 const char usage_text[] =
@@ -102,12 +104,19 @@ void print_sensor_event(const zendra::sensor_event& e) {
               << ' ' << e.hit_point.y << ' ' << e.hit_point.z << std::endl;
 }
 
-// " (12.3 MB) " for a plain file, else " "; the file is not opened.
-std::string file_size(const std::string& path) {
+// The size of a plain file, else -1; the file is not opened.
+long long file_bytes(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return " ";
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+// " (12.3 MB) ", or " " when the size is unknown.
+std::string file_size(const std::string& path) {
+    const long long bytes = file_bytes(path);
+    if (bytes < 0) return " ";
     char text[32];
-    std::snprintf(text, sizeof text, " (%.1f MB) ", static_cast<double>(st.st_size) / 1e6);
+    std::snprintf(text, sizeof text, " (%.1f MB) ", static_cast<double>(bytes) / 1e6);
     return text;
 }
 
@@ -138,8 +147,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // A file that cannot even be opened is refused before any window; a
-    // readable one is read with the window already showing that it loads.
+    // A file that cannot be read is refused before any window; a large one
+    // is read with the window already showing that it loads, a small one
+    // before the window opens (it is shown at once).
     std::shared_ptr<zendra::scene> world;
     auto read = [&]() {
         zendra::read_result result = zendra::read_vrml_file(o.file);
@@ -150,7 +160,9 @@ int main(int argc, char** argv) {
     };
     // (Asked without opening it: a pipe would wait for its writer here.)
     if (o.file.empty()) world = zendra::make_demo_scene();
-    else if (access(o.file.c_str(), R_OK) != 0 && !read()) return exit_failure;
+    else if ((access(o.file.c_str(), R_OK) != 0 || file_bytes(o.file) < loaded_in_window) &&
+             !read())
+        return exit_failure;
 
     try {
         const std::string title = "zendra-view" + (o.file.empty() ? "" : ": " + o.file);
@@ -168,9 +180,11 @@ int main(int argc, char** argv) {
             });
             if (!loading.get()) return exit_failure;
             if (!open) return 0;
+            view.show_message("Preparing the scene...");
         }
         browser.attach(&view);
         browser.set_scene(world);
+        view.show_message("");
         browser.on_sensor_event(print_sensor_event);
         browser.on_sensor_event([&view](const zendra::sensor_event& e) {
             view.show_label(e.is_over ? sensor_label(e) : std::string());

@@ -50,9 +50,8 @@ constexpr int cursor_shapes[] = {
 constexpr unsigned char key_escape = 27;
 constexpr unsigned char help_keys[] = {'h', '?'};
 constexpr unsigned char key_print_view = 'p';
-// A long wait says so after quiet_wait, then again every progress_interval;
-// the end of the wait is noticed within finish_poll.
-constexpr auto quiet_wait = std::chrono::milliseconds(300);
+// A long wait says so at once, then again every progress_interval; the
+// end of the wait is noticed within finish_poll.
 constexpr auto progress_interval = std::chrono::milliseconds(200);
 constexpr auto finish_poll = std::chrono::milliseconds(5);
 // freeglut reports the wheel as these buttons, one press a notch.
@@ -216,7 +215,7 @@ void window_viewer::print_view() {
 bool window_viewer::show_while(const std::string& text, const std::function<bool()>& finished) {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
-    auto next_message = start + quiet_wait;  // a short wait shows nothing
+    auto next_message = start;
     bool open = true, shown = false;
     while (!finished()) {
         if (open && glutGetWindow() != window_) open = false;  // closed by the user

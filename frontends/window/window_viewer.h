@@ -47,9 +47,9 @@ public:
     // A message in the middle of the window, shown at once (the window's
     // events are handled meanwhile); empty hides it.
     void show_message(const std::string& text);
-    // Waits until `finished` returns true; past a moment, shows `text` and
-    // the seconds gone by, a few times a second. False when the user
-    // closed the window meanwhile (`finished` is still waited for).
+    // Waits until `finished` returns true, showing `text` and the seconds
+    // gone by, a few times a second. False when the user closed the window
+    // meanwhile (`finished` is still waited for).
     bool show_while(const std::string& text, const std::function<bool()>& finished);
     bool help_shown() const { return help_; }
 
