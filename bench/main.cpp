@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     register_load_measures();
     register_text_measures();
     register_x3d_measures();
+    register_event_measures();
+    register_script_measures();
 
     benchmark::Initialize(&argc, argv);
     collecting_reporter reporter;

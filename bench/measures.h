@@ -33,5 +33,7 @@ void register_compile_measures();
 void register_load_measures();
 void register_text_measures();
 void register_x3d_measures();
+void register_event_measures();
+void register_script_measures();
 
 }  // namespace zendra::bench

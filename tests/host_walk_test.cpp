@@ -536,18 +536,21 @@ TEST_F(host_walk, a_touch_sensor_makes_its_group_sensitive) {
 }
 
 TEST_F(host_walk, node_types_that_are_not_drawn_are_reported_once) {
-    show({front_view(), make("TimeSensor"), make("TimeSensor"),
+    show({front_view(), make("Sound"), make("Sound"), make("TimeSensor"),
           make_group({make_shape(nullptr, make("Sound")), make("Script")}),
-          make_shape(nullptr, make("Sound"))});
+          make_shape(nullptr, make("AudioClip"))});
     frame();
     frame();
     EXPECT_EQ(v.count("insert_box"), 0u);
-    ASSERT_EQ(messages.size(), 3u);
-    for (const char* type : {"TimeSensor", "Sound", "Script"})
+    // Script nodes are run by the script engine: not reported.
+    ASSERT_EQ(messages.size(), 2u);
+    for (const char* type : {"Sound", "AudioClip"})
         EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                                 [&](const std::string& m) { return m.find(type) != std::string::npos; }),
                   1)
             << type;
+    // The event model runs TimeSensors: nothing to report.
+    for (const std::string& m : messages) EXPECT_EQ(m.find("TimeSensor"), std::string::npos) << m;
 }
 
 TEST_F(host_walk, a_group_inside_itself_is_drawn_once) {

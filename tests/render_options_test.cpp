@@ -81,6 +81,14 @@ TEST(RenderOptions, EachOptionSetsItsField) {
     EXPECT_TRUE(one.batch.views.empty());
     EXPECT_EQ(one.batch.settings.view.preset, view_preset::left);
 
+    // World time, and a sequence of frames from it.
+    EXPECT_FALSE(none.batch.settings.timed);
+    const render_options t = parsed({"a.wrl", "--time", "2.5", "--frames", "4", "--step=0.5"});
+    EXPECT_TRUE(t.batch.settings.timed);
+    EXPECT_EQ(t.batch.settings.time, 2.5);
+    EXPECT_EQ(t.batch.settings.step, 0.5);
+    EXPECT_EQ(parsed({"--time", "0"}).batch.settings.time, 0.0);
+
     // A directory of references: each image against the one of its name.
     const render_options refs =
         parsed({"p/a.wrl", "b.wrl", "--out-dir", "out", "--compare", "refs/", "--threshold", "2"});
@@ -100,7 +108,7 @@ TEST(RenderOptions, HelpAndVersionStopTheParse) {
     for (const char* name :
          {"-o", "--out-dir", "--format", "--size", "--viewpoint", "--view-all", "--view", "--dir",
           "--up", "--z-up", "--background", "--headlight", "--quality", "--jobs", "--compare",
-          "--threshold", "--frames", "--version", "--help"})
+          "--threshold", "--frames", "--time", "--step", "--version", "--help"})
         EXPECT_NE(help.find(std::string("  ") + name), std::string::npos) << name;
 }
 
@@ -132,6 +140,14 @@ TEST(RenderOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"--jobs", "0"}, "job count '0'"},
         {{"--threshold", "256", "--compare", "r.png"}, "256"},
         {{"--frames", "-3"}, "-3"},
+        {{"--time", "-1"}, "time '-1'"},
+        {{"--time", "nan"}, "nan"},
+        {{"--time", "1e400"}, "1e400"},
+        {{"--time", "2s"}, "2s"},
+        {{"--time", "1", "--frames", "2", "--step", "0"}, "step '0'"},
+        {{"--step", "1"}, "--step needs --time and --frames"},
+        {{"--time", "1", "--step", "1"}, "--step needs --time and --frames"},
+        {{"--time", "1", "--frames", "2", "-o", "-"}, "sequence of frames"},
         {{"--z-up=yes"}, "takes no value"},
         {{"-o", "x.gif"}, "x.gif"},
         {{"-o", "noextension"}, "noextension"},

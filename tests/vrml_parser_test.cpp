@@ -96,7 +96,7 @@ TEST(VrmlParser, NotRenderedNodesAreReadAndKept) {
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r.diagnostics.empty()) << test::all_messages(r);
     ASSERT_EQ(r.scene->roots.size(), 4u);
-    EXPECT_FALSE(r.scene->roots[0]->type().rendered);
+    EXPECT_TRUE(r.scene->roots[0]->type().rendered);  // the event model runs it
     EXPECT_EQ(r.scene->roots[0]->get<double>("cycleInterval"), 5.0);
     EXPECT_FALSE(r.scene->roots[2]->type().rendered);
     // Text is drawn now; its FontStyle is read with it.

@@ -166,7 +166,8 @@ TEST(VrmlProto, ScriptsDeclareTheirOwnInterface) {
     EXPECT_TRUE(r.diagnostics.empty()) << test::all_messages(r);
     const node& s = *r.scene->roots.at(0);
     EXPECT_EQ(s.type().name, "Script");
-    EXPECT_FALSE(s.type().rendered);
+    // Run by the script engine: not reported as unsupported.
+    EXPECT_TRUE(s.type().rendered);
     EXPECT_GE(s.type().field_index("tick"), 0);
     EXPECT_EQ(s.type().fields[static_cast<std::size_t>(s.type().field_index("moved"))].access,
               field_access::event_out);

@@ -4,6 +4,7 @@
 // is closed or Escape is pressed. Skipped when Xvfb or xdotool is missing.
 #include "support/window_session.h"
 
+#include "script/limits.h"
 #include "text/font_source.h"
 
 namespace {
@@ -122,6 +123,104 @@ TEST_F(window_session, a_click_on_a_text_label_prints_its_events) {
         return out.find("sensor Label isOver=1 isActive=1") != std::string::npos &&
                out.find("isActive=0") != std::string::npos;
     })) << "printed: " << read_file(output_);
+    x("xdotool key Escape");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+// A box that a click sets turning: a TouchSensor's touchTime starts a
+// one-shot clock, whose rotation the window shows as it runs, by itself.
+const char click_to_turn_scene[] = R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 10 }
+Background { skyColor [ 0.1 0.1 0.3 ] }
+DEF Turn Transform {
+  children [
+    DEF Touch TouchSensor {}
+    Shape {
+      appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0.2 0.2 } }
+      geometry Box { size 5 1 1 }
+    }
+  ]
+}
+DEF Clock TimeSensor { cycleInterval 3 }
+DEF Spin OrientationInterpolator { key [0 1] keyValue [0 0 1 0, 0 0 1 1.5] }
+ROUTE Touch.touchTime TO Clock.set_startTime
+ROUTE Clock.fraction_changed TO Spin.set_fraction
+ROUTE Spin.value_changed TO Turn.set_rotation
+)";
+
+TEST_F(window_session, a_click_starts_a_clock_and_the_window_animates_by_itself) {
+    const std::string world = dir_ + "/turn.wrl";
+    std::ofstream(world) << click_to_turn_scene;
+    ASSERT_TRUE(start_view({world})) << "no window appeared";
+    const picture still = changed_from({});
+    ASSERT_GE(distinct_colours(still), 2u) << "the scene was not drawn";
+
+    const int centre = window_size / 2;
+    move_to(centre, centre);
+    x("xdotool click 1");
+    // With no further input the picture keeps changing while the clock
+    // runs: at least two different pictures after the click...
+    std::set<picture> seen;
+    ASSERT_TRUE(wait_for([&] {
+        const picture now = screenshot();
+        if (!now.empty() && now != still) seen.insert(now);
+        return seen.size() >= 3;
+    })) << "the window did not animate";
+    // ...and it comes to rest at the end of the one cycle.
+    const picture rest = changed_from(still);
+    EXPECT_NE(rest, still);
+    x("xdotool key Escape");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+// A scripted toggle: each click on the box runs a Script that switches
+// the box's glow through its eventOut and prints what it did.
+const char scripted_toggle_scene[] = R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 10 }
+Background { skyColor [ 0 0 0.4 ] }
+DEF Touch TouchSensor {}
+Shape {
+  appearance Appearance { material DEF Look Material { diffuseColor 0 0 0 emissiveColor 0.3 0.3 0.3 } }
+  geometry Box { size 4 4 1 }
+}
+DEF Toggle Script {
+  eventIn SFTime touched
+  eventOut SFColor glow
+  field SFBool on FALSE
+  url "javascript: function touched(t) { on = !on; glow = on ? new SFColor(1, 1, 0) : new SFColor(0.3, 0.3, 0.3); print('toggle ' + on); }"
+}
+ROUTE Touch.touchTime TO Toggle.touched
+ROUTE Toggle.glow TO Look.set_emissiveColor
+)";
+
+TEST_F(window_session, a_click_runs_a_script_that_changes_the_picture_and_prints) {
+    if (!zendra::script::scripting_available()) GTEST_SKIP() << "built without duktape: Script nodes are not run";
+    const std::string world = dir_ + "/toggle.wrl";
+    std::ofstream(world) << scripted_toggle_scene;
+    ASSERT_TRUE(start_view({world})) << "no window appeared";
+    // The first drawn picture, once it holds still (a slow build shows the
+    // cleared window for a while first).
+    picture drawn, previous;
+    ASSERT_TRUE(wait_for([&] {
+        previous = drawn;
+        drawn = screenshot();
+        return distinct_colours(drawn) >= 2 && drawn == previous;
+    })) << "the scene was not drawn";
+
+    // Over the box its sensor is named beside the pointer, in every picture
+    // from here on.
+    const int centre = window_size / 2;
+    move_to(centre, centre);
+    const picture off = changed_from(drawn);
+    x("xdotool click 1");
+    ASSERT_TRUE(wait_for([&] { return read_file(output_).find("toggle true") != std::string::npos; }))
+        << "printed: " << read_file(output_);
+    const picture on = changed_from(off);
+    EXPECT_NE(on, off) << "the script's colour did not reach the window";
+    x("xdotool click 1");
+    ASSERT_TRUE(wait_for([&] { return read_file(output_).find("toggle false") != std::string::npos; }))
+        << "printed: " << read_file(output_);
+    EXPECT_EQ(changed_from(on), off) << "the second click did not switch the glow back";
     x("xdotool key Escape");
     EXPECT_EQ(wait_exit(), 0);
 }

@@ -11,6 +11,7 @@
 #include "headless/image_compare.h"
 #include "headless/offscreen_viewer.h"
 #include "headless/scene_extent.h"
+#include "headless/world_clock.h"
 #include "zendra/browser.h"
 #include "zendra/demo_scene.h"
 #include "zendra/event.h"
@@ -202,6 +203,26 @@ bool matches_reference(const render_request& request, const offscreen_viewer& vi
     return false;
 }
 
+// The frames of a timed sequence: frame k shows world time T + k S.
+render_status write_sequence(const render_request& request, offscreen_viewer& viewer,
+                             world_clock& clock, std::ostream& out, std::ostream& err,
+                             const std::string& program) {
+    for (int k = 0; k < request.frames; ++k) {
+        // From the start time, so that rounding does not pile up.
+        clock.run_to(request.time + request.step * k);
+        viewer.redraw();
+        const std::string path = sequence_path(request.output_path, std::size_t(k));
+        std::string error;
+        if (!write_image_file(path, viewer.width(), viewer.height(), viewer.read_pixels(),
+                              settings_for(request), &error)) {
+            err << program << ": " << error << '\n';
+            return render_failed;
+        }
+        out << "wrote " << path << " (" << viewer.width() << "x" << viewer.height() << ")\n";
+    }
+    return render_ok;
+}
+
 // Gives back, while the context is current, every name the walk made.
 struct scene_release {
     zendra::browser& browser;
@@ -291,11 +312,20 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         if (request.headlight)
             if (zendra::node* nav = settable_navigation(browser))
                 nav->set("headlight", *request.headlight);
-        // Lets the world process the binding and its start-up events.
-        viewer.update(zendra::browser::current_time());
+        // Lets the world process the binding and its start-up events: on
+        // the wall clock, or run on the world's own clock to the time asked.
+        std::optional<world_clock> clock;
+        if (request.timed) {
+            clock.emplace(viewer);
+            clock->run_to(request.time);
+        } else {
+            viewer.update(zendra::browser::current_time());
+        }
         if (framed)
             frame_scene(browser, request,
                         static_cast<float>(viewer.width()) / static_cast<float>(viewer.height()));
+        if (clock && request.frames > 0)
+            return write_sequence(request, viewer, *clock, out, err, program);
 
         const int frames = request.frames > 0 ? request.frames : default_frame_count;
         std::vector<double> frame_times;

@@ -52,6 +52,13 @@ struct render_request {
     int quality = default_jpeg_quality;       // for JPEG output
     std::string compare_path;                 // a reference image: report and fail on differences
     int compare_tolerance = 0;                // largest channel difference that counts as equal
+    // World time: when `timed`, the world runs from time 0 to `time` before
+    // the picture is taken, and `frames` > 0 asks for that many pictures,
+    // `step` seconds apart, written as a numbered sequence (sequence_path).
+    // Untimed, the world runs on the wall clock from the moment it loads.
+    bool timed = false;
+    double time = 0.0;
+    double step = 0.04;
 };
 
 // Exit statuses, as zendra-render returns them.

@@ -38,6 +38,21 @@ std::optional<unsigned long> parse_in(const std::string& text, unsigned long low
     return n;
 }
 
+// Seconds of world time: a finite decimal number, not negative, at most
+// this (beyond it no world animates).
+constexpr double max_seconds = 1e9;
+std::optional<double> parse_seconds(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno == ERANGE || end != text.c_str() + text.size() || !(value >= 0.0) ||
+        value > max_seconds)
+        return std::nullopt;
+    return value;
+}
+
 // "X,Y,Z": three finite numbers.
 std::optional<vec3f> parse_triple(const std::string& text) {
     float v[3];
@@ -222,6 +237,23 @@ const option_row option_table[] = {
          req(o).frames = static_cast<int>(*f);
          return {};
      }},
+    {"--time", nullptr, "T",
+     "show the world at world time T seconds, as if it had run from time 0; with --frames N, "
+     "write N images OUT-0000.png, OUT-0001.png, ... --step apart",
+     [](render_options& o, const std::string& v) -> std::string {
+         const auto t = parse_seconds(v);
+         if (!t) return "bad time '" + v + "': expected seconds from 0";
+         req(o).timed = true;
+         req(o).time = *t;
+         return {};
+     }},
+    {"--step", nullptr, "S", "with --time and --frames: seconds between frames (default 0.04)",
+     [](render_options& o, const std::string& v) -> std::string {
+         const auto t = parse_seconds(v);
+         if (!t || *t <= 0.0) return "bad step '" + v + "': expected seconds above 0";
+         req(o).step = *t;
+         return {};
+     }},
     {"--version", nullptr, nullptr, "print the version",
      [](render_options& o, const std::string&) -> std::string {
          o.version = true;
@@ -264,6 +296,10 @@ std::string check_together(const render_options& o, const std::vector<std::strin
         return "cannot tell the image format of '" + r.output_path +
                "': give it a .png, .jpg or .jpeg ending";
     if (r.view.up && !r.view.dir) return "--up goes with --dir";
+    if (given(seen, "--step") && !(r.timed && r.frames > 0))
+        return "--step needs --time and --frames";
+    if (r.timed && r.frames > 0 && to_stdout)
+        return "a sequence of frames cannot be written to standard output";
     if (r.view.preset && r.view.dir) return "give either --view or --dir, not both";
     const bool reference_dir = !r.compare_path.empty() && r.compare_path.back() == '/';
     if (!r.compare_path.empty() && (several || b.views.size() > 1) && !reference_dir)

@@ -18,11 +18,6 @@ const std::vector<float> default_avatar_size{0.25f, 1.6f, 0.75f};
 constexpr float default_speed = 1.0f;
 const std::vector<std::string> default_navigation_type{"WALK", "ANY"};
 
-void send_is_bound(node& n, bool bound, double timestamp) {
-    n.set("isBound", field_data(bound));
-    if (bound) n.set("bindTime", field_data(timestamp));
-}
-
 // The types of the browser's own default nodes, for when the node table
 // does not know them: just the fields the browser reads.
 std::shared_ptr<const node_type> own_type(const char* name, std::vector<field_decl> fields) {
@@ -42,6 +37,16 @@ std::vector<field_decl> bindable_events() {
 }  // namespace
 
 // --- bind_stack ------------------------------------------------------------
+
+void bind_stack::send_is_bound(node& n, bool bound, double timestamp) {
+    if (output_) {
+        output_(n, "isBound", field_data(bound), timestamp);
+        if (bound) output_(n, "bindTime", field_data(timestamp), timestamp);
+        return;
+    }
+    n.set("isBound", field_data(bound));
+    if (bound) n.set("bindTime", field_data(timestamp));
+}
 
 bool bind_stack::contains(const node& n) const {
     return std::find(stack_.begin(), stack_.end(), &n) != stack_.end();

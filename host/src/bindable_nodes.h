@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,7 +29,15 @@ public:
     // Counts every change of the top, so a reader can tell that one happened.
     std::uint64_t changes() const { return changes_; }
 
+    // Where isBound and bindTime go (the event model, so that routes carry
+    // them on); until set they are only stored on the node.
+    using output = std::function<void(node&, const char* event_out, field_data, double)>;
+    void on_output(output f) { output_ = std::move(f); }
+
 private:
+    void send_is_bound(node& n, bool bound, double timestamp);
+
+    output output_;
     std::vector<node*> stack_;  // the back is the top
     std::uint64_t changes_ = 0;
 };

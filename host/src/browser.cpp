@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "bindable_nodes.h"
+#include "events/event_model.h"
+#include "script/script_behaviour.h"
 #include "zendra/navigation_sizes.h"
 #include "field_access.h"
 #include "walk/transform_math.h"
@@ -32,17 +34,21 @@ std::vector<node*> as_nodes(const std::vector<Node*>& v) {
 
 struct browser::state {
     walk::walker walker;
+    events::event_model events;
     walk::scene_index index;
     std::uint64_t indexed_at = 0;  // node::latest_revision() when indexed
     bool indexed = false;
     bind_stack viewpoints;
     bind_stack navigation_infos;
+    bind_stack backgrounds;
+    bind_stack fogs;
     std::shared_ptr<vrml_viewpoint> default_viewpoint = make_default_viewpoint(default_position);
     std::shared_ptr<vrml_navigation_info> default_navigation = make_default_navigation_info();
     // What update() last saw.
     std::uint64_t seen_revision = 0;
     std::uint64_t seen_binds = 0;
     bool events_pending = false;
+    std::vector<std::function<void()>> after_events;
     bool scene_changed = false;
     // world_bounds() as found at scene revision bounds_at.
     bounding_sphere bounds;
@@ -59,7 +65,8 @@ struct browser::state {
     }
 
     std::uint64_t bind_changes() const {
-        return viewpoints.changes() + navigation_infos.changes();
+        return viewpoints.changes() + navigation_infos.changes() + backgrounds.changes() +
+               fogs.changes();
     }
     // Hands the stacks to the scene's bindable nodes (null: takes them back).
     void attach_bindables(bool attach) {
@@ -73,6 +80,24 @@ struct browser::state {
 
 browser::browser() : state_(std::make_unique<state>()) {
     state_->walker.set_diagnostics(to_clog);
+    state_->events.set_diagnostics(to_clog);
+    state_->events.add_factory(script::behaviour_factory(*this));
+    auto to_events = [this](node& n, const char* event_out, field_data value, double timestamp) {
+        state_->events.inject(n, event_out, std::move(value), timestamp);
+    };
+    for (bind_stack* s : {&state_->viewpoints, &state_->navigation_infos, &state_->backgrounds,
+                          &state_->fogs})
+        s->on_output(to_events);
+    // Background and Fog bind on the browser's stacks through set_bind events.
+    state_->events.set_binder([this](node& n, bool on, double timestamp) {
+        state& st = *state_;
+        bind_stack* s = n.type().name == "Background" ? &st.backgrounds
+                        : n.type().name == "Fog"      ? &st.fogs
+                                                      : nullptr;
+        if (!s) return false;
+        s->set_bind(n, on, timestamp);
+        return true;
+    });
 }
 
 browser::~browser() {
@@ -88,7 +113,24 @@ void browser::attach(zendra::viewer* v) {
 }
 
 void browser::on_diagnostic(std::function<void(const std::string&)> sink) {
+    state_->events.set_diagnostics(sink);
     state_->walker.set_diagnostics(std::move(sink));
+}
+
+events::event_model& browser::event_model() { return state_->events; }
+
+void browser::after_events(std::function<void()> action) {
+    state_->after_events.push_back(std::move(action));
+}
+
+void browser::run_after_events() {
+    // An action may replace the scene and so queue more: taken in turns,
+    // a bounded number of times.
+    for (int round = 0; round < 8 && !state_->after_events.empty(); ++round) {
+        std::vector<std::function<void()>> actions;
+        actions.swap(state_->after_events);
+        for (auto& a : actions) a();
+    }
 }
 
 void browser::on_sensor_event(std::function<void(const sensor_event&)> observer) {
@@ -102,6 +144,8 @@ void browser::set_scene(std::shared_ptr<zendra::scene> s) {
     st.attach_bindables(false);
     st.viewpoints.clear();
     st.navigation_infos.clear();
+    st.backgrounds.clear();
+    st.fogs.clear();
     st.index = walk::scene_index();
     viewpoints_.clear();
     scene_ = std::move(s);
@@ -109,6 +153,7 @@ void browser::set_scene(std::shared_ptr<zendra::scene> s) {
     st.indexed = false;
     st.bounds_known = false;
     reindex();
+    st.events.load(scene_);
 
     // A default viewpoint on +z that shows the whole scene.
     const bounding_sphere bounds =
@@ -132,6 +177,9 @@ void browser::bind_first(double timestamp) {
         st.viewpoints.set_bind(*st.index.viewpoints.front(), true, timestamp);
     if (!st.index.navigation_infos.empty())
         st.navigation_infos.set_bind(*st.index.navigation_infos.front(), true, timestamp);
+    if (!st.index.backgrounds.empty())
+        st.backgrounds.set_bind(*st.index.backgrounds.front(), true, timestamp);
+    if (!st.index.fogs.empty()) st.fogs.set_bind(*st.index.fogs.front(), true, timestamp);
 }
 
 void browser::reindex() {
@@ -145,19 +193,15 @@ void browser::reindex() {
     const double now = current_time();
     st.viewpoints.keep_only(as_nodes(st.index.viewpoints), now);
     st.navigation_infos.keep_only(as_nodes(st.index.navigation_infos), now);
+    st.backgrounds.keep_only(st.index.backgrounds, now);
+    st.fogs.keep_only(st.index.fogs, now);
     st.indexed = true;
     st.indexed_at = node::latest_revision();
 }
 
-node* browser::active_background() const {
-    const auto& b = state_->index.backgrounds;
-    return b.empty() ? nullptr : b.front();
-}
+node* browser::active_background() const { return state_->backgrounds.top(); }
 
-node* browser::active_fog() const {
-    const auto& f = state_->index.fogs;
-    return f.empty() ? nullptr : f.front();
-}
+node* browser::active_fog() const { return state_->fogs.top(); }
 
 const viewpoint_node& browser::active_viewpoint() const {
     if (auto* v = dynamic_cast<viewpoint_node*>(state_->viewpoints.top())) return *v;
@@ -222,8 +266,10 @@ const bounding_sphere& browser::world_bounds() {
     return st.bounds;
 }
 
-bool browser::update(double) {
+bool browser::update(double now) {
     state& st = *state_;
+    st.events.advance(now);
+    run_after_events();
     const std::uint64_t revision = node::latest_revision();
     const bool changed = st.scene_changed || st.events_pending ||
                          revision != st.seen_revision || st.bind_changes() != st.seen_binds;
@@ -234,9 +280,16 @@ bool browser::update(double) {
     return changed;
 }
 
-double browser::delta() const { return idle_delta; }
+double browser::delta() const { return state_->events.delta(idle_delta); }
+
+namespace {
+browser::clock_source clock_in_use = nullptr;
+}  // namespace
+
+void browser::set_clock(clock_source source) { clock_in_use = source; }
 
 double browser::current_time() {
+    if (clock_in_use) return clock_in_use();
     using clock = std::chrono::system_clock;
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
@@ -250,13 +303,16 @@ void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_a
     // TouchSensor outputs, each sent only when it changes, as VRML97 has it.
     const bool was_over = n->get<bool>("isOver");
     const bool was_active = n->get<bool>("isActive");
-    if (is_over != was_over) n->set("isOver", field_data(is_over));
-    if (is_over || is_active) n->set("hitPoint_changed", field_data(hit));
-    if (is_active != was_active) {
-        n->set("isActive", field_data(is_active));
-        // A click: released while still over the geometry.
-        if (!is_active && is_over) n->set("touchTime", field_data(timestamp));
-    }
+    events::event_model& ev = state_->events;
+    ev.run_at(timestamp, [&] {
+        if (is_over != was_over) ev.send(*n, "isOver", is_over);
+        if (is_over || is_active) ev.send(*n, "hitPoint_changed", hit);
+        if (is_active != was_active) {
+            ev.send(*n, "isActive", is_active);
+            // A click: released while still over the geometry.
+            if (!is_active && is_over) ev.send(*n, "touchTime", timestamp);
+        }
+    });
     state_->events_pending = true;
 
     sensor_event e;

@@ -43,6 +43,14 @@ bool node::set(int index, field_data value) {
     return true;
 }
 
+bool node::store_output(int index, field_data value) {
+    if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return false;
+    field_data& slot = values_[static_cast<std::size_t>(index)];
+    if (slot.index() != value.index()) return false;
+    slot = std::move(value);
+    return true;
+}
+
 void node::touch() { revision_ = next_revision(); }
 
 zendra::event_listener& node::event_listener(const std::string&) { return null_listener_; }

@@ -113,6 +113,8 @@ struct node_row {
 
 constexpr bool drawn = true;
 constexpr bool not_drawn = false;
+// Drawn by nobody, but run by the event model (events/): nothing to report.
+constexpr bool handled = true;
 
 std::vector<node_row> node_rows() {
     return {
@@ -162,7 +164,7 @@ std::vector<node_row> node_rows() {
         {"Color", drawn, {
             {"color", ft::mfcolor, exposed},
         }},
-        {"ColorInterpolator", not_drawn, interpolator(ft::mfcolor, ft::sfcolor)},
+        {"ColorInterpolator", handled, interpolator(ft::mfcolor, ft::sfcolor)},
         {"Cone", drawn, {
             {"bottomRadius", ft::sffloat, field, 1.0f},
             {"height", ft::sffloat, field, 2.0f},
@@ -172,7 +174,7 @@ std::vector<node_row> node_rows() {
         {"Coordinate", drawn, {
             {"point", ft::mfvec3f, exposed},
         }},
-        {"CoordinateInterpolator", not_drawn, interpolator(ft::mfvec3f, ft::mfvec3f)},
+        {"CoordinateInterpolator", handled, interpolator(ft::mfvec3f, ft::mfvec3f)},
         {"Cylinder", drawn, {
             {"bottom", ft::sfbool, field, true},
             {"height", ft::sffloat, field, 2.0f},
@@ -316,8 +318,8 @@ std::vector<node_row> node_rows() {
         {"Normal", drawn, {
             {"vector", ft::mfvec3f, exposed},
         }},
-        {"NormalInterpolator", not_drawn, interpolator(ft::mfvec3f, ft::mfvec3f)},
-        {"OrientationInterpolator", not_drawn, interpolator(ft::mfrotation, ft::sfrotation)},
+        {"NormalInterpolator", handled, interpolator(ft::mfvec3f, ft::mfvec3f)},
+        {"OrientationInterpolator", handled, interpolator(ft::mfrotation, ft::sfrotation)},
         {"PixelTexture", drawn, rows{
             {"image", ft::sfimage, exposed},
         } + texture_repeat()},
@@ -336,7 +338,7 @@ std::vector<node_row> node_rows() {
             {"color", ft::sfnode, exposed},
             {"coord", ft::sfnode, exposed},
         }},
-        {"PositionInterpolator", not_drawn, interpolator(ft::mfvec3f, ft::sfvec3f)},
+        {"PositionInterpolator", handled, interpolator(ft::mfvec3f, ft::sfvec3f)},
         {"ProximitySensor", not_drawn, {
             {"center", ft::sfvec3f, exposed},
             {"size", ft::sfvec3f, exposed},
@@ -347,10 +349,10 @@ std::vector<node_row> node_rows() {
             {"enterTime", ft::sftime, out},
             {"exitTime", ft::sftime, out},
         }},
-        {"ScalarInterpolator", not_drawn, interpolator(ft::mffloat, ft::sffloat)},
+        {"ScalarInterpolator", handled, interpolator(ft::mffloat, ft::sffloat)},
         // A Script's own interface is declared per node in the file; the
         // reader extends a copy of this type for each Script.
-        {"Script", not_drawn, {
+        {"Script", handled, {
             {"url", ft::mfstring, exposed},
             {"directOutput", ft::sfbool, field, false},
             {"mustEvaluate", ft::sfbool, field, false},
@@ -406,7 +408,7 @@ std::vector<node_row> node_rows() {
             {"scale", ft::sfvec2f, exposed, vec2f(1.0f, 1.0f)},
             {"translation", ft::sfvec2f, exposed},
         }},
-        {"TimeSensor", not_drawn, {
+        {"TimeSensor", handled, {
             {"cycleInterval", ft::sftime, exposed, 1.0},
             {"enabled", ft::sfbool, exposed, true},
             {"loop", ft::sfbool, exposed, false},

@@ -16,6 +16,9 @@ namespace zendra {
 
 class viewer;
 class scene;
+namespace events {
+class event_model;
+}
 
 // A Viewpoint node: its placement and the user's navigation on top of it.
 class viewpoint_node : public virtual node {
@@ -78,6 +81,22 @@ public:
     virtual double delta() const;
 
     static double current_time();
+    // Where current_time reads the time: the system clock until set; a
+    // program that runs a world on a clock of its own (the headless world
+    // clock) sets it so that every timestamp comes from that clock. Null
+    // goes back to the system clock.
+    using clock_source = double (*)();
+    static void set_clock(clock_source source);
+
+    // The scene's event model (routes, the cascade, the animated nodes),
+    // for the host's own components: Script nodes, sensors.
+    events::event_model& event_model();
+
+    // Runs `action` once the events under way have settled: at the end of
+    // the update or pointer event that is running, at the next update when
+    // none is. For what must not happen inside a cascade, such as a script
+    // replacing the world it runs in.
+    void after_events(std::function<void()> action);
 
     // The bound nodes: the tops of the binding stacks, or the browser's
     // defaults when a stack is empty. `viewpoints` lists the scene's own
@@ -107,7 +126,8 @@ public:
     // found again only when the scene has changed.
     const bounding_sphere& world_bounds();
 
-    // The bound Background and Fog (the first of each in the scene), or null.
+    // The bound Background and Fog (at first the first of each in the
+    // scene; then as set_bind events say), or null.
     node* active_background() const;
     node* active_fog() const;
 
@@ -122,6 +142,7 @@ private:
     // Looks the scene over again when any node changed since it last did.
     void reindex();
     void bind_first(double timestamp);
+    void run_after_events();
     std::unique_ptr<state> state_;
 };
 

@@ -47,9 +47,15 @@ struct field_decl {
 struct node_type {
     std::string name;
     std::vector<field_decl> fields;
-    // False for valid VRML97 nodes that no renderer operation draws
-    // (Text, Sound, Script, interpolators and the like).
+    // False for valid VRML97 nodes that nothing in the host draws or runs
+    // (Sound, AudioClip and the like), which the walk reports as not
+    // supported.
     bool rendered = true;
+    // Where a type that a file declares for one node (a Script's own
+    // interface) stands in that file; empty for the built-in types.
+    std::string file = {};
+    int line = 0;
+    int column = 0;
 
     // Index into `fields`, or -1.
     int field_index(std::string_view field) const;
@@ -99,6 +105,10 @@ public:
     // the node's revision.
     bool set(std::string_view field, field_data value);
     bool set(int index, field_data value);
+    // Keeps the last value an eventOut sent, for readers after the event.
+    // Not a change of the node: nothing it draws depends on its eventOuts,
+    // so the revision stays.
+    bool store_output(int index, field_data value);
 
     // Advances with every change, taken from one counter for all nodes, so
     // a larger revision always means a later change.

@@ -8,6 +8,7 @@
 #include "text/font_style.h"
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
+#include "events/key_checks.h"
 #include "vrml/routes.h"
 #include "x3d/names.h"
 #include "x3d/triangle_sets.h"
@@ -190,7 +191,12 @@ private:
         }
         // A Script declares its own fields: it gets a type of its own.
         std::shared_ptr<node_type> script_type;
-        if (!proto && type_name == "Script") script_type = std::make_shared<node_type>(*type);
+        if (!proto && type_name == "Script") {
+            script_type = std::make_shared<node_type>(*type);
+            script_type->file = file_;
+            script_type->line = type_token.line;
+            script_type->column = type_token.column;
+        }
 
         body_values body;
         for (;;) {
@@ -223,6 +229,8 @@ private:
             n = x3d::to_vrml97(n, [&](const std::string& m) { warn(type_token, m); });
         for (const auto& m : body.is) current().proto->is_entries.push_back({n, m.field, m.interface_field});
         if (type_name == "Inline" && !current().proto) load_inline(*n, type_token);
+        if (!current().proto)
+            if (const std::string m = events::key_mismatch(*n); !m.empty()) warn(type_token, m);
         return n;
     }
 
@@ -627,6 +635,9 @@ private:
             }
             if (auto f = s_.load(path, file_, at.line, at.column)) {
                 n.set("children", f->scene->roots);
+                // The inlined world's routes run with the world around it.
+                auto& routes = out_.scene->routes;
+                routes.insert(routes.end(), f->scene->routes.begin(), f->scene->routes.end());
                 return;
             }
         }

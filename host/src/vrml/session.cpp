@@ -33,6 +33,8 @@ bool looks_like_xml(std::string_view text) {
     return first != std::string_view::npos && text.substr(first, 1) == "<";
 }
 
+}  // namespace
+
 // Empty when the whole file is in `out`, else why not. Only regular files
 // are read: a url may name a device or a pipe ("/dev/zero", a FIFO), which
 // never ends or blocks the open, and a file past the size limit would
@@ -56,6 +58,8 @@ std::string read_whole_file(const std::string& path, std::string& out) {
     }
     return std::ferror(f.get()) ? "cannot read file" : "";
 }
+
+namespace {
 
 // The same file reached by two spellings is one file.
 std::string canonical(const std::string& path) {

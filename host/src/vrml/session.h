@@ -26,6 +26,10 @@ constexpr std::size_t max_inflated_bytes = std::size_t(1) << 30;  // a gzip file
 constexpr std::size_t max_file_bytes = std::size_t(1) << 30;      // a file as it is read
 constexpr std::size_t max_warnings = 1000;  // then one note that more were dropped
 
+// Reads a whole regular file of at most max_file_bytes into `out`; empty
+// when it did, else why not.
+std::string read_whole_file(const std::string& path, std::string& out);
+
 struct parsed_file {
     std::shared_ptr<zendra::scene> scene;
     std::map<std::string, proto_ptr, std::less<>> protos;  // its top-level PROTOs

@@ -200,7 +200,7 @@ void walker::derive_group(node& n, group_data& g) {
 
 void walker::note_if_unrendered(node& n) {
     if (record(n).kind != node_kind::unrendered) return;
-    report_once("type:" + n.type().name, "node type " + n.type().name + " is not rendered");
+    report_once("type:" + n.type().name, "node type " + n.type().name + " is not supported");
 }
 
 image walker::load_image(const std::vector<std::string>& urls) {

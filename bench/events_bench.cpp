@@ -1,0 +1,114 @@
+// Event measures: an update that runs 10 000 interpolators routed to
+// transforms against setting the same 10 000 translations directly, and a
+// frame of a scene whose clocks wait (nothing changes) against the frame
+// alone, the cost that an update adds when nothing moves.
+#include <string>
+#include <vector>
+
+#include "events/interpolation.h"
+#include "measures.h"
+#include "support.h"
+#include "zendra/scene_builder.h"
+#include "zendra/vrml_reader.h"
+
+namespace zendra::bench {
+
+namespace {
+
+constexpr int interpolator_count = 10000;
+constexpr int paired_updates = 25;
+constexpr double tick = 1.0 / 60.0;
+
+// One running clock, and per transform an interpolator of its own.
+std::string interpolator_world(int n) {
+    std::string s = "#VRML V2.0 utf8\nDEF Clock TimeSensor { loop TRUE cycleInterval 10 }\n";
+    for (int i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i);
+        s += "DEF T" + k + " Transform {}\nDEF P" + k +
+             " PositionInterpolator { key [0 1] keyValue [0 0 0, " + k + " 1 0] }\n" +
+             "ROUTE Clock.fraction_changed TO P" + k + ".set_fraction\n" + "ROUTE P" + k +
+             ".value_changed TO T" + k + ".set_translation\n";
+    }
+    return s;
+}
+
+void interpolators(benchmark::State& state) {
+    const read_result r = read_vrml_string(interpolator_world(interpolator_count), "events.wrl");
+    if (!r.ok()) {
+        state.SkipWithError("the generated world did not load");
+        return;
+    }
+    browser b;
+    b.on_diagnostic({});
+    b.set_scene(r.scene);
+    std::vector<node*> transforms;
+    std::vector<vec3f> ends;
+    for (int i = 0; i < interpolator_count; ++i) {
+        transforms.push_back(r.scene->named.at("T" + std::to_string(i)).get());
+        ends.push_back(vec3f(float(i), 1.0f, 0.0f));
+    }
+    const int translation = transforms.front()->type().field_index("translation");
+    double t = 0.0;
+    b.update(t);
+    // What the routes do, written out: the fraction, each value, each set.
+    auto direct = [&] {
+        t += tick;
+        const float fraction = float(t / 10.0 - double(long(t / 10.0)));
+        for (int i = 0; i < interpolator_count; ++i)
+            transforms[std::size_t(i)]->set(
+                translation, events::blend(vec3f(), ends[std::size_t(i)], fraction));
+    };
+    paired(state, [&] { b.update(t += tick); }, direct);
+}
+
+// A 10 000-shape grid with a hundred clocks that start in an hour, each
+// routed to an interpolator and a transform: an update finds nothing to do.
+std::shared_ptr<scene> waiting_grid() {
+    std::shared_ptr<scene> s = make_shape_grid(interpolator_count, shape_mix());
+    std::string text = "#VRML V2.0 utf8\n";
+    for (int i = 0; i < 100; ++i) {
+        const std::string k = std::to_string(i);
+        text += "DEF C" + k + " TimeSensor { startTime 3600 }\nDEF P" + k +
+                " PositionInterpolator { key [0 1] keyValue [0 0 0, 1 0 0] }\nDEF T" + k +
+                " Transform {}\nROUTE C" + k + ".fraction_changed TO P" + k +
+                ".set_fraction\nROUTE P" + k + ".value_changed TO T" + k + ".set_translation\n";
+    }
+    const read_result r = read_vrml_string(text, "waiting.wrl");
+    if (r.ok()) {
+        s->roots.insert(s->roots.end(), r.scene->roots.begin(), r.scene->roots.end());
+        s->routes.insert(s->routes.end(), r.scene->routes.begin(), r.scene->routes.end());
+    }
+    return s;
+}
+
+void static_frame(benchmark::State& state) {
+    loaded_scene s(shared_viewer(), waiting_grid());
+    warm_and_note(s);
+    double t = 1.0;
+    s.use().update(t);
+    paired(state,
+           [&] {
+               bench_viewer& v = s.use();
+               v.update(t += tick);
+               v.redraw();
+           },
+           [&] { s.frame(); });
+}
+
+}  // namespace
+
+void register_event_measures() {
+    benchmark::RegisterBenchmark("events/interpolators/N=10000", interpolators)
+        ->Iterations(paired_updates)
+        ->Unit(benchmark::kMillisecond);
+    measures().push_back({"events/10000_interpolators_over_direct_sets",
+                          "events/interpolators/N=10000/ours",
+                          "events/interpolators/N=10000/baseline", "ms", 2.0});
+    benchmark::RegisterBenchmark("events/static_frame/N=10000", static_frame)
+        ->Iterations(15)
+        ->Unit(benchmark::kMillisecond);
+    measures().push_back({"events/unchanged_frame_with_update", "events/static_frame/N=10000/ours",
+                          "events/static_frame/N=10000/baseline", "ms", 1.05});
+}
+
+}  // namespace zendra::bench

@@ -1,0 +1,521 @@
+#include "events/event_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <unordered_set>
+
+#include "events/builtin_behaviours.h"
+#include "events/node_events.h"
+#include "vrml/field_values.h"
+#include "vrml/routes.h"
+
+namespace zendra::events {
+
+namespace {
+
+// Deliveries at once nested in each other before the rest wait in the queue.
+constexpr int max_immediate_depth = 16;
+
+std::vector<behaviour_factory>& default_factories() {
+    static std::vector<behaviour_factory> factories;
+    return factories;
+}
+
+// Every node below `stack`'s nodes, each once.
+std::vector<node_ptr> nodes_below(std::vector<node_ptr> stack) {
+    std::vector<node_ptr> out;
+    std::unordered_set<const node*> seen;
+    while (!stack.empty()) {
+        node_ptr n = std::move(stack.back());
+        stack.pop_back();
+        if (!n || !seen.insert(n.get()).second) continue;
+        const std::size_t count = n->type().fields.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const field_data& v = n->value(static_cast<int>(i));
+            if (const node_ptr* p = std::get_if<node_ptr>(&v)) stack.push_back(*p);
+            else if (const auto* many = std::get_if<std::vector<node_ptr>>(&v))
+                stack.insert(stack.end(), many->begin(), many->end());
+        }
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+// Every node a scene holds: the graph below its roots and the ends of its
+// routes (a PROTO body's further nodes are reached only through those).
+std::vector<node_ptr> scene_nodes(const scene& s) {
+    std::vector<node_ptr> stack(s.roots.begin(), s.roots.end());
+    for (const route& r : s.routes) {
+        stack.push_back(r.from);
+        stack.push_back(r.to);
+    }
+    return nodes_below(std::move(stack));
+}
+
+int field_of(const node& n, std::string_view name, bool output) {
+    // route_ends only reads the node; the shared_ptr it takes is not kept.
+    node_ptr alias(node_ptr(), const_cast<node*>(&n));
+    const auto ends = vrml::route_ends(alias, nullptr, std::string(name), output);
+    return ends.empty() ? -1 : n.type().field_index(ends.front().field);
+}
+
+bool valid_field(const node& n, int field) {
+    return field >= 0 && static_cast<std::size_t>(field) < n.type().fields.size();
+}
+
+}  // namespace
+
+behaviour::~behaviour() = default;
+void behaviour::initialize(event_model&, node&, double) {}
+double behaviour::tick(event_model&, node&, double) { return never; }
+void behaviour::cascade_done(event_model&, node&, double) {}
+
+void add_default_factory(behaviour_factory f) { default_factories().push_back(std::move(f)); }
+
+event_model::event_model() = default;
+event_model::~event_model() = default;
+
+void event_model::set_diagnostics(std::function<void(const std::string&)> sink) {
+    diagnostics_ = std::move(sink);
+    diagnostics_set_ = true;
+}
+
+void event_model::warn(const std::string& message) {
+    // An empty sink, once given, silences the messages.
+    if (diagnostics_) diagnostics_(message);
+    else if (!diagnostics_set_) std::clog << "zendra: " << message << '\n';
+}
+
+void event_model::add_factory(behaviour_factory f) { factories_.push_back(std::move(f)); }
+
+void event_model::load(const std::shared_ptr<scene>& s) {
+    behaviours_.clear();
+    routes_.clear();
+    kept_.clear();
+    retired_.clear();
+    route_count_ = 0;
+    ++version_;
+    ticking_.clear();
+    queue_.clear();
+    received_.clear();
+    started_ = false;
+    scene_ = s;
+    if (!s) return;
+    for (const route& r : s->routes) {
+        if (!r.from || !r.to) continue;
+        const int from = r.from->type().field_index(r.from_field);
+        const int to = r.to->type().field_index(r.to_field);
+        add_route(r.from, from, r.to, to);
+    }
+    kept_.clear();  // the scene keeps its own route ends alive
+    for (const node_ptr& n : scene_nodes(*s)) make_behaviour(n);
+}
+
+behaviour* event_model::make_behaviour(const node_ptr& n) {
+    behaviour_ptr b = builtin_behaviour(*n);
+    for (const auto& f : default_factories())
+        if (!b) b = f(*n);
+    for (const auto& f : factories_)
+        if (!b) b = f(*n);
+    if (!b) return nullptr;
+    behaviour* raw = b.get();
+    behaviours_[n.get()] = {n, std::move(b)};
+    ++version_;
+    return raw;
+}
+
+void event_model::adopt(const node_ptr& n) {
+    if (!n) return;
+    for (const node_ptr& m : nodes_below({n})) {
+        if (behaviours_.count(m.get())) continue;
+        behaviour* b = make_behaviour(m);
+        if (b && started_) b->initialize(*this, *m, now_);
+    }
+}
+
+void event_model::attach(const node_ptr& n, behaviour_ptr b) {
+    if (!n) return;
+    ++version_;
+    auto it = behaviours_.find(n.get());
+    // A behaviour replaced while the cascade runs may be running itself.
+    if (it != behaviours_.end() && depth_ > 0) retired_.push_back(it->second.b);
+    if (!b) {
+        if (it != behaviours_.end()) behaviours_.erase(it);
+        return;
+    }
+    behaviour* raw = b.get();
+    behaviours_[n.get()] = {n, std::move(b)};
+    if (started_) raw->initialize(*this, *n, now_);
+}
+
+behaviour* event_model::behaviour_of(const node& n) const {
+    auto it = behaviours_.find(&n);
+    return it == behaviours_.end() ? nullptr : it->second.b.get();
+}
+
+int event_model::output_index(const node& n, std::string_view name) {
+    return field_of(n, name, true);
+}
+
+int event_model::input_index(const node& n, std::string_view name) {
+    return field_of(n, name, false);
+}
+
+bool event_model::add_route(const node_ptr& from, std::string_view event_out, const node_ptr& to,
+                            std::string_view event_in, std::string* why) {
+    if (!from || !to) {
+        if (why) *why = "route to or from no node";
+        return false;
+    }
+    const int out = output_index(*from, event_out);
+    const int in = input_index(*to, event_in);
+    if (out < 0 || in < 0) {
+        if (why)
+            *why = out < 0 ? from->type().name + " has no eventOut '" + std::string(event_out) + "'"
+                           : to->type().name + " has no eventIn '" + std::string(event_in) + "'";
+        return false;
+    }
+    return add_route(from, out, to, in, why);
+}
+
+bool event_model::add_route(const node_ptr& from, int event_out, const node_ptr& to, int event_in,
+                            std::string* why) {
+    if (!from || !to || !valid_field(*from, event_out) || !valid_field(*to, event_in)) {
+        if (why) *why = "route between unknown fields";
+        return false;
+    }
+    const field_decl& a = from->type().fields[static_cast<std::size_t>(event_out)];
+    const field_decl& b = to->type().fields[static_cast<std::size_t>(event_in)];
+    const bool sends = a.access == field_access::event_out || a.access == field_access::exposed_field;
+    const bool takes = b.access == field_access::event_in || b.access == field_access::exposed_field;
+    if (!sends || !takes || a.type != b.type) {
+        if (why)
+            *why = !sends  ? a.name + " sends no events"
+                   : !takes ? b.name + " takes no events"
+                            : std::string("route from ") + vrml::field_type_name(a.type) + " to " +
+                                  vrml::field_type_name(b.type);
+        return false;
+    }
+    auto [it, made] = routes_.try_emplace({from.get(), event_out});
+    if (made) ++version_;  // targets that found no routes here are stale
+    target_list& targets = it->second.targets;
+    // The same ROUTE twice is one route.
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].n == to.get() && targets[i].field == event_in) return true;
+    target t;
+    t.n = to.get();
+    t.field = event_in;
+    targets.push_back(t);
+    ++route_count_;
+    kept_.push_back(from);
+    kept_.push_back(to);
+    return true;
+}
+
+void event_model::remove_route(const node& from, std::string_view event_out, const node& to,
+                               std::string_view event_in) {
+    const int out = output_index(from, event_out);
+    const int in = input_index(to, event_in);
+    auto it = routes_.find({const_cast<node*>(&from), out});
+    if (it == routes_.end()) return;
+    route_count_ -= it->second.targets.remove(&to, in);
+}
+
+std::size_t event_model::target_list::remove(const node* n, int field) {
+    std::vector<target> kept;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const target& t = (*this)[i];
+        if (t.n != n || t.field != field) kept.push_back(t);
+    }
+    const std::size_t removed = count_ - kept.size();
+    *this = target_list();
+    for (const target& t : kept) push_back(t);
+    return removed;
+}
+
+const field_data* event_model::read(const node& n, std::string_view field) {
+    const int i = n.type().field_index(field);
+    if (i < 0) {
+        // "x_changed" reads exposedField x.
+        const int out = output_index(n, field);
+        if (out < 0) return nullptr;
+        return n.type().fields[static_cast<std::size_t>(out)].access == field_access::exposed_field
+                   ? &n.value(out)
+                   : nullptr;
+    }
+    const field_access a = n.type().fields[static_cast<std::size_t>(i)].access;
+    if (a == field_access::event_in || a == field_access::event_out) return nullptr;
+    return &n.value(i);
+}
+
+void event_model::start(double now) {
+    started_ = true;
+    set_now(std::isfinite(now) ? now : 0.0);
+    // A behaviour may attach others while it initializes: iterate a copy.
+    std::vector<std::pair<node*, behaviour_ptr>> all;
+    all.reserve(behaviours_.size());
+    for (const auto& [n, e] : behaviours_) all.emplace_back(const_cast<node*>(n), e.b);
+    // File order is not known here; initialization sends no events, so the
+    // order does not show.
+    for (auto& [n, b] : all) b->initialize(*this, *n, now_);
+}
+
+void event_model::set_now(double t) {
+    if (t == now_) return;
+    now_ = t;
+    ++stamp_;
+}
+
+void event_model::begin(double timestamp) {
+    if (depth_++ > 0) return;
+    ++cascade_;
+    if (!started_) {
+        // Before the clock starts (a new scene's first bindings) events
+        // carry their own timestamps and leave the clock unset: the first
+        // advance says when the world begins.
+        prestart_ = true;
+        set_now(std::isfinite(timestamp) ? timestamp : 0.0);
+    } else if (std::isfinite(timestamp) && timestamp > now_) {
+        set_now(timestamp);
+    }
+    delivered_ = 0;
+    cut_short_ = false;
+}
+
+void event_model::finish() {
+    if (depth_ > 1) {
+        --depth_;
+        return;
+    }
+    for (;;) {
+        while (!queue_.empty()) {
+            pending p = std::move(queue_.front());
+            queue_.pop_front();
+            if (!p.slot) {
+                target t;
+                t.n = p.n;
+                t.field = p.field;
+                resolve(t);
+                deliver(t, p.value);
+                continue;
+            }
+            deliver_all(*p.slot, p.value);
+        }
+        if (received_.empty()) break;
+        std::vector<std::pair<node*, behaviour*>> told;
+        told.swap(received_);
+        for (const auto& [n, b] : told) b->cascade_done(*this, *n, now_);
+        if (queue_.empty() && received_.empty()) break;
+    }
+    depth_ = 0;
+    retired_.clear();
+    if (prestart_) {
+        prestart_ = false;
+        set_now(0.0);
+    }
+}
+
+void event_model::deliver_all(out_slot& slot, const field_data& value) {
+    // By index, a copy of each target: a behaviour may add or remove routes
+    // while it receives.
+    for (std::size_t i = 0; i < slot.targets.size(); ++i) {
+        target& t = slot.targets[i];
+        if (t.resolved_at != version_) resolve(t);
+        const target copy = t;
+        deliver(copy, value);
+    }
+}
+
+event_model::out_slot* event_model::slot_of(const node& n, int field) {
+    auto it = routes_.find({const_cast<node*>(&n), field});
+    return it == routes_.end() ? nullptr : &it->second;
+}
+
+void event_model::resolve(target& t) {
+    auto b = behaviours_.find(t.n);
+    t.b = b == behaviours_.end() ? nullptr : b->second.b.get();
+    const bool exposed = t.n->type().fields[static_cast<std::size_t>(t.field)].access ==
+                         field_access::exposed_field;
+    t.forward = exposed ? slot_of(*t.n, t.field) : nullptr;
+    t.resolved_at = version_;
+}
+
+void event_model::deliver(const target& t, const field_data& value) {
+    if (cut_short_) return;
+    if (++delivered_ > cascade_limit_) {
+        cut_short_ = true;
+        queue_.clear();
+        warn("events at time " + std::to_string(now_) + " did not settle after " +
+             std::to_string(cascade_limit_) + " events; the rest were dropped");
+        return;
+    }
+    activity_ = true;
+    if (behaviour* b = t.b) {
+        if (b->hears_cascade_end_ && b->told_in_ != cascade_) {
+            b->told_in_ = cascade_;
+            received_.emplace_back(t.n, b);
+        }
+        if (b->receive(*this, *t.n, t.field, value, now_)) return;
+    }
+    default_receive(t, value);
+}
+
+void event_model::default_receive(const target& t, const field_data& value) {
+    node& to = *t.n;
+    const field_decl& d = to.type().fields[static_cast<std::size_t>(t.field)];
+    if (d.access == field_access::exposed_field) {
+        if (!to.set(t.field, value)) return;
+        // An exposedField sends what it took on, once per timestamp; with no
+        // routes onward there is nobody to tell.
+        if (t.forward) queue_send(t.forward, to, t.field, field_data(value));
+        return;
+    }
+    if (d.access == field_access::event_in) receive_event_in(*this, to, t.field, value);
+}
+
+bool event_model::queue_send(out_slot* slot, node& from, int event_out, field_data&& value) {
+    if (slot->sent_in == stamp_) return false;
+    slot->sent_in = stamp_;
+    if (slot->plain_at != version_) {
+        slot->plain = true;
+        for (std::size_t i = 0; i < slot->targets.size(); ++i) {
+            target& t = slot->targets[i];
+            if (t.resolved_at != version_) resolve(t);
+            slot->plain = slot->plain && !t.b;
+        }
+        slot->plain_at = version_;
+    }
+    // Into plain fields the event goes at once (the order of events within
+    // a timestamp is free); a chain of them only so deep, then the queue.
+    if (slot->plain && immediate_depth_ < max_immediate_depth) {
+        ++immediate_depth_;
+        deliver_all(*slot, value);
+        --immediate_depth_;
+        return true;
+    }
+    queue_.push_back({slot, &from, event_out, std::move(value)});
+    return true;
+}
+
+bool event_model::send(node& from, int event_out, field_data value) {
+    if (!valid_field(from, event_out)) return false;
+    const field_decl& d = from.type().fields[static_cast<std::size_t>(event_out)];
+    if (d.type != type_of(value)) return false;
+    if (d.access != field_access::event_out && d.access != field_access::exposed_field) return false;
+    if (depth_ == 0) return inject(from, event_out, std::move(value), now_);
+    out_slot* slot = slot_of(from, event_out);
+    if (slot && slot->sent_in == stamp_) return false;
+    if (!slot) {
+        if (unrouted_stamp_ != stamp_) {
+            unrouted_sent_.clear();
+            unrouted_stamp_ = stamp_;
+        }
+        if (!unrouted_sent_.insert({&from, event_out}).second) return false;
+    }
+    // The last value an eventOut sent stays readable on the node.
+    if (d.access == field_access::event_out) from.store_output(event_out, value);
+    return !slot || queue_send(slot, from, event_out, std::move(value));
+}
+
+event_model::output event_model::output_of(node& from, int event_out) const {
+    output o;
+    if (!valid_field(from, event_out)) return o;
+    o.n_ = &from;
+    o.field_ = event_out;
+    return o;
+}
+
+bool event_model::send(output& out, field_data value) {
+    if (!out.n_) return false;
+    if (depth_ == 0) return send(*out.n_, out.field_, std::move(value));
+    const field_decl& d = out.n_->type().fields[static_cast<std::size_t>(out.field_)];
+    if (d.type != type_of(value) || !out.slot_ || out.version_ != version_) {
+        // The first send, or routes changed: the full path, and look again.
+        out.slot_ = slot_of(*out.n_, out.field_);
+        out.version_ = version_;
+        return send(*out.n_, out.field_, std::move(value));
+    }
+    if (out.slot_->sent_in == stamp_) return false;
+    if (d.access == field_access::event_out) out.n_->store_output(out.field_, value);
+    return queue_send(out.slot_, *out.n_, out.field_, std::move(value));
+}
+
+bool event_model::send(node& from, std::string_view event_out, field_data value) {
+    return send(from, output_index(from, event_out), std::move(value));
+}
+
+bool event_model::inject(node& from, int event_out, field_data value, double timestamp) {
+    begin(timestamp);
+    const bool sent = depth_ > 0 && send(from, event_out, std::move(value));
+    finish();
+    return sent;
+}
+
+bool event_model::inject(node& from, std::string_view event_out, field_data value,
+                         double timestamp) {
+    return inject(from, output_index(from, event_out), std::move(value), timestamp);
+}
+
+void event_model::run_at(double timestamp, const std::function<void()>& sends) {
+    begin(timestamp);
+    if (sends) sends();
+    finish();
+}
+
+bool event_model::post(node& to, int event_in, field_data value) {
+    if (!valid_field(to, event_in)) return false;
+    const field_decl& d = to.type().fields[static_cast<std::size_t>(event_in)];
+    if (d.type != type_of(value)) return false;
+    if (d.access != field_access::event_in && d.access != field_access::exposed_field) return false;
+    begin(now_);
+    queue_.push_back({nullptr, &to, event_in, std::move(value)});
+    finish();
+    return true;
+}
+
+bool event_model::post(node& to, std::string_view event_in, field_data value) {
+    return post(to, input_index(to, event_in), std::move(value));
+}
+
+void event_model::request_ticks(node& n) {
+    for (ticking& t : ticking_)
+        if (t.n == &n) {
+            t.next = now_;
+            return;
+        }
+    ticking_.push_back({&n, now_});
+}
+
+void event_model::advance(double now) {
+    if (std::isnan(now)) return;
+    if (!started_) start(now);
+    begin(now);
+    // By index: a tick may ask for ticks of another node.
+    for (std::size_t i = 0; i < ticking_.size(); ++i) {
+        if (ticking_[i].next > now_) continue;
+        node* n = ticking_[i].n;
+        behaviour* b = behaviour_of(*n);  // kept alive by retired_ if replaced while it ticks
+        const double next = b ? b->tick(*this, *n, now_) : never;
+        ticking_[i].next = std::isnan(next) ? never : next;
+    }
+    ticking_.erase(std::remove_if(ticking_.begin(), ticking_.end(),
+                                  [](const ticking& t) { return t.next == never; }),
+                   ticking_.end());
+    finish();
+}
+
+double event_model::delta(double idle) const {
+    double d = idle;
+    for (const ticking& t : ticking_)
+        d = std::min(d, t.next <= now_ ? running_delta : t.next - now_);
+    return d;
+}
+
+bool event_model::take_activity() {
+    const bool a = activity_;
+    activity_ = false;
+    return a;
+}
+
+}  // namespace zendra::events

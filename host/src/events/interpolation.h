@@ -1,0 +1,44 @@
+// The arithmetic of the six interpolators, on plain values: where a
+// fraction falls among the keys, and the blend of two key values of each
+// kind. No node, no event.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "zendra/basetypes.h"
+
+namespace zendra::events {
+
+// Value = blend(keyValue[from], keyValue[to], t). Fractions before the
+// first key take the first value, after the last key the last; where a
+// key repeats, the value steps: at the repeated key and after it, the
+// later value holds.
+struct key_span {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    float t = 0.0f;
+};
+
+// `keys` must not be empty. Keys out of order give some span of the keys,
+// never one outside them.
+key_span find_span(const std::vector<float>& keys, float fraction);
+key_span find_span(const float* keys, std::size_t count, float fraction);
+
+float blend(float a, float b, float t);
+vec3f blend(const vec3f& a, const vec3f& b, float t);
+// Through hue, saturation and value, the hue the shorter way round.
+color blend_hsv(const color& a, const color& b, float t);
+// Along the great circle between the two directions; a unit result.
+vec3f blend_normal(const vec3f& a, const vec3f& b, float t);
+// Spherically, the shorter way round.
+rotation blend_rotation(const rotation& a, const rotation& b, float t);
+
+// Hue in [0, 6), saturation and value in [0, 1]; a grey has hue 0.
+struct hsv {
+    float h = 0.0f, s = 0.0f, v = 0.0f;
+};
+hsv to_hsv(const color& c);
+color from_hsv(const hsv& c);
+
+}  // namespace zendra::events

@@ -1,0 +1,258 @@
+#include "script/engine.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace zendra::script {
+
+double monotonic_seconds() {
+    using clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+using accounting = heap::accounting;
+
+// Every block carries its size in front, so that frees and reallocations
+// keep the count exact; the header keeps the engine's 8-byte alignment.
+constexpr std::size_t header = alignof(std::max_align_t);
+
+// The engine checks the time only between bytecode instructions; a
+// built-in that runs long in native code (joining a huge array, building a
+// long string) allocates as it goes, so the allocator looks at the clock
+// too, every so many requests, and once the time is up refuses them all
+// (the engine retries a refused request after collecting garbage, so a
+// refusal now and then would only slow it down), which ends the built-in.
+// Once the engine's own check has stopped the script the allocator
+// refuses nothing for time: the error that reports the stop needs memory.
+constexpr unsigned clock_every = 64;
+
+bool out_of_time(accounting& a) {
+    if (a.deadline == 0.0 || a.interrupted) return false;
+    if (a.expired) return true;
+    if (++a.since_clock < clock_every) return false;
+    a.since_clock = 0;
+    a.expired = monotonic_seconds() > a.deadline;
+    return a.expired;
+}
+
+void* capped_alloc(void* udata, duk_size_t size) {
+    auto& a = *static_cast<accounting*>(udata);
+    if (size == 0) return nullptr;
+    if (out_of_time(a) || size > a.cap || a.used > a.cap - size) {
+        a.refused = true;
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(std::malloc(size + header));
+    if (!block) {
+        a.refused = true;
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    a.used += size;
+    return block + header;
+}
+
+void capped_free(void* udata, void* ptr) {
+    if (!ptr) return;
+    auto& a = *static_cast<accounting*>(udata);
+    auto* block = static_cast<unsigned char*>(ptr) - header;
+    std::size_t size;
+    std::memcpy(&size, block, sizeof size);
+    a.used -= size;
+    std::free(block);
+}
+
+void* capped_realloc(void* udata, void* ptr, duk_size_t size) {
+    if (!ptr) return capped_alloc(udata, size);
+    if (size == 0) {
+        capped_free(udata, ptr);
+        return nullptr;
+    }
+    auto& a = *static_cast<accounting*>(udata);
+    auto* block = static_cast<unsigned char*>(ptr) - header;
+    std::size_t old;
+    std::memcpy(&old, block, sizeof old);
+    if (size > old && (out_of_time(a) || size - old > a.cap || a.used > a.cap - (size - old))) {
+        a.refused = true;
+        return nullptr;
+    }
+    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + header));
+    if (!grown) {
+        a.refused = true;
+        return nullptr;
+    }
+    std::memcpy(grown, &size, sizeof size);
+    a.used = a.used - old + size;
+    return grown + header;
+}
+
+// An engine fault (an error outside any protected call, which the host
+// never leaves room for) ends the heap's use, never the program.
+[[noreturn]] void fatal(void* udata, const char*) {
+    auto& a = *static_cast<accounting*>(udata);
+    if (a.fault) std::longjmp(*a.fault, 1);
+    std::abort();
+}
+
+// What the engine gives scripts beyond ECMAScript that could reach past
+// the heap or its rules: the Duktape object (finalizers, the call stack,
+// the garbage collector, error hooks, raw buffers and threads).
+const char* const removed_globals[] = {"Duktape"};
+
+duk_ret_t lock_down(duk_context* ctx, void*) {
+    duk_push_global_object(ctx);
+    for (const char* name : removed_globals) duk_del_prop_string(ctx, -1, name);
+    duk_pop(ctx);
+    duk_push_undefined(ctx);
+    return 1;
+}
+
+struct call {
+    duk_safe_call_function f;
+    void* udata;
+};
+
+// The message, file and line of the error on top of the stack, read in a
+// protected call of its own: a thrown object's getters are script code.
+duk_ret_t read_error(duk_context* ctx, void* udata) {
+    auto& why = *static_cast<failure*>(udata);
+    if (duk_is_error(ctx, -1)) {
+        duk_get_prop_string(ctx, -1, "lineNumber");
+        why.line = duk_is_number(ctx, -1) ? static_cast<int>(duk_get_number(ctx, -1)) : 0;
+        duk_pop(ctx);
+        duk_get_prop_string(ctx, -1, "fileName");
+        if (duk_is_string(ctx, -1)) why.file = duk_get_string(ctx, -1);
+        duk_pop(ctx);
+        duk_get_prop_string(ctx, -1, "stack");
+        if (duk_is_string(ctx, -1)) why.stack = duk_get_string(ctx, -1);
+        duk_pop(ctx);
+    }
+    why.message = duk_safe_to_string(ctx, -1);
+    return 0;
+}
+
+}  // namespace
+
+void* heap::owner(duk_context* ctx) {
+    duk_memory_functions f;
+    duk_get_memory_functions(ctx, &f);
+    return f.udata ? static_cast<accounting*>(f.udata)->owner : nullptr;
+}
+
+heap::heap(const limits& l) : limits_(l) {
+    account_.cap = l.heap_bytes;
+    ctx_ = duk_create_heap(capped_alloc, capped_realloc, capped_free, &account_, fatal);
+    if (!ctx_) return;
+    failure why;
+    const bool locked = run(lock_down, nullptr, 0, 1, why);
+    duk_pop(ctx_);
+    if (!locked) {
+        duk_destroy_heap(ctx_);
+        ctx_ = nullptr;
+    }
+}
+
+heap::~heap() {
+    if (!ctx_) return;
+    if (broken_) return;  // the engine's state cannot be trusted to free itself
+    // Finalizers may run while the heap goes: they get a budget too.
+    account_.deadline = monotonic_seconds() + limits_.time_budget;
+    std::jmp_buf jump;
+    account_.fault = &jump;
+    if (setjmp(jump) == 0) duk_destroy_heap(ctx_);
+}
+
+namespace {
+// Calls into scripts under way on this thread, across all heaps: a script
+// that sets another's eventIn directly runs it at once, inside its own
+// call, and two that do so to each other would recurse until the stack
+// ran out.
+int nested_calls = 0;
+}  // namespace
+
+bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t nrets,
+               failure& why) {
+    if (!usable()) {
+        why.message = "the script is not running";
+        return false;
+    }
+    if (nested_calls >= max_nested_calls) {
+        why.message = "scripts called each other more than " + std::to_string(max_nested_calls) +
+                      " deep; this call was dropped";
+        for (duk_idx_t i = 0; i < nargs; ++i) duk_pop(ctx_);
+        for (duk_idx_t i = 0; i < nrets; ++i) duk_push_undefined(ctx_);
+        return false;
+    }
+    struct nesting {
+        nesting() { ++nested_calls; }
+        ~nesting() { --nested_calls; }
+    } counted;
+    // Calls nest when a script's Browser call makes the host call back
+    // into a script; the outermost call's deadline stands.
+    const bool outermost = account_.deadline == 0.0;
+    std::jmp_buf jump;
+    std::jmp_buf* const outer_fault = account_.fault;
+    if (outermost) {
+        account_.deadline = monotonic_seconds() + limits_.time_budget;
+        account_.expired = false;
+        account_.interrupted = false;
+        account_.refused = false;
+    }
+    account_.fault = &jump;
+    duk_int_t rc = DUK_EXEC_ERROR;
+    volatile bool faulted = false;
+    if (setjmp(jump) == 0)
+        rc = duk_safe_call(ctx_, f, udata, nargs, nrets);
+    else
+        faulted = true;
+    account_.fault = outer_fault;
+    if (faulted) {
+        broken_ = true;
+        why.message = "the script engine failed";
+        if (outermost) account_.deadline = 0.0;
+        return false;
+    }
+    if (rc != DUK_EXEC_SUCCESS) {
+        why.timed_out = account_.expired;
+        why.out_of_memory = account_.refused && !why.timed_out;
+        describe_error(why, nrets);
+    }
+    if (outermost) account_.deadline = 0.0;
+    return rc == DUK_EXEC_SUCCESS;
+}
+
+void heap::describe_error(failure& why, duk_idx_t nrets) {
+    // The error stands where the first result would: read it, then put
+    // undefined there, so the caller's stack is as it expects.
+    const bool timed_out = why.timed_out;
+    account_.deadline = monotonic_seconds() + limits_.time_budget;
+    account_.expired = false;
+    account_.interrupted = false;
+    duk_dup(ctx_, -nrets);
+    if (duk_safe_call(ctx_, read_error, &why, 1, 1) != DUK_EXEC_SUCCESS)
+        why.message = "an exception that cannot be shown";
+    duk_pop(ctx_);
+    duk_push_undefined(ctx_);
+    duk_replace(ctx_, -(nrets + 1));
+    why.timed_out = timed_out;
+    if (timed_out) why.message = "ran past its time budget";
+    if (why.out_of_memory) why.message = "ran out of memory (" + why.message + ")";
+}
+
+}  // namespace zendra::script
+
+// The engine's interrupt check (duktape/duk_config.h). Once the deadline
+// has passed it keeps saying so, so that a script catching the error is
+// stopped again at once.
+extern "C" int zendra_script_timed_out(void* heap_udata) {
+    auto* a = static_cast<zendra::script::heap::accounting*>(heap_udata);
+    if (!a || a->deadline == 0.0) return 0;
+    if (!a->expired && zendra::script::monotonic_seconds() > a->deadline) a->expired = true;
+    if (a->expired) a->interrupted = true;
+    return a->expired ? 1 : 0;
+}

@@ -1,0 +1,198 @@
+#include "script/script_behaviour.h"
+
+#include <iostream>
+#include <memory>
+#include <unordered_set>
+
+#include "events/builtin_behaviours.h"
+#include "script/script.h"
+#include "zendra/browser.h"
+#include "zendra/viewer.h"
+#include "zendra/vrml_reader.h"
+
+namespace zendra::script {
+
+namespace {
+
+limits& configured_limits() {
+    static limits l;
+    return l;
+}
+
+bool is_script(const node& n) { return n.type().name == "Script"; }
+
+// The nodes below `roots`, through SFNode and MFNode fields, each once.
+std::vector<node_ptr> nodes_below(const std::vector<node_ptr>& roots) {
+    std::vector<node_ptr> out, stack(roots.rbegin(), roots.rend());
+    std::unordered_set<const node*> seen;
+    while (!stack.empty()) {
+        node_ptr n = std::move(stack.back());
+        stack.pop_back();
+        if (!n || !seen.insert(n.get()).second) continue;
+        out.push_back(n);
+        for (std::size_t i = 0; i < n->type().fields.size(); ++i) {
+            const field_data& v = n->value(static_cast<int>(i));
+            if (const auto* p = std::get_if<node_ptr>(&v)) stack.push_back(*p);
+            else if (const auto* many = std::get_if<std::vector<node_ptr>>(&v))
+                stack.insert(stack.end(), many->rbegin(), many->rend());
+        }
+    }
+    return out;
+}
+
+// One Script node's life in the event model, and what its program reaches
+// through the world interface: sends go into the running cascade, Browser
+// calls to the browser. Replacing the world waits until the events have
+// settled, since the script asking is still running.
+class script_behaviour : public events::behaviour, public world {
+public:
+    explicit script_behaviour(browser& b) : browser_(b), limits_(configured_limits()) {}
+
+    ~script_behaviour() override {
+        // Unloaded: the program's last word. What it sends then goes
+        // nowhere; the world it would reach is going.
+        closing_ = true;
+        if (program_) program_->shutdown(model_ ? model_->now() : 0.0);
+    }
+
+    void initialize(events::event_model& model, node& self, double now) override {
+        model_ = &model;
+        program_ = std::make_unique<instance>(self, *this, limits_);
+        if (program_->load()) program_->initialize(now);
+    }
+
+    bool receive(events::event_model&, node&, int field, const field_data& value,
+                 double timestamp) override {
+        if (program_) program_->event_in(field, value, timestamp);
+        return true;
+    }
+
+    void cascade_done(events::event_model&, node&, double timestamp) override {
+        if (program_) program_->events_processed(timestamp);
+    }
+
+    // ---- world ---------------------------------------------------------
+
+    void send(const node_ptr& to, int field, const field_data& value, double) override {
+        if (closing_ || !model_ || !to) return;
+        node& self = program_->script_node();
+        if (!self.get<bool>("directOutput") && !warned_direct_) {
+            warned_direct_ = true;
+            program_->report("sets fields of other nodes with directOutput FALSE; they are set all the same");
+        }
+        if (!model_->post(*to, field, value))
+            program_->report("the event for '" + to->type().fields[std::size_t(field)].name + "' of " +
+                             to->type().name + " was not delivered");
+    }
+
+    void emit(node& from, int field, const field_data& value, double) override {
+        if (closing_ || !model_) return;
+        model_->send(from, field, value);
+    }
+
+    void report(const std::string& message) override {
+        if (closing_ || !model_) std::clog << "zendra: " << message << '\n';
+        else model_->warn(message);
+    }
+
+    void print(const std::string& text) override { std::cout << text << std::flush; }
+
+    std::string add_route(const route& r) override {
+        std::string why;
+        if (closing_ || !model_) return "the world is closing";
+        model_->add_route(r.from, r.from_field, r.to, r.to_field, &why);
+        return why;
+    }
+
+    std::string delete_route(const route& r) override {
+        if (closing_ || !model_ || !r.from || !r.to) return {};
+        model_->remove_route(*r.from, r.from_field, *r.to, r.to_field);
+        return {};
+    }
+
+    void adopt(const scene& made) override {
+        if (closing_ || !model_) return;
+        for (const node_ptr& n : nodes_below(made.roots)) {
+            events::behaviour_ptr b = events::builtin_behaviour(*n);
+            if (!b && is_script(*n)) b = std::make_shared<script_behaviour>(browser_);
+            if (b) model_->attach(n, std::move(b));
+        }
+        for (const route& r : made.routes) model_->add_route(r.from, r.from_field, r.to, r.to_field);
+    }
+
+    void replace_world(std::vector<node_ptr> roots) override {
+        if (closing_) return;
+        auto next = std::make_shared<scene>();
+        next->roots = std::move(roots);
+        // The nodes' DEF names, so that "#Name" urls find them later.
+        for (const node_ptr& n : nodes_below(next->roots))
+            if (!n->name().empty()) next->named[n->name()] = n;
+        if (browser_.scene()) next->url = browser_.scene()->url;
+        browser& b = browser_;
+        b.after_events([&b, next] { b.set_scene(next); });
+    }
+
+    void load_url(const std::vector<std::string>& urls, const std::vector<std::string>&) override {
+        if (closing_) return;
+        for (const std::string& url : urls) {
+            if (!url.empty() && url[0] == '#') {
+                if (bind_viewpoint(url.substr(1))) return;
+                continue;
+            }
+            const std::string path = resolve_url(world_url(), url);
+            if (path.empty()) {
+                program_->report("loadURL: '" + url + "' is not a local file and is not fetched");
+                continue;
+            }
+            read_result r = read_vrml_file(path);
+            for (const diagnostic& d : r.diagnostics) report(d.to_string());
+            if (!r.ok()) continue;
+            browser& b = browser_;
+            std::shared_ptr<scene> next = r.scene;
+            b.after_events([&b, next] { b.set_scene(next); });
+            return;
+        }
+    }
+
+    void set_description(const std::string& text) override { std::cout << text << '\n' << std::flush; }
+
+    std::string world_url() const override {
+        return browser_.scene() ? browser_.scene()->url : std::string();
+    }
+    double current_speed() const override { return browser_.active_navigation_info().speed(); }
+    double current_frame_rate() const override {
+        return browser_.viewer() ? browser_.viewer()->frame_rate() : 0.0;
+    }
+
+private:
+    bool bind_viewpoint(const std::string& name) {
+        if (!browser_.scene() || !model_) return false;
+        auto found = browser_.scene()->named.find(name);
+        if (found == browser_.scene()->named.end() || found->second->type().name != "Viewpoint") {
+            program_->report("loadURL: no Viewpoint named '" + name + "'");
+            return false;
+        }
+        return model_->post(*found->second, "set_bind", field_data(true));
+    }
+
+    browser& browser_;
+    limits limits_;
+    events::event_model* model_ = nullptr;
+    std::unique_ptr<instance> program_;
+    bool closing_ = false;
+    bool warned_direct_ = false;
+};
+
+}  // namespace
+
+events::behaviour_factory behaviour_factory(browser& b) {
+    return [&b](node& n) -> events::behaviour_ptr {
+        if (!is_script(n)) return nullptr;
+        return std::make_shared<script_behaviour>(b);
+    };
+}
+
+void set_limits(const limits& l) { configured_limits() = l; }
+limits current_limits() { return configured_limits(); }
+
+}  // namespace zendra::script
