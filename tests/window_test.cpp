@@ -29,7 +29,7 @@ Group {
 
 TEST_F(window_session, keys_and_drags_change_the_picture_and_closing_exits_cleanly) {
     ASSERT_TRUE(start_view({write_scene("touch.wrl", touch_scene)})) << "no window appeared";
-    const picture first = changed_from({});
+    const picture first = first_drawn();
     ASSERT_FALSE(first.empty()) << "no screenshot";
     // The box on the background, not an empty window.
     EXPECT_GE(distinct_colours(first), 2u);
@@ -53,7 +53,7 @@ TEST_F(window_session, keys_and_drags_change_the_picture_and_closing_exits_clean
 
 TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_quits) {
     ASSERT_TRUE(start_view({write_scene("touch.wrl", touch_scene)})) << "no window appeared";
-    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the scene was not drawn";
+    ASSERT_GE(distinct_colours(first_drawn()), 2u) << "the scene was not drawn";
 
     const int centre = window_size / 2;
     move_to(centre, centre);
@@ -85,7 +85,7 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
 // Wireframe draws only the edges, but the pointer still picks the faces.
 TEST_F(window_session, in_wireframe_a_click_on_the_face_of_the_box_still_presses_it) {
     ASSERT_TRUE(start_view({write_scene("touch.wrl", touch_scene)})) << "no window appeared";
-    const picture first = changed_from({});
+    const picture first = first_drawn();
     ASSERT_GE(distinct_colours(first), 2u) << "the scene was not drawn";
     move_to(2, 2);
     x("xdotool key w");
@@ -114,7 +114,7 @@ TEST_F(window_session, a_click_on_a_text_label_prints_its_events) {
                             "    geometry Text { string \"\xE2\x96\x88\xE2\x96\x88\" fontStyle FontStyle {\n"
                             "      size 4 family \"SANS\" justify [\"MIDDLE\" \"MIDDLE\"] } } } ] }\n";
     ASSERT_TRUE(start_view({label})) << "no window appeared";
-    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the label was not drawn";
+    ASSERT_GE(distinct_colours(first_drawn()), 2u) << "the label was not drawn";
     const int centre = window_size / 2;
     move_to(centre, centre);
     x("xdotool click 1");
@@ -152,7 +152,7 @@ TEST_F(window_session, a_click_starts_a_clock_and_the_window_animates_by_itself)
     const std::string world = dir_ + "/turn.wrl";
     std::ofstream(world) << click_to_turn_scene;
     ASSERT_TRUE(start_view({world})) << "no window appeared";
-    const picture still = changed_from({});
+    const picture still = first_drawn();
     ASSERT_GE(distinct_colours(still), 2u) << "the scene was not drawn";
 
     const int centre = window_size / 2;

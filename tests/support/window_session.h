@@ -339,6 +339,18 @@ protected:
         return settled ? now : before;
     }
 
+    // The first drawn picture, once it holds still: a loaded machine shows
+    // the window cleared, in one colour, for a while before that.
+    picture first_drawn() {
+        picture now, previous;
+        wait_for([&] {
+            previous = now;
+            now = screenshot();
+            return distinct_colours(now) >= 2 && now == previous;
+        });
+        return now;
+    }
+
     // Pointer actions through XTEST, the way a real mouse moves.
     void move_to(int px, int py) {
         x("xdotool mousemove --window " + window_ + " " + std::to_string(px) + " " +
