@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "measures.h"
+
 #include <EGL/egl.h>
 #include <GL/gl.h>
 
@@ -246,6 +248,15 @@ void time_against_frames(benchmark::State& state, std::shared_ptr<scene> s,
     state.counters[name + "_ms"] = action_seconds / n * 1e3;
     state.counters[name + "_per_frame"] =
         frame_seconds > 0.0 ? action_seconds / frame_seconds : 0.0;
+}
+
+void register_paired(const paired_case& c) {
+    const std::string name = c.name;
+    benchmark::RegisterBenchmark(name.c_str(), c.measure)
+        ->Iterations(c.pairs)
+        ->Unit(benchmark::kMillisecond);
+    measures().push_back({name, name + "/ours", name + "/baseline", "ms", c.target,
+                          c.target > 0.0 ? measure::ratio_at_most : measure::informative});
 }
 
 }  // namespace zendra::bench

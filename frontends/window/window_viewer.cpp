@@ -112,7 +112,10 @@ window_viewer::window_viewer(const std::string& title, unsigned int width,
     // Closing the window ends run() instead of the whole process, so that
     // the program can clean up and exit normally.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    // Multisampled for smooth edges, where the display offers such visuals.
+    constexpr unsigned int plain_mode = GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH;
+    glutInitDisplayMode(plain_mode | GLUT_MULTISAMPLE);
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) glutInitDisplayMode(plain_mode);
     glutInitWindowSize(static_cast<int>(width), static_cast<int>(height));
     window_ = glutCreateWindow(title.c_str());
     if (window_ <= 0) throw std::runtime_error("cannot open a window");

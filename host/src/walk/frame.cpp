@@ -74,8 +74,11 @@ void walker::frame(viewer& v, const frame_input& in) {
 
     // The top-level nodes are the children of a group that is never culled.
     sort_roots(in.roots);
+    path_.clear();
+    deferred_.clear();
     visit_children(v, root_lights_, root_sensors_, root_drawn_,
                    view_matrix(view.position, view.orientation), false);
+    draw_deferred(v);
 }
 
 void walker::sort_roots(const std::vector<node_ptr>* roots) {
@@ -111,9 +114,13 @@ void walker::emit_background(viewer& v, node* background, const vec3f& eye) {
     }
     auto& b = fresh<background_data>(*background);
     // The sky turns with the view but never moves with it: the view's
-    // translation is undone around it.
+    // translation is undone around it. It does turn with the transforms
+    // above it, though neither their translation nor their scale moves it.
+    vec3f translation, scale;
+    rotation turn;
+    b.parent.transformation(translation, turn, scale);
     v.begin_object(background->name().c_str());
-    v.transform(mat4f::translation(eye));
+    v.transform(mat4f::rotation(turn) * mat4f::translation(eye));
     if (b.list && b.list_at == background->revision()) {
         v.insert_reference(b.list);
     } else {
@@ -196,7 +203,8 @@ void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside)
             v.draw_bounding_sphere(sphere, v.intersect_view_volume(in_eye));
         }
     }
-    emit_shape(v, static_cast<shape_data&>(*c.d));
+    auto& s = static_cast<shape_data&>(*c.d);
+    if (!defer_if_transparent(s, eye)) emit_shape(v, s);
 }
 
 void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
@@ -241,12 +249,14 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     const mat4f eye = g.has_matrix ? g.matrix * parent_eye : turns ? turn * parent_eye : parent_eye;
     g.on_path = true;
     ++depth_;
+    path_.push_back({&n, &g, g.has_matrix || turns, g.has_matrix ? g.matrix : turn});
     v.begin_object(n.name().c_str());
     if (g.has_matrix) v.transform(g.matrix);
     else if (turns) v.transform(turn);
     if (g.kind == node_kind::lod) visit_level(v, g, eye, inside);
     else visit_children(v, g.lights, g.sensors, g.drawn, eye, inside);
     v.end_object();
+    path_.pop_back();
     --depth_;
     g.on_path = false;
 }
@@ -334,7 +344,10 @@ void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
     case node_kind::navigation_info:
         if (auto* ni = dynamic_cast<navigation_info_node*>(&n)) out.navigation_infos.push_back(ni);
         return;
-    case node_kind::background: out.backgrounds.push_back(&n); return;
+    case node_kind::background:
+        static_cast<background_data&>(record(n)).parent = world;
+        out.backgrounds.push_back(&n);
+        return;
     case node_kind::fog: out.fogs.push_back(&n); return;
     case node_kind::point_light:
     case node_kind::spot_light: out.lights.push_back({&n, world}); return;

@@ -163,6 +163,9 @@ struct geometry_data : node_data {
     node* parts[part_slots] = {};
     std::uint64_t info_stamp = 0;  // the stamp `has_color` and the bounds were found at
     bool has_color = false;
+    // The mean of its colours, which stands for the diffuse colour in the
+    // ambient term of a lit shape whose colours come from a Color node.
+    zendra::color mean_color;
     long list = 0;                 // the display list, 0 none
     std::uint64_t list_stamp = 0;  // the stamp the list was compiled at
     bool skipped = false;             // too large to draw at skipped_stamp
@@ -194,6 +197,7 @@ struct background_data : node_data {
     std::vector<float> sky_angle;
     std::vector<color> sky_color;
     image panorama[6];  // front, back, left, right, top, bottom
+    mat4f parent;       // the transforms above it, found with the scene index
     long list = 0;
     std::uint64_t list_at = 0;
 };

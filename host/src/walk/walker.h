@@ -10,7 +10,10 @@
 // insert_reference until it changes). Groups whose bounds lie outside the
 // view are skipped. An LOD shows the one level its distance to the viewer
 // chooses, and a Billboard turns to the viewer, both each frame. The
-// selection pass draws no background.
+// selection pass draws no background. In the draw pass transparent shapes
+// wait until the scene graph is done and then come farthest first, each
+// inside begin_object / transform / DirectionalLights of its groups again;
+// the selection pass draws every shape where the graph has it.
 #pragma once
 
 #include <cstdint>
@@ -131,6 +134,7 @@ private:
     void emit_appearance(viewer& v, const shape_data& s);
     void emit_geometry(viewer& v, node& geometry, geometry_data& g);
     long compile(viewer& v, const node& geometry, const geometry_data& g);
+    long compile_elevation_grid(viewer& v, const node& grid, const geometry_data& g);
     // compile, unless the geometry is too large to draw or runs out of
     // memory: then a message names it, it is left out until it changes,
     // and 0 is returned.
@@ -139,6 +143,9 @@ private:
     void refresh_text(const node& text, text_data& t);           // walk/text.cpp
     long compile_text(viewer& v, const text_data& t);
     void flush_stale_textures(viewer& v);
+    // Transparent shapes wait for the end of the frame (transparency.cpp).
+    bool defer_if_transparent(shape_data& s, const mat4f& eye);
+    void draw_deferred(viewer& v);
 
     // Bounds and the scene index.
     const bounding_sphere& bounds(node& n, node_data& d);
@@ -164,6 +171,22 @@ private:
     std::vector<node*> root_lights_, root_sensors_;
     std::vector<child_ref> root_drawn_;
     std::uint64_t roots_sorted_at_ = 0;
+    // The groups from the top level down to the node being walked, each
+    // with the transform the walk gave it this frame (a Billboard's turn
+    // is found per frame), so that a deferred shape is placed again alike.
+    struct path_step {
+        node* n = nullptr;
+        group_data* g = nullptr;
+        bool transformed = false;
+        mat4f matrix;
+    };
+    std::vector<path_step> path_;
+    struct deferred_shape {
+        shape_data* shape = nullptr;
+        float distance = 0.0f;  // of its bounds' centre from the eye
+        std::vector<path_step> path;
+    };
+    std::vector<deferred_shape> deferred_;
 };
 
 }  // namespace zendra::walk
