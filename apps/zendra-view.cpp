@@ -33,6 +33,8 @@ const char usage_text[] =
     "zoom, the right one to pan; m changes the navigation mode, h shows\n"
     "every key; Escape or q quits. Each sensor event is printed as\n"
     "  sensor <name> isOver=<0|1> isActive=<0|1> hitPoint=<x> <y> <z>\n"
+    "(an Anchor adds description=<text>; a ProximitySensor prints where the\n"
+    "viewer stands in it as the hit point as it enters, moves and leaves).\n"
     "Exit status: 0 when the window is closed, 1 when the file cannot be\n"
     "read or no window opens, 2 for bad arguments.\n";
 
@@ -101,7 +103,9 @@ void print_sensor_event(const zendra::sensor_event& e) {
     if (e.sensor) name = e.sensor->name().empty() ? e.sensor->type().name : e.sensor->name();
     std::cout << "sensor " << name << " isOver=" << (e.is_over ? 1 : 0)
               << " isActive=" << (e.is_active ? 1 : 0) << " hitPoint=" << e.hit_point.x
-              << ' ' << e.hit_point.y << ' ' << e.hit_point.z << std::endl;
+              << ' ' << e.hit_point.y << ' ' << e.hit_point.z;
+    if (!e.description.empty()) std::cout << " description=" << e.description;
+    std::cout << std::endl;
 }
 
 // The size of a plain file, else -1; the file is not opened.
@@ -120,12 +124,11 @@ std::string file_size(const std::string& path) {
     return text;
 }
 
-// What the label at the pointer says over a sensor: its description
-// where it has one (an Anchor's), else its name.
+// What the label at the pointer says over a sensor other than an Anchor:
+// its description where it has one, else its name.
 std::string sensor_label(const zendra::sensor_event& e) {
     if (!e.sensor) return std::string();
-    const std::string& description = e.sensor->get<std::string>("description");
-    if (!description.empty()) return description;
+    if (!e.description.empty()) return e.description;
     return e.sensor->name().empty() ? e.sensor->type().name : e.sensor->name();
 }
 
@@ -186,7 +189,17 @@ int main(int argc, char** argv) {
         browser.set_scene(world);
         view.show_message("");
         browser.on_sensor_event(print_sensor_event);
-        browser.on_sensor_event([&view](const zendra::sensor_event& e) {
+        // An Anchor's description shows beside the pointer while over it,
+        // and goes with a release (a click takes the viewer elsewhere);
+        // another sensor under the pointer is named there.
+        bool anchor_held = false;
+        browser.on_sensor_event([&view, &anchor_held](const zendra::sensor_event& e) {
+            if (e.sensor && e.sensor->type().name == "Anchor") {
+                const bool released = anchor_held && !e.is_active;
+                anchor_held = e.is_active;
+                view.show_label(e.is_over && !released ? e.description : std::string());
+                return;
+            }
             view.show_label(e.is_over ? sensor_label(e) : std::string());
         });
         view.run();

@@ -1,4 +1,4 @@
-// The overlay: help, status, pointer label.
+// The overlay: help, status, message.
 #include "window/overlay.h"
 
 #include <GL/freeglut.h>
@@ -21,9 +21,6 @@ constexpr int baseline_drop = 12;  // from the top of a line to its baseline
 
 constexpr float panel_rgba[4] = {0.0f, 0.0f, 0.0f, 0.7f};
 constexpr float text_rgb[3] = {1.0f, 1.0f, 1.0f};
-constexpr float label_rgba[4] = {1.0f, 1.0f, 0.85f, 0.9f};
-constexpr float label_text_rgb[3] = {0.0f, 0.0f, 0.0f};
-constexpr int label_offset = 16;  // below and right of the pointer's hot spot
 
 const std::vector<std::string> help{
     "Mouse",
@@ -117,9 +114,6 @@ void draw_overlay(const overlay_content& c, int width, int height) {
     if (!c.status.empty())
         panel({c.status}, 0, line_height + margin, width, height, panel_rgba, text_rgb);
     if (c.help) panel(help, 0, height, width, height, panel_rgba, text_rgb);
-    if (!c.label.empty())
-        panel({c.label}, c.label_x + label_offset, height - c.label_y - label_offset, width,
-              height, label_rgba, label_text_rgb);
     if (!c.message.empty()) {
         const int w = static_cast<int>(c.message.size()) * char_width + 2 * margin;
         panel({c.message}, (width - w) / 2, (height + line_height) / 2, width, height,

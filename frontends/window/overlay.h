@@ -1,8 +1,8 @@
 // What the window shows over the scene: the help (keys and mouse), the
-// status line, the title, and a label at the pointer (an Anchor's
-// description, a sensor under the pointer). The text is composed here as
-// plain strings, testable without a window; draw_overlay puts it on the
-// screen with GLUT's bitmap font, leaving no OpenGL state behind.
+// status line, the title and a message (while a file loads); the label at
+// the pointer is pointer_label's. The text is composed here as plain
+// strings, testable without a window; draw_overlay puts it on the screen
+// with GLUT's bitmap font, leaving no OpenGL state behind.
 #pragma once
 
 #include <string>
@@ -28,9 +28,6 @@ std::string window_title(const std::string& file, const std::string& viewpoint);
 struct overlay_content {
     bool help = false;
     std::string status;
-    std::string label;       // shown at (label_x, label_y), pixels from the top left
-    int label_x = 0;
-    int label_y = 0;
     std::string message;     // centred in the window (loading)
 };
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "window/pointer_label.h"
 #include "zendra/browser.h"
 #include "zendra/node.h"
 
@@ -171,11 +172,10 @@ void window_viewer::present_frame() {
     overlay_content overlay;
     overlay.help = help_;
     overlay.status = status_line(status);
-    overlay.label = label_;
-    overlay.label_x = pointer_x_;
-    overlay.label_y = pointer_y_;
     overlay.message = message_;
-    draw_overlay(overlay, static_cast<int>(window_width), static_cast<int>(window_height));
+    const int width = static_cast<int>(window_width), height = static_cast<int>(window_height);
+    draw_overlay(overlay, width, height);
+    draw_pointer_label(label_, pointer_x_, pointer_y_, width, height);
     glutSwapBuffers();
 }
 
@@ -190,9 +190,9 @@ void window_viewer::set_file_name(const std::string& file) {
     request_redraw();
 }
 
-void window_viewer::show_label(const std::string& text) {
+void window_viewer::show_label(std::string text) {
     if (text == label_) return;
-    label_ = text;
+    label_ = std::move(text);
     request_redraw();
 }
 
@@ -258,6 +258,10 @@ void window_viewer::run() {
 
 void window_viewer::send(event_type event, int what, int x, int y) {
     event_info e{event, what, x, y};
+    if (event != key_press) {
+        pointer_x_ = x;
+        pointer_y_ = y;
+    }
     without_exceptions([&] { input(&e); });
 }
 
@@ -312,17 +316,11 @@ void window_viewer::on_mouse(int button, int state, int x, int y) {
 }
 
 void window_viewer::on_motion(int x, int y) {
-    if (!current_) return;
-    current_->pointer_x_ = x;
-    current_->pointer_y_ = y;
-    current_->send(mouse_drag, 0, x, y);
+    if (current_) current_->send(mouse_drag, 0, x, y);
 }
 
 void window_viewer::on_passive_motion(int x, int y) {
-    if (!current_) return;
-    current_->pointer_x_ = x;
-    current_->pointer_y_ = y;
-    current_->send(mouse_move, 0, x, y);
+    if (current_) current_->send(mouse_move, 0, x, y);
 }
 
 void window_viewer::on_timer(int generation) {

@@ -33,17 +33,18 @@ public:
 
     void request_redraw() override;
     void change_cursor(cursor_style style) override;
-    // Draws the overlay (help, status, pointer label) over the frame, then
-    // swaps.
+    // Draws the overlay (help, status, message) and the pointer's label
+    // over the frame, then swaps.
     void present_frame() override;
     void schedule_update(double seconds) override;
     void redraw() override;
 
     // The file shown, for the title; empty for the built-in scene.
     void set_file_name(const std::string& file);
-    // A label at the pointer (an Anchor's description, the sensor under
-    // the pointer); empty hides it. Shown from the next frame on.
-    void show_label(const std::string& text);
+    // A text shown beside the pointer on every frame until replaced (an
+    // Anchor's description, the name of the sensor under the pointer);
+    // empty for none.
+    void show_label(std::string text);
     // A message in the middle of the window, shown at once (the window's
     // events are handled meanwhile); empty hides it.
     void show_message(const std::string& text);
@@ -52,7 +53,6 @@ public:
     // meanwhile (`finished` is still waited for).
     bool show_while(const std::string& text, const std::function<bool()>& finished);
     bool help_shown() const { return help_; }
-
 
     // Shows the browser's scene until the window is closed or Escape or q
     // is pressed. The browser must be attached to this viewer.
@@ -82,10 +82,12 @@ private:
     // and each call schedules another timer.
     int timer_generation_ = 0;
     cursor_style cursor_ = cursor_default;
+    std::string label_;
+    int pointer_x_ = 0;  // where the pointer was last seen
+    int pointer_y_ = 0;
 
     bool help_ = false;
-    std::string file_, title_, label_, message_;
-    int pointer_x_ = 0, pointer_y_ = 0;
+    std::string file_, title_, message_;
     long shapes_shown_ = 0;
     long primitives_shown_ = -1;
     // The pipeline-statistics query that counts primitives (0: none).

@@ -57,6 +57,7 @@ void walker::frame(viewer& v, const frame_input& in) {
     pick_ = v.mode() == viewer::pick_mode;
     collide_ = v.mode() == viewer::collide_mode;
     scene_revision_ = node::latest_revision();
+    if (!pick_) visible_.clear();
     depth_ = 0;
     const view_setup& view = in.view;
 
@@ -98,7 +99,8 @@ void walker::sort_roots(const std::vector<node_ptr>* roots) {
         if (!r) continue;
         node_data& d = record(*r);
         if (d.kind == node_kind::directional_light) root_lights_.push_back(r);
-        else if (d.kind == node_kind::touch_sensor) root_sensors_.push_back(r);
+        else if (d.kind == node_kind::touch_sensor || d.kind == node_kind::visibility_sensor)
+            root_sensors_.push_back(r);
         else if (is_grouping(d.kind) || d.kind == node_kind::shape) root_drawn_.push_back({r, &d});
         else if (d.kind == node_kind::unrendered) note_if_unrendered(*r);
     }
@@ -175,14 +177,27 @@ void walker::visit_children(viewer& v, const std::vector<node*>& lights,
                             const std::vector<child_ref>& drawn, const mat4f& eye, bool inside) {
     for (node* l : lights) emit_directional_light(v, *l);
     node* sensor = nullptr;
+    sensor_data* first = nullptr;
     for (node* s : sensors) {
         auto& sd = fresh<sensor_data>(*s);
         if (!sd.enabled) continue;
+        if (sd.kind == node_kind::visibility_sensor) {
+            if (!pick_) note_visibility(v, *s, sd, eye);
+            continue;
+        }
         sd.eye = eye;
         sd.placed = true;
-        if (!sensor) sensor = s;
+        if (!sensor) {
+            sensor = s;
+            first = &sd;
+            first->together.clear();
+        }
+        first->together.push_back(s);
     }
-    if (sensor) v.set_sensitive(sensor);
+    if (sensor) {
+        if (pick_) first->beside = drawn;
+        v.set_sensitive(sensor);
+    }
     for (const child_ref& c : drawn) visit(v, c, eye, inside);
     if (sensor) v.set_sensitive(nullptr);
 }
@@ -253,8 +268,13 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     v.begin_object(n.name().c_str());
     if (g.has_matrix) v.transform(g.matrix);
     else if (turns) v.transform(turn);
+    // An Anchor's children are sensitive to it; sensors among them lie
+    // nearer the geometry, so they win over it.
+    const bool anchor = g.kind == node_kind::anchor;
+    if (anchor) v.set_sensitive(&n);
     if (g.kind == node_kind::lod) visit_level(v, g, eye, inside);
     else visit_children(v, g.lights, g.sensors, g.drawn, eye, inside);
+    if (anchor) v.set_sensitive(nullptr);
     v.end_object();
     path_.pop_back();
     --depth_;
@@ -289,6 +309,14 @@ const bounding_sphere& walker::bounds(node& n, node_data& d) {
         for (const child_ref& c : g.drawn) {
             if (is_grouping(c.d->kind)) b.extend(placed_bounds(*c.n, static_cast<group_data&>(*c.d)));
             else b.extend(bounds(*c.n, *c.d));
+        }
+        // A VisibilitySensor's box counts as drawn: a group holding only
+        // one is still walked, so that its box is tested against the view.
+        for (node* s : g.sensors) {
+            const auto& sd = fresh<sensor_data>(*s);
+            if (sd.kind == node_kind::visibility_sensor && sd.size.x > 0.0f &&
+                sd.size.y > 0.0f && sd.size.z > 0.0f)
+                b.extend(bounding_sphere(sd.center, 0.5f * sd.size.length()));
         }
     }
     --bounds_depth_;
@@ -348,6 +376,8 @@ void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
         static_cast<background_data&>(record(n)).parent = world;
         out.backgrounds.push_back(&n);
         return;
+    case node_kind::proximity_sensor: out.proximity_sensors.push_back({&n, world}); return;
+    case node_kind::visibility_sensor: out.visibility_sensors.push_back(&n); return;
     case node_kind::fog: out.fogs.push_back(&n); return;
     case node_kind::point_light:
     case node_kind::spot_light: out.lights.push_back({&n, world}); return;
@@ -364,6 +394,32 @@ void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
     for (node* c : children_of(n, k)) collect_node(*c, inner, out);
     --depth_;
     g.on_path = false;
+}
+
+void walker::note_visibility(viewer& v, node& sensor, const sensor_data& s, const mat4f& eye) {
+    // The box as the sphere around it: a sensor seen a little early is
+    // better than one missed.
+    if (!(s.size.x > 0.0f && s.size.y > 0.0f && s.size.z > 0.0f)) return;
+    bounding_sphere box(s.center, 0.5f * s.size.length());
+    box.transform(eye);
+    if (v.intersect_view_volume(box) != bounding_volume::outside) visible_.push_back(&sensor);
+}
+
+bool walker::sensor_matrix(const node& sensor, mat4f& eye_to_local) const {
+    const node_data* d = find_record(sensor);
+    if (!d || d->kind != node_kind::touch_sensor) return false;
+    const auto& s = static_cast<const sensor_data&>(*d);
+    if (!s.placed) return false;
+    eye_to_local = s.eye.inverse();
+    return true;
+}
+
+std::vector<node*> walker::sensors_beside(node& first) const {
+    const node_data* d = find_record(first);
+    if (!d || d->kind != node_kind::touch_sensor) return {&first};
+    const auto& s = static_cast<const sensor_data&>(*d);
+    if (s.together.empty() || s.together.front() != &first) return {&first};
+    return s.together;
 }
 
 bool walker::to_sensor_coordinates(const node& sensor, vec3f& point) {

@@ -17,7 +17,8 @@ namespace zendra::walk {
 enum class node_kind : unsigned char {
     other,              // valid but nothing to draw (WorldInfo, sensors of time, ...)
     unrendered,         // a node type the renderer cannot draw (Sound, MovieTexture, ...)
-    group,              // Group, Anchor, Collision
+    group,              // Group, Collision
+    anchor,             // a group whose children are sensitive to it
     billboard,
     transform,
     switch_node,
@@ -42,7 +43,9 @@ enum class node_kind : unsigned char {
     directional_light,
     point_light,
     spot_light,
-    touch_sensor,
+    touch_sensor,       // every pointing-device sensor: Touch, Plane, Sphere, Cylinder
+    proximity_sensor,
+    visibility_sensor,
     viewpoint,
     navigation_info,
     background,
@@ -189,6 +192,14 @@ struct sensor_data : node_data {
     bool enabled = true;
     mat4f eye;  // its group's coordinates to the eye's, at the last walk
     bool placed = false;
+    // The first enabled pointing sensor of a group stands for them all in
+    // picking: these are the group's enabled ones, itself first.
+    std::vector<node*> together;
+    // What that group draws (for where the pointer meets its surface).
+    std::vector<child_ref> beside;
+    // A VisibilitySensor's or ProximitySensor's box.
+    vec3f center;
+    vec3f size;
 };
 
 struct background_data : node_data {

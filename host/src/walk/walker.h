@@ -36,6 +36,11 @@ struct placed_light {
     mat4f world;
 };
 
+struct placed_sensor {
+    node* sensor = nullptr;
+    mat4f world;
+};
+
 // The nodes a frame needs besides the scene graph, found by `collect`.
 struct text_data;
 
@@ -45,6 +50,10 @@ struct scene_index {
     std::vector<node*> backgrounds;
     std::vector<node*> fogs;
     std::vector<placed_light> lights;
+    // ProximitySensors with the transforms above them (one entry per
+    // place a DEF/USE puts one), and the VisibilitySensors met.
+    std::vector<placed_sensor> proximity_sensors;
+    std::vector<node*> visibility_sensors;
 };
 
 struct view_setup {
@@ -97,6 +106,22 @@ public:
     // coordinates of the group that holds `sensor`; false when the last
     // walk did not meet the sensor.
     bool to_sensor_coordinates(const node& sensor, vec3f& point);
+    // The matrix from the last walk's eye coordinates to the coordinates
+    // of the group holding the pointing sensor; false as above.
+    bool sensor_matrix(const node& sensor, mat4f& eye_to_local) const;
+    // The enabled pointing sensors of the group in which `first` was the
+    // first enabled one at the last walk (picking names only that one), or
+    // just `first`.
+    std::vector<node*> sensors_beside(node& first) const;
+    // Where the pointer's ray through `eye_point` (eye coordinates of the
+    // last walk) first meets what the group of pointing sensor `first`
+    // draws: the surface normal and texture coordinates there, in the
+    // group's coordinates. False when nothing is met, or `first` was not
+    // the first sensor of its group in the last selection pass.
+    bool surface_under(node& first, const vec3f& eye_point, vec3f& normal, vec2f& tex_coord);
+    // The enabled VisibilitySensors whose boxes the last drawn frame's
+    // view volume met (a sensor in a group culled as a whole is not met).
+    const std::vector<node*>& visible_sensors() const { return visible_; }
 
 private:
     node_data& record(node& n);  // made if needed, fields maybe stale
@@ -114,6 +139,10 @@ private:
     void report_once(const std::string& key, const std::string& message);
     void note_if_unrendered(node& n);
     void report_too_deep();
+    void note_visibility(viewer& v, node& sensor, const sensor_data& s, const mat4f& eye);
+    struct ray_cast;
+    void cast(const std::vector<child_ref>& children, ray_cast& r, int depth);
+    void cast_geometry(node& geometry, ray_cast& r);
 
     // The frame.
     void emit_background(viewer& v, node* background, const vec3f& eye);
@@ -187,6 +216,7 @@ private:
         std::vector<path_step> path;
     };
     std::vector<deferred_shape> deferred_;
+    std::vector<node*> visible_;
 };
 
 }  // namespace zendra::walk

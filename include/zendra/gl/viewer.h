@@ -332,6 +332,10 @@ protected:
     void navigate_by_key(int key);
     void handleButton(event_info* e);
     void handleMouseDrag(int x, int y);
+    // Picks under (x, y) and reports to browser::sensitive_event. Its point
+    // is in eye coordinates, with the eye at their origin: while a sensor
+    // is held, every point lies at the depth of the press, so the host
+    // reads the pointer's ray from it (the drag sensors follow that ray).
     bool checkSensitive(int x, int y, event_type event);
 
     // EXAMINE: turns the view by r about the centre of rotation.
