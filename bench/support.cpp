@@ -268,6 +268,34 @@ bench_viewer& shared_viewer() {
     return v;
 }
 
+void time_against_frames(benchmark::State& state, std::shared_ptr<scene> s,
+                         unsigned int window, const std::string& name,
+                         const std::function<void(headless::offscreen_viewer&)>& action) {
+    headless::offscreen_viewer v(window, window);
+    browser b;
+    b.on_diagnostic({});
+    b.attach(&v);
+    b.set_scene(std::move(s));
+    v.redraw();  // compiles the lists that later frames replay
+
+    using clock = std::chrono::steady_clock;
+    double frame_seconds = 0.0, action_seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        v.redraw();
+        const auto t1 = clock::now();
+        action(v);
+        const auto t2 = clock::now();
+        frame_seconds += std::chrono::duration<double>(t1 - t0).count();
+        action_seconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = frame_seconds / n * 1e3;
+    state.counters[name + "_ms"] = action_seconds / n * 1e3;
+    state.counters[name + "_per_frame"] =
+        frame_seconds > 0.0 ? action_seconds / frame_seconds : 0.0;
+}
+
 void register_paired(const paired_case& c) {
     const std::string name = c.name;
     benchmark::RegisterBenchmark(name.c_str(), c.measure)

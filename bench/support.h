@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,14 @@
 #include "zendra/scene.h"
 
 namespace zendra::bench {
+
+// Shows `s` in a `window` pixels square offscreen viewer and, each
+// iteration, times one frame (its display lists replayed) and then one
+// `action` on the viewer (a pick, a walk step); sets the counters
+// frame_ms, <name>_ms and <name>_per_frame, their ratio.
+void time_against_frames(benchmark::State& state, std::shared_ptr<scene> s,
+                         unsigned int window, const std::string& name,
+                         const std::function<void(headless::offscreen_viewer&)>& action);
 
 // Small enough that the rasteriser does not hide the per-shape cost of
 // either side: replay measures what the CPU does between draw calls.

@@ -13,7 +13,10 @@ viewer::~viewer() {
     if (tessellator) gluDeleteTess(tessellator);
 }
 
-viewer::rendering_mode viewer::mode() { return select_mode ? pick_mode : draw_mode; }
+viewer::rendering_mode viewer::mode() {
+    if (active_probe) return collide_mode;
+    return select_mode ? pick_mode : draw_mode;
+}
 
 double viewer::frame_rate() { return 1.0 / frame_time; }
 
@@ -23,7 +26,12 @@ long viewer::insert_reference(long existing_object) {
         return 0;
     }
     glCallList(static_cast<GLuint>(existing_object));
+    count_shape();
     return 0;
+}
+
+void viewer::count_shape() {
+    if (!select_mode && !active_probe) ++shapes_drawn;
 }
 
 void viewer::remove_object(long object) {
@@ -92,6 +100,7 @@ void viewer::redraw() {
     if (!gl_initialized) initialize();
     const double t0 = zendra::browser::current_time();
     reset_frame_state(frame_pass::drawing);
+    shapes_drawn = 0;
     glLoadIdentity();
     if (browser()) browser()->render();
     present_frame();
@@ -130,6 +139,7 @@ long viewer::no_geometry() {
 long viewer::open_geometry() {
     abandon_open_geometry();
     GLuint list = 0;
+    count_shape();
     if (!select_mode) {
         list = glGenLists(1);
         if (list != 0) glNewList(list, GL_COMPILE);

@@ -46,6 +46,10 @@ public:
     using viewer::window_width;
     using viewer::wireframe;
     using viewer::zoom;
+    using viewer::travel;
+    using viewer::shapes_drawn;
+    using viewer::turn;
+    using viewer::pan;
     using viewer::rotating;
     using viewer::zooming;
     using viewer::panning;
