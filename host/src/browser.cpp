@@ -3,6 +3,7 @@
 #include "zendra/browser.h"
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 
 #include "bindable_nodes.h"
@@ -365,6 +366,14 @@ void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_a
 
     for (std::size_t i = 0; i < group.size(); ++i)
         tell_observers({group[i], timestamp, is_over, is_active, hits[i], {}});
+}
+
+void browser::collision_event(node* n, double timestamp) {
+    if (!n || n->type().name != "Collision" || !std::isfinite(timestamp)) return;
+    state& st = *state_;
+    st.events.inject(*n, "collideTime", timestamp, timestamp);
+    st.events_pending = true;
+    tell_observers({n, timestamp, false, true, {}, {}});
 }
 
 void browser::tell_observers(const sensor_event& e) {

@@ -13,6 +13,7 @@
 
 #include "core/gl.h"
 #include "interaction/camera.h"
+#include "interaction/selection_hits.h"
 #include "zendra/browser.h"
 #include "zendra/gl/viewer.h"
 
@@ -25,6 +26,9 @@ namespace {
 constexpr GLsizei probe_pixels = 16;
 constexpr float nothing_found = -1.0f;
 constexpr GLfloat far_depth = 1.0f;
+// Room for the hit records of a crowded corner; an overflow names nobody.
+constexpr int collision_selection_size = 2000;
+constexpr GLuint outside_every_group = 0;
 
 }  // namespace
 
@@ -59,7 +63,7 @@ void viewer::load_probe_view() {
     gluLookAt(p.origin.x, p.origin.y, p.origin.z, at.x, at.y, at.z, p.up.x, p.up.y, p.up.z);
 }
 
-float viewer::probe_obstacle(collision_probe probe) {
+float viewer::probe_obstacle(collision_probe probe, std::vector<node*>* groups) {
     if (!browser() || !gl_initialized || select_mode || active_probe) return nothing_found;
     if (!(probe.depth > 0.0f) || !(probe.half_width > 0.0f) || !(probe.half_height > 0.0f))
         return nothing_found;
@@ -105,7 +109,41 @@ float viewer::probe_obstacle(collision_probe probe) {
     // Orthographic depth is linear from the origin's plane to the far one.
     const GLfloat nearest = *std::min_element(depth.begin(), depth.end());
     if (!(nearest < far_depth)) return nothing_found;
+    if (groups) *groups = probe_collision_groups();
     return std::max(nearest, 0.0f) * probe.depth;
+}
+
+std::vector<node*> viewer::probe_collision_groups() {
+    // The walk names the Collision groups it draws in this pass as it
+    // names sensitive nodes in the selection pass.
+    std::vector<GLuint> buffer(collision_selection_size, 0);
+    glSelectBuffer(collision_selection_size, buffer.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(outside_every_group);
+    // Render mode is given back even when the walk throws.
+    struct back_to_render {
+        bool done = false;
+        ~back_to_render() {
+            if (!done) glRenderMode(GL_RENDER);
+        }
+    } mode;
+    reset_frame_state(frame_pass::selecting);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    browser()->render();
+    const int hits = glRenderMode(GL_RENDER);
+    mode.done = true;
+
+    const selection_hit hit = nearest_hit(buffer.data(), buffer.size(), hits);
+    std::vector<node*> found;
+    if (!hit.found) return found;
+    for (std::size_t i = 0; i < hit.name_count; ++i) {
+        const GLuint name = buffer[hit.first_name + i];
+        if (name != outside_every_group && name <= static_cast<GLuint>(sensitive_count))
+            found.push_back(sensitive_nodes[name - 1]);
+    }
+    return found;
 }
 
 }  // namespace zendra::gl

@@ -330,9 +330,15 @@ float viewer::advance(camera_frame& c, const vec3f& direction, float length,
     ahead.half_height = 0.5f * body;
     ahead.depth = length + sizes.avatar_radius;
     float allowed = length;
-    const float wall = probe_obstacle(ahead);
+    std::vector<node*> groups;
+    const float wall = probe_obstacle(ahead, &groups);
     if (wall >= 0.0f) allowed = std::clamp(wall - sizes.avatar_radius, 0.0f, length);
     c.position = c.position + direction * allowed;
+    // Stopped: the Collision groups of what stopped the user hear of it.
+    if (allowed < length) {
+        const double now = zendra::browser::current_time();
+        for (node* g : groups) browser()->collision_event(g, now);
+    }
     return allowed;
 }
 

@@ -29,6 +29,8 @@ selection_hit nearest_hit(const std::uint32_t* buffer, std::size_t size, int hit
             nearest.depth = depth;
             // Geometry outside every name has none: it is nobody's.
             nearest.name = names > 0 ? buffer[at + record_header + names - 1] : 0;
+            nearest.first_name = at + record_header;
+            nearest.name_count = names;
         }
         at += record_header + names;
     }

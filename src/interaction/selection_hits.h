@@ -14,6 +14,9 @@ struct selection_hit {
     bool found = false;        // some record was read
     std::uint32_t name = 0;    // the innermost name of the nearest record, 0 for none
     std::uint32_t depth = 0;   // its minimum depth
+    // Its whole name stack, outermost first: buffer[first_name] onwards.
+    std::size_t first_name = 0;
+    std::size_t name_count = 0;
 };
 
 // The nearest of `hits` records in `buffer` (`size` entries): the smallest

@@ -125,6 +125,13 @@ public:
     void sensitive_event(node* n, double timestamp, bool is_over, bool is_active,
                          const double (&point)[3]);
 
+    // The user's movement was stopped by geometry inside the Collision
+    // node `n` (or its proxy): it sends collideTime at `timestamp`. In the
+    // collide pass the walk names each Collision group that collides with
+    // set_sensitive, so the renderer knows whose geometry it ran into.
+    // Observers hear of it as a sensor event, is_active true.
+    void collision_event(node* n, double timestamp);
+
     // Called with every sensor event after the host has processed it.
     // The hit point is in the coordinates of the sensor's group. A
     // ProximitySensor reports too, when the viewer enters (is_active),

@@ -229,15 +229,19 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
         report_too_deep();
         return;
     }
-    if (collide_ && g.collision) {
-        // What the user bumps into: nothing, or the proxy in the children's place.
+    // What the user bumps into: nothing, or the proxy in the children's
+    // place, named for the Collision group it stands for.
+    const bool collision = collide_ && g.collision;
+    if (collision) {
         if (!g.collide) return;
         if (g.proxy && g.proxy != &n) {
             node_data& pd = record(*g.proxy);
             if (pd.kind == node_kind::shape || is_grouping(pd.kind)) {
                 g.on_path = true;
                 ++depth_;
+                v.set_sensitive(&n);
                 visit(v, {g.proxy, &pd}, parent_eye, parent_inside);
+                v.set_sensitive(nullptr);
                 --depth_;
                 g.on_path = false;
             }
@@ -270,11 +274,11 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     else if (turns) v.transform(turn);
     // An Anchor's children are sensitive to it; sensors among them lie
     // nearer the geometry, so they win over it.
-    const bool anchor = g.kind == node_kind::anchor;
-    if (anchor) v.set_sensitive(&n);
+    const bool named = collision || (g.kind == node_kind::anchor && !collide_);
+    if (named) v.set_sensitive(&n);
     if (g.kind == node_kind::lod) visit_level(v, g, eye, inside);
     else visit_children(v, g.lights, g.sensors, g.drawn, eye, inside);
-    if (anchor) v.set_sensitive(nullptr);
+    if (named) v.set_sensitive(nullptr);
     v.end_object();
     path_.pop_back();
     --depth_;

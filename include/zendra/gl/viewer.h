@@ -516,8 +516,13 @@ protected:
     // Renders what collides into a corner of the back buffer and gives the
     // distance from the origin to the nearest surface in the box, or a
     // negative value for none. While it runs mode() is collide_mode and
-    // set_viewpoint loads the probe's view.
-    float probe_obstacle(collision_probe probe);
+    // set_viewpoint loads the probe's view. With `groups`, when something
+    // is found, it also gets the Collision nodes around the nearest
+    // geometry (outermost first; none for geometry outside every one).
+    float probe_obstacle(collision_probe probe, std::vector<node*>* groups = nullptr);
+    // The Collision nodes around what the active probe sees nearest, from
+    // a selection pass through the probe's box.
+    std::vector<node*> probe_collision_groups();
     // One stride of travel: moves `c` up to `length` along `direction`,
     // short of any wall; the distance moved.
     float advance(camera_frame& c, const vec3f& direction, float length,
