@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "geometry/shell.h"
 #include "zendra/scene_builder.h"
 
 namespace zendra::bench {
@@ -45,8 +46,53 @@ void bench_viewer::transform(const mat4f& m) {
 }
 
 long bench_viewer::insert_reference(long list) {
-    if (noting_) noted.push_back({last_transform_, list});
+    if (noting_) {
+        replayed r{last_transform_, list, mat4f(), material_};
+        glGetFloatv(GL_MODELVIEW_MATRIX, r.modelview.data());
+        noted.push_back(r);
+    }
     return offscreen_viewer::insert_reference(list);
+}
+
+void bench_viewer::set_material(float ambientIntensity, const color& diffuseColor,
+                                const color& emissiveColor, float shininess,
+                                const color& specularColor, float transparency) {
+    if (noting_)
+        material_ = gl::material_from(ambientIntensity, diffuseColor, emissiveColor, shininess,
+                                      specularColor, transparency);
+    offscreen_viewer::set_material(ambientIntensity, diffuseColor, emissiveColor, shininess,
+                                   specularColor, transparency);
+}
+
+long bench_viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
+                                const std::vector<std::int32_t>& coordIndex,
+                                const std::vector<color>& color,
+                                const std::vector<std::int32_t>& colorIndex,
+                                const std::vector<vec3f>& normal,
+                                const std::vector<std::int32_t>& normalIndex,
+                                const std::vector<vec2f>& texCoord,
+                                const std::vector<std::int32_t>& texCoordIndex) {
+    const long list = offscreen_viewer::insert_shell(mask, coord, coordIndex, color, colorIndex,
+                                                     normal, normalIndex, texCoord, texCoordIndex);
+    if (!capture_shells || !list) return list;
+    // The fans of the faces, with the normals given per point or else
+    // the face normal (the generated scenes use no index arrays).
+    std::vector<float>& out = shells[list];
+    const bool per_point = (mask & gl::flag_normal_per_vertex) && normal.size() >= coord.size();
+    gl::for_each_face(coordIndex, [&](const gl::shell_face& f) {
+        if (f.end - f.begin < 3) return;
+        const auto at = [&](std::size_t i) { return std::size_t(coordIndex[i]); };
+        vec3f n = gl::face_normal(coord, unsigned(at(f.begin + 2)), unsigned(at(f.begin + 1)),
+                                  unsigned(at(f.begin)));
+        if (!(mask & gl::flag_ccw)) n = -n;
+        for (std::size_t i = f.begin + 1; i + 1 < f.end; ++i)
+            for (std::size_t k : {f.begin, i, i + 1}) {
+                const vec3f& p = coord[at(k)];
+                const vec3f& m = per_point ? normal[at(k)] : n;
+                out.insert(out.end(), {m.x, m.y, m.z, p.x, p.y, p.z});
+            }
+    });
+    return list;
 }
 
 void bench_viewer::move_pointer(int x, int y) {

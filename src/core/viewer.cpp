@@ -87,6 +87,13 @@ void viewer::reset_frame_state(frame_pass pass) {
         lights[i] = light_slot{};
         glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
     }
+    // What this reset set, the first shape need not send again.
+    appearance_state.forget();
+    appearance_state.needs(appearance_cache::lighting, drawing && lighting_enabled);
+    appearance_state.needs(appearance_cache::color_material, false);
+    appearance_state.needs(appearance_cache::texture_2d, false);
+    appearance_state.needs(appearance_cache::blend, false);
+    appearance_state.needs_color({1.0f, 1.0f, 1.0f, 1.0f});
 }
 
 void viewer::redraw() {
@@ -126,13 +133,16 @@ long viewer::no_geometry() {
     return 0;
 }
 
+// The list is compiled, then called: Mesa executes a list compiled with
+// GL_COMPILE_AND_EXECUTE by sending every vertex once more through
+// immediate mode, while a call draws the compiled buffers at once.
 long viewer::open_geometry() {
     abandon_open_geometry();
     GLuint list = 0;
     count_shape();
     if (!select_mode) {
         list = glGenLists(1);
-        if (list != 0) glNewList(list, GL_COMPILE_AND_EXECUTE);
+        if (list != 0) glNewList(list, GL_COMPILE);
     }
     begin_geometry();
     open_list = static_cast<long>(list);
@@ -141,8 +151,11 @@ long viewer::open_geometry() {
 
 long viewer::close_geometry(long list) {
     end_geometry();
-    if (list != 0) glEndList();
     open_list = -1;
+    if (list != 0) {
+        glEndList();
+        glCallList(static_cast<GLuint>(list));
+    }
     return list;
 }
 
@@ -153,7 +166,9 @@ void viewer::abandon_open_geometry() {
     // drop the half-compiled list, which nothing will replay.
     glEnd();
     const long list = open_list;
-    close_geometry(list);
+    end_geometry();
+    if (list != 0) glEndList();
+    open_list = -1;
     if (list != 0) glDeleteLists(static_cast<GLuint>(list), 1);
     while (glGetError() != GL_NO_ERROR) {
     }

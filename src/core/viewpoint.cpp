@@ -133,6 +133,7 @@ void viewer::draw_bounding_sphere(const bounding_sphere& sphere,
         gluDeleteQuadric(quadric);
     }
     modelview.pop();
+    appearance_state.forget();  // its colour and material are its own
 }
 
 }  // namespace zendra::gl

@@ -15,6 +15,7 @@ public:
     using offscreen_viewer::offscreen_viewer;
 
     using viewer::active_sensitive;
+    using viewer::appearance_state;
     using viewer::background_color;
     using viewer::begin_geometry;
     using viewer::blend_enabled;

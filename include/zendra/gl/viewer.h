@@ -99,6 +99,7 @@
 #include <vector>
 
 #include "zendra/geometry_mask.h"
+#include "zendra/gl/appearance_cache.h"
 #include "zendra/gl/modelview_stack.h"
 #include "zendra/viewer.h"
 
@@ -444,6 +445,9 @@ protected:
 
     // Blending and depth writes for the shape that follows (material.cpp).
     void apply_transparency(bool transparent);
+
+    // What the appearance operations last sent in this pass.
+    appearance_cache appearance_state;
 
     // Gives back what a display list made by this viewer holds besides its
     // commands (the background's panorama textures); remove_object calls it.
