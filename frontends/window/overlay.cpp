@@ -1,6 +1,8 @@
 // The overlay: help, status, message.
 #include "window/overlay.h"
 
+#include "window/screen_space.h"
+
 #include <GL/freeglut.h>
 
 #include <algorithm>
@@ -91,23 +93,8 @@ std::string window_title(const std::string& file, const std::string& viewpoint) 
 }
 
 void draw_overlay(const overlay_content& c, int width, int height) {
-    // Save everything, draw in window pixels, give everything back: the
-    // next frame starts from its own reset either way, but picking may
-    // read the matrices in between.
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_FOG);
-    glDisable(GL_CULL_FACE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    const screen_space pixels(width, height, false);
+    // The panels are translucent.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
@@ -120,12 +107,6 @@ void draw_overlay(const overlay_content& c, int width, int height) {
               panel_rgba, text_rgb);
     }
 
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
 }
 
 }  // namespace zendra::window
