@@ -14,6 +14,7 @@
 #include <string>
 
 #include "headless/world_clock.h"
+#include "support/x3d_support.h"
 #include "events/event_model.h"
 #include "support/test_viewer.h"
 #include "zendra/browser.h"
@@ -230,6 +231,8 @@ TEST(AnimationConformance, RepeatedKeysStepAndNeverInterpolateBetweenTheirValues
     if (access(position.c_str(), R_OK) != 0) GTEST_SKIP() << "no conformance worlds";
     for (const std::string& file : {position, position.substr(0, position.size() - 3) + "x3d"}) {
         SCOPED_TRACE("PositionInterpolator: moves in x, then y, never in z: " + file);
+        if (file.size() > 4 && file.substr(file.size() - 4) == ".x3d" && !zendra::test::x3d_xml_supported())
+            continue;
         animated a(zendra::read_vrml_file(file));
         ASSERT_TRUE(a.world);
         bool moved_x = false, moved_y = false;

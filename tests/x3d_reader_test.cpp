@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/scratch_directory.h"
+#include "support/x3d_support.h"
 #include "support/test_viewer.h"
 #include "vrml_test_support.h"
 #include "x3d/triangle_sets.h"
@@ -63,6 +64,7 @@ std::size_t distinct(const std::vector<std::uint8_t>& rgba) {
 }
 
 TEST(x3d_encodings, the_same_world_gives_the_same_image_in_all_three) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     const auto vrml = picture_of(must_read(examples_dir() + "pavilion.wrl"));
     ASSERT_GT(distinct(vrml), 20u) << "the reference world should show more than a flat colour";
     for (const char* other : {"pavilion.x3dv", "pavilion.x3d"}) {
@@ -75,6 +77,7 @@ TEST(x3d_encodings, the_same_world_gives_the_same_image_in_all_three) {
 }
 
 TEST(x3d_encodings, gzip_is_found_by_its_bytes_whatever_the_name) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     const auto plain = picture_of(must_read(source_dir() + "data/x3d/box.x3dz"));
     // The orange box fills the middle.
     const std::size_t middle = (60 * 160 + 80) * 4;
@@ -89,6 +92,7 @@ protected:
 };
 
 TEST_F(x3d_files, inline_mixes_encodings_relative_to_each_file) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     write("parts/leaf.x3dv", "#X3D V3.0 utf8\nPROFILE Interchange\nDEF Leaf Shape { geometry Sphere {} }\n");
     write("parts/branch.x3d",
           "<?xml version='1.0'?><X3D><Scene><Inline url='\"leaf.x3dv\"'/>"
@@ -106,6 +110,7 @@ TEST_F(x3d_files, inline_mixes_encodings_relative_to_each_file) {
 }
 
 TEST_F(x3d_files, an_extern_proto_may_come_from_an_xml_file) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     write("lib.x3d",
           "<X3D><Scene><ProtoDeclare name='Post'><ProtoInterface>"
           "<field name='h' type='SFFloat' accessType='initializeOnly' value='2'/>"
@@ -125,6 +130,7 @@ TEST_F(x3d_files, an_extern_proto_may_come_from_an_xml_file) {
 }
 
 TEST(x3d_xml, x3d_names_and_defaults_become_the_vrml97_ones) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     read_result r = read_x3d(
         "<NavigationInfo/>"
         "<Switch whichChoice='0'><Shape/><Group/></Switch>"
@@ -151,6 +157,7 @@ TEST(x3d_xml, x3d_names_and_defaults_become_the_vrml97_ones) {
 }
 
 TEST(x3d_xml, protos_routes_scripts_and_meta) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     const std::string doc =
         "<X3D><head><meta name='creator' content='us'/></head><Scene>"
         "<ProtoDeclare name='Lamp'><ProtoInterface>"
@@ -218,6 +225,7 @@ struct located_case {
 };
 
 TEST(x3d_errors, a_file_that_cannot_be_read_is_refused_with_its_place) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     std::string deep = "<X3D><Scene>";
     for (int i = 0; i < 1200; ++i) deep += "<Group>";
     const located_case cases[] = {
@@ -255,6 +263,7 @@ TEST(x3d_errors, a_file_that_cannot_be_read_is_refused_with_its_place) {
 }
 
 TEST(x3d_errors, what_is_wrong_in_a_readable_file_is_a_warning_at_its_element) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     read_result r = read_vrml_string(
         "<X3D><Scene>\n"
         "<Shape>\n"
@@ -315,6 +324,7 @@ TEST(x3d_triangle_sets, strips_fans_and_lists_become_triangles_of_one_winding) {
 }
 
 TEST(x3d_triangle_sets, each_draws_what_its_face_set_twin_draws) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     const std::string points = "<Coordinate point='-1 -1 0, 1 -1 0, -1 1 0, 1 1 0'/>";
     const std::string look = "<Appearance><Material/></Appearance>";
     const std::string twin = "<X3D><Scene><Viewpoint position='0 0 4'/><Shape>" + look +
@@ -341,6 +351,7 @@ TEST(x3d_triangle_sets, each_draws_what_its_face_set_twin_draws) {
 }
 
 TEST(x3d_triangle_sets, line_set_draws_its_runs) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
     read_result r = read_x3d(
         "<Shape><LineSet vertexCount='2 3'><Coordinate point='0 0 0, 1 0 0, 0 1 0, 1 1 0, 2 2 0'/>"
         "</LineSet></Shape>");
