@@ -104,11 +104,33 @@ public:
     // exist or the value has another type. Every successful set advances
     // the node's revision.
     bool set(std::string_view field, field_data value);
-    bool set(int index, field_data value);
+    // By reference, so that a value handed to several nodes (an event's
+    // fan-out) is copied once into each and not once more on the way.
+    bool set(int index, const field_data& value);
+    bool set(int index, field_data&& value);
     // Keeps the last value an eventOut sent, for readers after the event.
     // Not a change of the node: nothing it draws depends on its eventOuts,
     // so the revision stays.
-    bool store_output(int index, field_data value);
+    bool store_output(int index, const field_data& value);
+    bool store_output(int index, field_data&& value);
+    // The same for a value of one of field_data's alternatives, stored as
+    // that type: an animation sets thousands of fields a frame, and this
+    // skips the variant's general assignment.
+    template <class T>
+    bool set_as(int index, const T& value) {
+        T* slot = slot_as<T>(index);
+        if (!slot) return false;
+        *slot = value;
+        touch();
+        return true;
+    }
+    template <class T>
+    bool store_output_as(int index, const T& value) {
+        T* slot = slot_as<T>(index);
+        if (!slot) return false;
+        *slot = value;
+        return true;
+    }
 
     // Advances with every change, taken from one counter for all nodes, so
     // a larger revision always means a later change.
@@ -128,6 +150,12 @@ public:
     virtual zendra::event_listener& event_listener(const std::string& id);
 
 private:
+    template <class T>
+    T* slot_as(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return nullptr;
+        return std::get_if<T>(&values_[static_cast<std::size_t>(index)]);
+    }
+
     // What every frame reads (revision, cache, name) comes first, to share
     // a cache line.
     std::uint64_t revision_ = 0;
