@@ -113,23 +113,13 @@ public:
     // so the revision stays.
     bool store_output(int index, const field_data& value);
     bool store_output(int index, field_data&& value);
-    // The same for a value of one of field_data's alternatives, stored as
-    // that type: an animation sets thousands of fields a frame, and this
-    // skips the variant's general assignment.
-    template <class T>
-    bool set_as(int index, const T& value) {
-        T* slot = slot_as<T>(index);
-        if (!slot) return false;
-        *slot = value;
-        touch();
-        return true;
-    }
-    template <class T>
-    bool store_output_as(int index, const T& value) {
-        T* slot = slot_as<T>(index);
-        if (!slot) return false;
-        *slot = value;
-        return true;
+    // Where field `index` is kept (null for none), for a caller that writes
+    // it often, such as the event model: the address holds while the node
+    // lives. A change written there must be followed by touch(); the last
+    // value of an eventOut need not be.
+    field_data* storage(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return nullptr;
+        return &values_[static_cast<std::size_t>(index)];
     }
 
     // Advances with every change, taken from one counter for all nodes, so
@@ -150,12 +140,6 @@ public:
     virtual zendra::event_listener& event_listener(const std::string& id);
 
 private:
-    template <class T>
-    T* slot_as(int index) {
-        if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return nullptr;
-        return std::get_if<T>(&values_[static_cast<std::size_t>(index)]);
-    }
-
     // What every frame reads (revision, cache, name) comes first, to share
     // a cache line.
     std::uint64_t revision_ = 0;

@@ -94,13 +94,21 @@ field_data to_field(const field_data& v) { return v; }
 template <class T>
 field_data to_field(const T& v) { return as_field(v); }
 
-bool set_field(node& n, int field, const field_data& v) { return n.set(field, v); }
+bool set_field(node& n, int field, field_data*, const field_data& v) { return n.set(field, v); }
 template <class T>
-bool set_field(node& n, int field, const T& v) { return n.set_as(field, v); }
+bool set_field(node& n, int, field_data* slot, const T& v) {
+    T* to = std::get_if<T>(slot);
+    if (!to) return false;
+    *to = v;
+    n.touch();
+    return true;
+}
 
-void store_field(node& n, int field, const field_data& v) { n.store_output(field, v); }
+void store_field(node& n, int field, field_data*, const field_data& v) { n.store_output(field, v); }
 template <class T>
-void store_field(node& n, int field, const T& v) { n.store_output_as(field, v); }
+void store_field(node&, int, field_data* slot, const T& v) {
+    if (T* to = std::get_if<T>(slot)) *to = v;
+}
 
 }  // namespace
 
@@ -375,6 +383,7 @@ void event_model::resolve(target& t) {
     t.b = b == behaviours_.end() ? nullptr : b->second.b.get();
     t.access = t.n->type().fields[static_cast<std::size_t>(t.field)].access;
     t.forward = t.access == field_access::exposed_field ? slot_of(*t.n, t.field) : nullptr;
+    t.slot = t.n->storage(t.field);
     t.resolved_at = version_;
 }
 
@@ -416,7 +425,7 @@ inline void event_model::deliver_plain(out_slot& slot, const Value& value) {
         if (!t.b && !t.forward && t.access == field_access::exposed_field) {
             // The common end of an animation: a field that sends nothing on.
             if (!admit()) return;
-            set_field(*t.n, t.field, value);
+            set_field(*t.n, t.field, t.slot, value);
             continue;
         }
         deliver_other(t, value);
@@ -438,7 +447,7 @@ template <class Value>
 inline void event_model::default_receive(const target& t, const Value& value) {
     node& to = *t.n;
     if (t.access == field_access::exposed_field) {
-        if (!set_field(to, t.field, value)) return;
+        if (!set_field(to, t.field, t.slot, value)) return;
         // An exposedField sends what it took on, once per timestamp; with no
         // routes onward there is nobody to tell.
         if (t.forward) queue_send(t.forward, to, t.field, value);
@@ -510,7 +519,7 @@ event_model::output event_model::output_of(node& from, int event_out) const {
     o.n_ = &from;
     o.field_ = event_out;
     o.type_ = static_cast<std::size_t>(d.type);
-    o.stores_ = d.access == field_access::event_out;
+    if (d.access == field_access::event_out) o.stored_ = from.storage(event_out);
     return o;
 }
 
@@ -520,7 +529,7 @@ inline bool event_model::send_through(output& out, Value&& value) {
         return send_again(out, std::forward<Value>(value));
     if (out.slot_->sent_in == stamp_) return false;
     // The last value an eventOut sent stays readable on the node.
-    if (out.stores_) store_field(*out.n_, out.field_, value);
+    if (out.stored_) store_field(*out.n_, out.field_, out.stored_, value);
     return queue_send(out.slot_, *out.n_, out.field_, std::forward<Value>(value));
 }
 

@@ -177,8 +177,8 @@ public:
         friend class event_model;
         node* n_ = nullptr;
         int field_ = -1;
-        std::size_t type_ = 0;  // the field's alternative of field_data
-        bool stores_ = false;   // an eventOut, whose last value the node keeps
+        std::size_t type_ = 0;            // the field's alternative of field_data
+        field_data* stored_ = nullptr;    // an eventOut's last value, kept on the node
         out_slot* slot_ = nullptr;
         std::uint64_t version_ = 0;
     };
@@ -255,6 +255,7 @@ private:
         behaviour* b = nullptr;       // kept alive by behaviours_ or retired_
         out_slot* forward = nullptr;  // an exposedField's own routes onward
         field_access access = field_access::field;  // of `field`, read once here
+        field_data* slot = nullptr;   // where the node keeps `field`
     };
     // The first target held in place, the others in a vector: most
     // eventOuts have one route, and sending then reads no second block.

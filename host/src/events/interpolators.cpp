@@ -59,7 +59,7 @@ public:
         look_again(self);
         if (width_ > 0) {
             const auto& values = std::get<std::vector<Value>>(self.value(key_value_));
-            self.store_output_as(value_changed_, Blend(values.data(), key_span{}, width_));
+            self.store_output(value_changed_, field_data(Blend(values.data(), key_span{}, width_)));
         }
     }
 
