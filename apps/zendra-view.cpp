@@ -26,6 +26,8 @@ const char usage_text[] =
     "one to pan; arrows, Home, Page Up/Down, a z A Z , . r b d l t w are\n"
     "key commands; Escape or q quits. Each sensor event is printed as\n"
     "  sensor <name> isOver=<0|1> isActive=<0|1> hitPoint=<x> <y> <z>\n"
+    "(an Anchor adds description=<text>; a ProximitySensor prints where the\n"
+    "viewer stands in it as the hit point as it enters, moves and leaves).\n"
     "Exit status: 0 when the window is closed, 1 when the file cannot be\n"
     "read or no window opens, 2 for bad arguments.\n";
 
@@ -94,7 +96,9 @@ void print_sensor_event(const zendra::sensor_event& e) {
     if (e.sensor) name = e.sensor->name().empty() ? e.sensor->type().name : e.sensor->name();
     std::cout << "sensor " << name << " isOver=" << (e.is_over ? 1 : 0)
               << " isActive=" << (e.is_active ? 1 : 0) << " hitPoint=" << e.hit_point.x
-              << ' ' << e.hit_point.y << ' ' << e.hit_point.z << std::endl;
+              << ' ' << e.hit_point.y << ' ' << e.hit_point.z;
+    if (!e.description.empty()) std::cout << " description=" << e.description;
+    std::cout << std::endl;
 }
 
 }  // namespace
@@ -135,6 +139,15 @@ int main(int argc, char** argv) {
         browser.attach(&view);
         browser.set_scene(world);
         browser.on_sensor_event(print_sensor_event);
+        // An Anchor's description shows beside the pointer while over it,
+        // and goes with a release (a click takes the viewer elsewhere).
+        bool anchor_held = false;
+        browser.on_sensor_event([&view, &anchor_held](const zendra::sensor_event& e) {
+            if (!e.sensor || e.sensor->type().name != "Anchor") return;
+            const bool released = anchor_held && !e.is_active;
+            anchor_held = e.is_active;
+            view.show_label(e.is_over && !released ? e.description : std::string());
+        });
         view.run();
         browser.attach(nullptr);
     } catch (const std::exception& e) {

@@ -314,14 +314,7 @@ void grid(benchmark::State& state) {
     }));
 }
 
-struct compile_case {
-    const char* name;
-    void (*measure)(benchmark::State&);
-    int pairs;
-    double target;
-};
-
-const compile_case compile_cases[] = {
+const paired_case compile_cases[] = {
     {"compile/convex_1M_triangles", convex, 5, 1.2},
     {"compile/tessellated_100k_faces", tessellated, 5, 1.1},
     {"compile/extrusion_4000x33", extrusion, 9, 1.2},
@@ -331,13 +324,7 @@ const compile_case compile_cases[] = {
 }  // namespace
 
 void register_compile_measures() {
-    for (const compile_case& c : compile_cases) {
-        const std::string name = c.name;
-        benchmark::RegisterBenchmark(name.c_str(), c.measure)
-            ->Iterations(c.pairs)
-            ->Unit(benchmark::kMillisecond);
-        measures().push_back({name, name + "/ours", name + "/baseline", "ms", c.target});
-    }
+    for (const paired_case& c : compile_cases) register_paired(c);
 }
 
 }  // namespace zendra::bench

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace benchmark {
+class State;
+}
+
 namespace zendra::bench {
 
 struct measure {
@@ -27,10 +31,22 @@ struct measure {
 
 std::vector<measure>& measures();
 
+// One paired benchmark (its function runs `paired`) in a table of them:
+// registered with `pairs` iterations in milliseconds, and measured as
+// ours / baseline against `target` (0: informative, no target).
+struct paired_case {
+    const char* name;
+    void (*measure)(benchmark::State&);
+    int pairs;
+    double target;
+};
+void register_paired(const paired_case& c);
+
 void register_batch_measures();
 void register_frame_measures();
 void register_compile_measures();
 void register_load_measures();
+void register_fidelity_measures();
 void register_text_measures();
 void register_x3d_measures();
 void register_event_measures();

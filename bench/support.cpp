@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "measures.h"
+
 #include <EGL/egl.h>
 #include <GL/gl.h>
 
@@ -218,6 +220,15 @@ bench_viewer& shared_viewer() {
     static bench_viewer v(small_viewport, small_viewport);
     v.make_current();
     return v;
+}
+
+void register_paired(const paired_case& c) {
+    const std::string name = c.name;
+    benchmark::RegisterBenchmark(name.c_str(), c.measure)
+        ->Iterations(c.pairs)
+        ->Unit(benchmark::kMillisecond);
+    measures().push_back({name, name + "/ours", name + "/baseline", "ms", c.target,
+                          c.target > 0.0 ? measure::ratio_at_most : measure::informative});
 }
 
 }  // namespace zendra::bench

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a world with a clock: the text up to a line "#%%" is a
 // .wrl file; what follows is a schedule of 9-byte steps (an operation byte
 // and a double) that advance the world's clock, send pointer events to its
-// TouchSensors and walk it. Without a schedule the clock runs through a
+// pointing sensors and Anchors and walk it. Without a schedule the clock runs through a
 // fixed set of times. Whatever the world routes where, every step must end:
 // no crash, no hang, no unbounded allocation.
 #include <cstddef>
@@ -33,7 +33,11 @@ std::vector<zendra::node*> touch_sensors(const zendra::scene& s) {
         zendra::node* n = stack.back();
         stack.pop_back();
         if (!n) continue;
-        if (n->type().name == "TouchSensor") out.push_back(n);
+        const std::string& type = n->type().name;
+        // Every node picking can name: the pointing sensors and Anchors.
+        if (type == "TouchSensor" || type == "PlaneSensor" || type == "SphereSensor" ||
+            type == "CylinderSensor" || type == "Anchor")
+            out.push_back(n);
         if (const auto* c = n->find("children"))
             if (const auto* kids = std::get_if<std::vector<zendra::node_ptr>>(c))
                 for (const auto& k : *kids) stack.push_back(k.get());

@@ -43,6 +43,7 @@ std::vector<expected_call> frame_reset(bool lighting, bool wireframe) {
     calls.push_back({"glPolygonMode", {GL_FRONT_AND_BACK, double(wireframe ? GL_LINE : GL_FILL)}});
     calls.push_back({"glDisable", {GL_COLOR_MATERIAL}});
     calls.push_back({"glDisable", {GL_BLEND}});
+    calls.push_back({"glDepthMask", {GL_TRUE}});
     calls.push_back({"glShadeModel", {GL_SMOOTH}});
     calls.push_back({"glColor4f", {1, 1, 1, 1}});
     calls.push_back({"glMatrixMode", {GL_TEXTURE}});

@@ -84,6 +84,7 @@ protected:
         r.output_path = testing::TempDir() + "render_job_" + std::to_string(getpid()) + ".png";
         r.width = 8;
         r.height = 6;
+        r.antialiasing = 0;  // exact pixels
         return r;
     }();
     std::ostringstream out_, err_;

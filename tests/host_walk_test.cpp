@@ -273,11 +273,33 @@ INSTANTIATE_TEST_SUITE_P(
                       "insert_shell", {1 + 2 + 4 + 64 + 128}},
         geometry_case{"elevation_grid",
                       [] {
-                          return make("ElevationGrid", {{"xDimension", 2},
+                          return make("ElevationGrid", {{"xDimension", 3},
                                                         {"zDimension", 2},
                                                         {"xSpacing", 0.5f},
-                                                        {"height", std::vector<float>{0, 1, 2, 3}},
+                                                        {"height", std::vector<float>{0, 1, 0, 0, 1, 0}},
                                                         {"colorPerVertex", false}});
+                      },
+                      // Without normals the walk makes them, each cell with its own
+                      // (no crease angle), and hands the folded grid over as a face set.
+                      "insert_shell", {1 + 2 + 4 + 128}},
+        geometry_case{"elevation_grid_smooth_throughout",
+                      [] {
+                          return make("ElevationGrid", {{"xDimension", 2},
+                                                        {"zDimension", 2},
+                                                        {"creaseAngle", 3.2f},
+                                                        {"height", std::vector<float>{0, 1, 2, 3}}});
+                      },
+                      // One normal a point: the grid stays a grid.
+                      "insert_elevation_grid", {1 + 4 + 64 + 128, 2, 2, 1, 1}},
+        geometry_case{"elevation_grid_with_normals",
+                      [] {
+                          return make("ElevationGrid",
+                                      {{"xDimension", 2},
+                                       {"zDimension", 2},
+                                       {"xSpacing", 0.5f},
+                                       {"height", std::vector<float>{0, 1, 2, 3}},
+                                       {"normal", make("Normal", {{"vector", std::vector<vec3f>(4, vec3f(0, 1, 0))}})},
+                                       {"colorPerVertex", false}});
                       },
                       "insert_elevation_grid", {1 + 4 + 128, 2, 2, 0.5f, 1}},
         geometry_case{"extrusion_without_begin_cap",

@@ -1,5 +1,6 @@
-// PNG and JPEG decoding for textures: formats reduced to 8-bit gray, gray
-// + alpha, RGB or RGBA; rows bottom-up; bad files refused with a message.
+// PNG, JPEG and GIF decoding for textures: formats reduced to 8-bit gray,
+// gray + alpha, RGB or RGBA; rows bottom-up; bad files refused with a
+// message.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gif_writer.h"
 #include "zendra/image_io.h"
 
 namespace {
@@ -161,6 +163,92 @@ TEST(ImageIo, BadFilesAreRefusedWithAMessage) {
     zendra::image img;
     EXPECT_FALSE(zendra::load_image_file(temp_path("does_not_exist.png"), img, &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// Red, green, blue and white; a 2 x 2 picture of them top row first.
+const std::vector<unsigned char> four_colours = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+
+TEST(ImageIo, GifPicturesBecomeRgbRowsBottomUpWithTheirTransparency) {
+    if (!zendra::test::gif_supported()) GTEST_SKIP() << "built without giflib";
+    using zendra::test::gif_picture;
+    struct gif_case {
+        const char* name;
+        gif_picture picture;
+        std::size_t width, height, components;
+        std::vector<unsigned char> expected;  // bottom row first
+    };
+    gif_picture plain;
+    plain.palette = four_colours;
+    plain.indices = {0, 1, 2, 3};
+    gif_picture clear_green = plain;
+    clear_green.transparent = 1;
+    // Eight rows of one column: interlacing stores them 0 4 2 6 1 3 5 7.
+    gif_picture interlaced;
+    interlaced.screen_width = interlaced.width = 1;
+    interlaced.screen_height = interlaced.height = 8;
+    interlaced.interlaced = true;
+    interlaced.palette = four_colours;
+    interlaced.indices = {0, 1, 2, 3, 0, 1, 2, 3};
+    // A 1 x 1 picture at (1, 0) of a 2 x 2 screen whose background is red.
+    gif_picture placed;
+    placed.left = 1;
+    placed.width = placed.height = 1;
+    placed.palette = four_colours;
+    placed.indices = {2};
+    const gif_case cases[] = {
+        {"plain", plain, 2, 2, 3, {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0}},
+        {"transparent colour", clear_green, 2, 2, 4,
+         {0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 0}},
+        {"interlaced", interlaced, 1, 8, 3,
+         {255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0,
+          255, 0, 0}},
+        {"placed on its screen", placed, 2, 2, 3, {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255}},
+    };
+    for (const gif_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp_path(std::string(c.name) + ".gif");
+        ASSERT_TRUE(zendra::test::write_gif(path, c.picture));
+        zendra::image img;
+        std::string error;
+        ASSERT_TRUE(zendra::load_image_file(path, img, &error)) << error;
+        EXPECT_EQ(img.width, c.width);
+        EXPECT_EQ(img.height, c.height);
+        EXPECT_EQ(img.components, c.components);
+        EXPECT_EQ(img.pixels, c.expected);
+    }
+}
+
+TEST(ImageIo, BadGifFilesAreRefusedWithAMessage) {
+    if (!zendra::test::gif_supported()) GTEST_SKIP() << "built without giflib";
+    zendra::test::gif_picture big;
+    big.palette = four_colours;
+    big.screen_width = big.width = 1;
+    big.indices = {0, 1};
+    const std::string whole_path = temp_path("whole.gif");
+    ASSERT_TRUE(zendra::test::write_gif(whole_path, big));
+    const std::string whole = read_bytes(whole_path);
+    // The logical screen's size is bytes 6 to 9: claim 65535 x 65535.
+    std::string huge = whole;
+    huge.replace(6, 4, "\xff\xff\xff\xff");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"signature only", "GIF89a"},
+        {"truncated in the picture", whole.substr(0, whole.size() - 6)},
+        {"screen too large", huge},
+        {"no picture", whole.substr(0, 13 + 12) + ";"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp_path(std::string("bad_") + c.name + ".gif");
+        write_bytes(path, c.bytes);
+        zendra::image img;
+        std::string error;
+        EXPECT_FALSE(zendra::load_image_file(path, img, &error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_TRUE(img.empty());
+    }
 }
 
 }  // namespace

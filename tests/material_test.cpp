@@ -119,28 +119,39 @@ TEST(MaterialOnContext, BothFacesGetTheFourColoursAndTheShininess) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST(MaterialOnContext, TransparencySwitchesBlendingOnOnlyWhenAllowed) {
+TEST(MaterialOnContext, TransparencyDecidesBlendingAndDepthWritesForEveryShape) {
     struct blend_case {
         bool blend_enabled;
         float transparency;
         bool blending;
+        bool depth_writes;
     };
-    const blend_case cases[] = {
-        {true, 0.0f, false}, {true, 0.25f, true}, {false, 0.25f, false}, {false, 0.0f, false}};
+    const blend_case cases[] = {{true, 0.0f, false, true},
+                                {true, 0.25f, true, false},
+                                {false, 0.25f, false, false},
+                                {false, 0.0f, false, true}};
     for (const blend_case& c : cases) {
-        test_viewer v(16, 16);
-        v.blend_enabled = c.blend_enabled;
-        glDisable(GL_BLEND);
-        gl_recorder rec;
-        v.set_material(1, color(1, 1, 1), color(), 0, color(), c.transparency);
-        EXPECT_EQ(bool(glIsEnabled(GL_BLEND)), c.blending)
-            << c.blend_enabled << " " << c.transparency;
-        for (const auto& call : rec.named("glDisable"))
-            EXPECT_NE(call.arg(0), GL_BLEND) << "set_material never switches blending off";
-        // Opaque materials leave blending as they found it.
-        glEnable(GL_BLEND);
-        v.set_material(1, color(1, 1, 1), color(), 0, color(), 0);
-        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        // Whatever the shape before left behind: both states at once.
+        for (bool left_on : {false, true}) {
+            test_viewer v(16, 16);
+            v.blend_enabled = c.blend_enabled;
+            if (left_on) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+            glDepthMask(left_on ? GL_FALSE : GL_TRUE);
+            v.set_material(1, color(1, 1, 1), color(), 0, color(), c.transparency);
+            GLboolean depth_writes = GL_FALSE;
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
+            const auto where = ::testing::Message() << c.blend_enabled << " " << c.transparency
+                                                    << " after " << left_on;
+            EXPECT_EQ(bool(glIsEnabled(GL_BLEND)), c.blending) << where;
+            EXPECT_EQ(bool(depth_writes), c.depth_writes) << where;
+            // A plain colour decides the same by its alpha.
+            v.set_color(color(1, 1, 1), 1.0f - c.transparency);
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
+            EXPECT_EQ(bool(glIsEnabled(GL_BLEND)), c.blending) << where << " set_color";
+            EXPECT_EQ(bool(depth_writes), c.depth_writes) << where << " set_color";
+            glDepthMask(GL_TRUE);
+        }
     }
 }
 
@@ -164,6 +175,12 @@ TEST(MaterialOnContext, ModeTableReachesOpenGL) {
             const bool texture = c.texture && veto.texture_mapping_enabled && !veto.wireframe;
             EXPECT_EQ(bool(glIsEnabled(GL_TEXTURE_2D)), texture) << where;
             EXPECT_EQ(bool(glIsEnabled(GL_COLOR_MATERIAL)), c.color_material) << where;
+            if (c.color_material) {
+                // Geometry colours stand for the diffuse colour alone.
+                GLint tracked = 0;
+                glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &tracked);
+                EXPECT_EQ(tracked, GL_DIFFUSE) << where;
+            }
             const auto env = rec.named("glTexEnvi");
             if (texture) {
                 ASSERT_EQ(env.size(), 1u) << where;

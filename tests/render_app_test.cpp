@@ -231,6 +231,10 @@ TEST_F(RenderApp, BadArgumentsGiveOneLineAUsageHintAndStatusTwo) {
         {"zero frames", {"--frames", "0"}, "0"},
         {"frames not a number", {"--frames", "many"}, "many"},
         {"negative frames", {"--frames", "-3"}, "-3"},
+        {"samples missing", {"--aa"}, "--aa"},
+        {"samples not a number", {"--aa", "lots"}, "lots"},
+        {"negative samples", {"--aa", "-4"}, "-4"},
+        {"too many samples", {"--aa", "65"}, "65"},
         {"output without an image ending", {"-o", "a_directory"}, "a_directory"},
         {"output of an unknown format", {"-o", "x.gif"}, "x.gif"},
         {"two scene files and one output", {"a.wrl", "b.wrl"}, "2 scenes"},
@@ -286,7 +290,8 @@ TEST_F(RenderApp, ViewpointDecidesWhatIsSeen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.viewpoint_args));
         const run_result r =
-            run(joined({"two_views.wrl", "--size", "40x30", "-o", "view.png"}, c.viewpoint_args));
+            run(joined({"two_views.wrl", "--size", "40x30", "-o", "view.png", "--aa", "0"},
+                       c.viewpoint_args));
         ASSERT_EQ(r.status, 0) << r.err;
         const png_pixels image = read_png(path("view.png"));
         ASSERT_EQ(image.width, 40u);
@@ -299,7 +304,7 @@ TEST_F(RenderApp, ReplayedFramesLookLikeTheFirst) {
     // One frame shows what was compiled and executed at once; later frames
     // replay the display lists. Both must give the same picture.
     write_file(path("shapes.wrl"), shapes_scene);
-    const std::vector<std::string> common = {"shapes.wrl", "--size", "64x48"};
+    const std::vector<std::string> common = {"shapes.wrl", "--size", "64x48", "--aa", "0"};
     auto args_for = [&](const char* frames, const char* out) {
         std::vector<std::string> args = common;
         args.insert(args.end(), {"--frames", frames, "-o", out});
@@ -312,6 +317,43 @@ TEST_F(RenderApp, ReplayedFramesLookLikeTheFirst) {
     ASSERT_EQ(first.height, 48u);
     EXPECT_TRUE(first.rows == third.rows);
     EXPECT_GE(distinct_colours(first), 6u);  // the sky and five shapes at least
+}
+
+// An unlit white square turned on a black sky: without anti-aliasing
+// every pixel is one or the other, with it the edges take the shades
+// between.
+const char* turned_square_scene = R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 4 }
+Transform { rotation 0 0 1 0.4 children Shape { geometry Box { size 2 2 0.01 } } }
+)";
+
+TEST_F(RenderApp, AntiAliasingShadesEdgesByDefaultAndZeroKeepsPlainPixels) {
+    write_file(path("square.wrl"), turned_square_scene);
+    struct aa_case {
+        std::vector<std::string> aa_args;
+        bool shaded_edges;
+    };
+    const aa_case cases[] = {{{}, true}, {{"--aa", "4"}, true}, {{"--aa", "0"}, false}};
+    for (const aa_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.aa_args));
+        std::vector<std::string> args = {"square.wrl", "--size", "64x64", "-o", "aa.png"};
+        args.insert(args.end(), c.aa_args.begin(), c.aa_args.end());
+        const run_result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const png_pixels image = read_png(path("aa.png"));
+        ASSERT_EQ(image.height, 64u);
+        std::size_t white = 0, between = 0;
+        for (unsigned int y = 0; y < image.height; ++y)
+            for (unsigned int x = 0; x < image.width; ++x) {
+                const auto p = image.at(x, y);
+                if (p[0] == 255) ++white;
+                else if (p[0] != 0) ++between;
+            }
+        EXPECT_GT(white, 400u);  // the square is there either way
+        if (c.shaded_edges) EXPECT_GT(between, 40u);
+        else EXPECT_EQ(between, 0u);
+    }
 }
 
 TEST_F(RenderApp, RuntimeFailuresExitOneWithTheirReasonAndNoUsage) {

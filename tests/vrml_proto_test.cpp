@@ -3,6 +3,7 @@
 // and composed protos, routes into instances, Script interfaces.
 #include <gtest/gtest.h>
 
+#include "support/world_render.h"
 #include "vrml_test_support.h"
 #include "zendra/scene.h"
 
@@ -149,6 +150,57 @@ TEST(VrmlProto, RoutesReachTheFieldsBehindAnInstancesInterface) {
     EXPECT_EQ(routes[1].to, script);
     EXPECT_EQ(routes[2].to->type().name, "Material");
     EXPECT_EQ(routes[2].to_field, "diffuseColor");
+}
+
+TEST(VrmlProto, BuiltInNodeUrnsStandForTheBuiltInNodes) {
+    // The standard's names of built-in nodes as EXTERNPROTO urls: an
+    // instance is the built-in node, with the instance's values, the
+    // node's own defaults elsewhere, and routes by either event name.
+    const read_result r = read_body(
+        "EXTERNPROTO B [ field SFVec3f size ] \"urn:web3d:vrml97:node:Box\"\n"
+        "EXTERNPROTO T [ exposedField SFVec3f translation exposedField MFNode children\n"
+        "                eventIn SFVec3f set_translation ]\n"
+        "  [ \"urn:web3d:vrml97:node:Transform\", \"transform.wrl\" ]\n"
+        "EXTERNPROTO P [ eventOut SFVec3f value_changed ] \"urn:web3d:vrml97:node:PositionInterpolator\"\n"
+        "EXTERNPROTO N [ field SFFloat x ] \"urn:web3d:vrml97:node:NoSuchNode\"\n"
+        "DEF Moved T { translation 1 2 3 children Shape { geometry B { size 1 2 3 } } }\n"
+        "DEF Plain T { children Shape { geometry B { } } }\n"
+        "DEF Mover P { }\n"
+        "ROUTE Mover.value_changed TO Moved.set_translation\n"
+        "N { x 1 }\n");
+    ASSERT_TRUE(r.ok()) << test::all_messages(r);
+    // Only the unknown built-in name is reported (where it is named, and
+    // that its instances are skipped).
+    EXPECT_EQ(test::count(r, diagnostic::warning), 2u) << test::all_messages(r);
+    EXPECT_NE(test::all_messages(r).find("NoSuchNode"), std::string::npos);
+    ASSERT_EQ(r.scene->roots.size(), 3u);
+    const node_ptr moved = r.scene->named.at("Moved"), plain = r.scene->named.at("Plain");
+    EXPECT_EQ(moved->type().name, "Transform");
+    EXPECT_EQ(moved->get<vec3f>("translation"), vec3f(1, 2, 3));
+    EXPECT_EQ(plain->get<vec3f>("scale"), vec3f(1, 1, 1)) << "the built-in default";
+    auto box_of = [](const node_ptr& t) {
+        return t->get<std::vector<node_ptr>>("children").at(0)->get<node_ptr>("geometry");
+    };
+    EXPECT_EQ(box_of(moved)->type().name, "Box");
+    EXPECT_EQ(box_of(moved)->get<vec3f>("size"), vec3f(1, 2, 3));
+    EXPECT_EQ(box_of(plain)->get<vec3f>("size"), vec3f(2, 2, 2));
+    ASSERT_EQ(r.scene->routes.size(), 1u);
+    EXPECT_EQ(r.scene->routes[0].to, moved);
+    EXPECT_EQ(r.scene->routes[0].to_field, "translation");
+}
+
+TEST(VrmlProto, BuiltInNodeUrnsDrawAsTheBuiltInNodes) {
+    // A red box declared through its urn, to the left, beside nothing on
+    // the right: the picture shows it where the built-in Box would be.
+    zendra::test::world_render w(48, 24);
+    ASSERT_TRUE(w.show(
+        "EXTERNPROTO RedBox [ ] \"urn:web3d:vrml97:node:Box\"\n"
+        "Viewpoint { position 0 0 6 }\n"
+        "Transform { translation -1.5 0 0 children Shape {\n"
+        "  appearance Appearance { material Material { emissiveColor 1 0 0 } }\n"
+        "  geometry RedBox { } } }\n"));
+    EXPECT_GT(w.at(12, 12)[0], 200);
+    EXPECT_EQ(w.at(36, 12)[0], 0);
 }
 
 TEST(VrmlProto, ScriptsDeclareTheirOwnInterface) {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -335,6 +336,18 @@ protected:
         return settled ? now : before;
     }
 
+    // The first settled picture with the scene in it: until the first frame
+    // is swapped in (later with a multisampled visual, whose first frame
+    // compiles more) the window shows a blank that may look settled.
+    picture first_drawn() {
+        picture p;
+        wait_for([&] {
+            p = changed_from({});
+            return distinct_colours(p) >= 2;
+        });
+        return p;
+    }
+
     // Pointer actions through XTEST, the way a real mouse moves.
     void move_to(int px, int py) {
         x("xdotool mousemove --window " + window_ + " " + std::to_string(px) + " " +
@@ -364,7 +377,7 @@ protected:
 
 TEST_F(window_session, keys_and_drags_change_the_picture_and_closing_exits_cleanly) {
     ASSERT_TRUE(start_view({scene_})) << "no window appeared";
-    const picture first = changed_from({});
+    const picture first = first_drawn();
     ASSERT_FALSE(first.empty()) << "no screenshot";
     // The box on the background, not an empty window.
     EXPECT_GE(distinct_colours(first), 2u);
@@ -388,7 +401,7 @@ TEST_F(window_session, keys_and_drags_change_the_picture_and_closing_exits_clean
 
 TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_quits) {
     ASSERT_TRUE(start_view({scene_})) << "no window appeared";
-    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the scene was not drawn";
+    ASSERT_GE(distinct_colours(first_drawn()), 2u) << "the scene was not drawn";
 
     const int centre = window_size / 2;
     move_to(centre, centre);
@@ -420,7 +433,7 @@ TEST_F(window_session, a_click_on_a_sensitive_box_prints_its_events_and_escape_q
 // Wireframe draws only the edges, but the pointer still picks the faces.
 TEST_F(window_session, in_wireframe_a_click_on_the_face_of_the_box_still_presses_it) {
     ASSERT_TRUE(start_view({scene_})) << "no window appeared";
-    const picture first = changed_from({});
+    const picture first = first_drawn();
     ASSERT_GE(distinct_colours(first), 2u) << "the scene was not drawn";
     move_to(2, 2);
     x("xdotool key w");
@@ -449,7 +462,7 @@ TEST_F(window_session, a_click_on_a_text_label_prints_its_events) {
                             "    geometry Text { string \"\xE2\x96\x88\xE2\x96\x88\" fontStyle FontStyle {\n"
                             "      size 4 family \"SANS\" justify [\"MIDDLE\" \"MIDDLE\"] } } } ] }\n";
     ASSERT_TRUE(start_view({label})) << "no window appeared";
-    ASSERT_GE(distinct_colours(changed_from({})), 2u) << "the label was not drawn";
+    ASSERT_GE(distinct_colours(first_drawn()), 2u) << "the label was not drawn";
     const int centre = window_size / 2;
     move_to(centre, centre);
     x("xdotool click 1");
@@ -504,6 +517,144 @@ TEST_F(window_session, a_click_starts_a_clock_and_the_window_animates_by_itself)
     // ...and it comes to rest at the end of the one cycle.
     const picture rest = changed_from(still);
     EXPECT_NE(rest, still);
+    x("xdotool key Escape");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+// The red pixels of a window's picture (24-bit TrueColor, 0xRRGGBB): their
+// mean column and how many columns hold any.
+struct red_pixels {
+    double column = -1;
+    int columns = 0;
+};
+
+red_pixels red_in(const picture& p) {
+    red_pixels r;
+    // The window is square, though the screen may clip a row and column.
+    const auto width = std::size_t(std::lround(std::sqrt(double(p.size()))));
+    if (width == 0 || width * width != p.size()) return r;
+    double sum = 0;
+    int count = 0;
+    std::vector<bool> seen(width, false);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const unsigned long red = (p[i] >> 16) & 0xff, green = (p[i] >> 8) & 0xff,
+                            blue = p[i] & 0xff;
+        if (red > 150 && green < 80 && blue < 80) {
+            const int column = int(i % width);
+            sum += column;
+            ++count;
+            seen[std::size_t(column)] = true;
+        }
+    }
+    for (bool c : seen) r.columns += c ? 1 : 0;
+    if (count) r.column = sum / count;
+    return r;
+}
+
+// A red bar that a drag sensor beside its Transform drives.
+std::string dragged_bar(const std::string& sensor, const std::string& route) {
+    return "#VRML V2.0 utf8\n"
+           "Viewpoint { position 0 0 10 }\n"
+           "Background { skyColor [ 0.1 0.1 0.3 ] }\n"
+           "Group { children [ DEF Drag " + sensor + "\n"
+           "  DEF Moved Transform { children Shape {\n"
+           "    appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+           "    geometry Box { size 3 1 1 } } } ] }\n"
+           "ROUTE Drag." + route + "\n";
+}
+
+TEST_F(window_session, drags_move_and_turn_what_plane_and_sphere_sensors_drive) {
+    struct drag_case {
+        const char* sensor;
+        const char* route;
+        bool moves;  // else turns
+    } cases[] = {
+        {"PlaneSensor {}", "translation_changed TO Moved.set_translation", true},
+        {"SphereSensor {}", "rotation_changed TO Moved.set_rotation", false},
+    };
+    int run = 0;
+    for (const drag_case& c : cases) {
+        const std::string world = dir_ + "/drag" + std::to_string(run++) + ".wrl";
+        std::ofstream(world) << dragged_bar(c.sensor, c.route);
+        ASSERT_TRUE(start_view({world})) << "no window appeared";
+        const picture still = changed_from({});
+        const red_pixels before = red_in(still);
+        ASSERT_GT(before.columns, 0) << c.sensor << ": the bar was not drawn";
+
+        const int centre = window_size / 2;
+        move_to(centre, centre);
+        x("xdotool mousedown 1");
+        for (int step = 1; step <= 5; ++step) move_to(centre + 6 * step, centre);
+        x("xdotool mouseup 1");
+        const red_pixels after = red_in(changed_from(still));
+        if (c.moves) {
+            // The bar followed the pointer 30 pixels to the right.
+            EXPECT_NEAR(after.column - before.column, 30.0, 8.0) << c.sensor;
+        } else {
+            // Turned about the vertical: the long bar looks shorter.
+            EXPECT_LT(after.columns, before.columns - 5) << c.sensor;
+        }
+        EXPECT_NE(read_file(output_).find("sensor Drag isOver=1 isActive=1"), std::string::npos)
+            << read_file(output_);
+        x("xdotool key Escape");
+        EXPECT_EQ(wait_exit(), 0);
+    }
+}
+
+TEST_F(window_session, a_click_on_an_anchor_loads_the_linked_world) {
+    std::ofstream(dir_ + "/blue.wrl") << "#VRML V2.0 utf8\nBackground { skyColor [ 0 0 1 ] }\n";
+    const std::string here = dir_ + "/here.wrl";
+    std::ofstream(here)
+        << "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
+           "Anchor { url \"blue.wrl\" description \"To the blue world\" children Shape {\n"
+           "  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+           "  geometry Box { size 3 3 3 } } }\n";
+    ASSERT_TRUE(start_view({here})) << "no window appeared";
+    const picture first = changed_from({});
+    ASSERT_GT(red_in(first).columns, 0) << "the anchor's box was not drawn";
+    const int centre = window_size / 2;
+    move_to(centre - 3, centre);
+    move_to(centre, centre);
+    // Over it, its description is told.
+    EXPECT_TRUE(wait_for([&] {
+        return read_file(output_).find("description=To the blue world") != std::string::npos;
+    })) << read_file(output_);
+    // ...on the label beside the pointer: pale yellow with dark text.
+    EXPECT_TRUE(wait_for([&] {
+        std::size_t label = 0;
+        for (unsigned long v : screenshot())
+            label += ((v >> 16) & 0xff) > 240 && ((v >> 8) & 0xff) > 240 && (v & 0xff) > 200 &&
+                     (v & 0xff) < 235;
+        return label > 100;
+    })) << "no label";
+    x("xdotool click 1");
+    // The blue world replaces the box: everything is sky.
+    const bool blue = wait_for([&] {
+        const picture p = screenshot();
+        if (p.empty()) return false;
+        std::size_t blue_pixels = 0;
+        for (unsigned long v : p) blue_pixels += (v & 0xff) > 200 && ((v >> 16) & 0xff) < 50;
+        return blue_pixels == p.size();
+    });
+    EXPECT_TRUE(blue) << "the linked world did not appear";
+    x("xdotool key Escape");
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+TEST_F(window_session, walking_into_a_proximity_sensor_prints_its_events) {
+    const std::string world = dir_ + "/proximity.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
+                            "DEF Near ProximitySensor { size 4 4 4 }\n"
+                            "Shape { geometry Box { size 0.5 0.5 0.5 } }\n";
+    ASSERT_TRUE(start_view({world})) << "no window appeared";
+    changed_from({});
+    EXPECT_EQ(read_file(output_).find("sensor Near"), std::string::npos) << "inside already";
+    move_to(5, 5);
+    // Down steps towards what is seen: ten steps of one unit pass z = 2.
+    for (int step = 0; step < 10; ++step) x("xdotool key Down");
+    EXPECT_TRUE(wait_for([&] {
+        return read_file(output_).find("sensor Near isOver=0 isActive=1") != std::string::npos;
+    })) << "printed: " << read_file(output_);
     x("xdotool key Escape");
     EXPECT_EQ(wait_exit(), 0);
 }

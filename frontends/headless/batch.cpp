@@ -87,7 +87,8 @@ tally render_share(const batch_request& batch, std::size_t first, std::size_t st
     std::unique_ptr<offscreen_viewer> viewer;
     std::string no_context;
     try {
-        viewer = std::make_unique<offscreen_viewer>(batch.settings.width, batch.settings.height);
+        viewer = std::make_unique<offscreen_viewer>(batch.settings.width, batch.settings.height,
+                                                    batch.settings.antialiasing);
     } catch (const std::exception& e) {
         no_context = e.what();
     }

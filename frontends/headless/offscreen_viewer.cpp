@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "headless/multisample_buffer.h"
 #include "headless/offscreen_context.h"
 
 namespace zendra::headless {
@@ -12,14 +13,23 @@ namespace {
 constexpr std::size_t rgba_channels = 4;
 }
 
-offscreen_viewer::offscreen_viewer(unsigned int width, unsigned int height)
+offscreen_viewer::offscreen_viewer(unsigned int width, unsigned int height,
+                                   unsigned int samples)
     : context_(std::make_unique<offscreen_context>(width, height)) {
+    if (samples > 0)
+        samples_ = std::make_unique<multisample_buffer>(context_->width(), context_->height(),
+                                                        samples);
     resize(width, height);
 }
 
+unsigned int offscreen_viewer::samples() const { return samples_ ? samples_->samples() : 0; }
+
 // The base destructor runs after this one and makes no OpenGL call, so the
-// context may go first.
-offscreen_viewer::~offscreen_viewer() = default;
+// context may go first; the samples go before it, in it.
+offscreen_viewer::~offscreen_viewer() {
+    if (samples_ && !context_->is_current()) context_->make_current();
+    samples_.reset();
+}
 
 void offscreen_viewer::make_current() { context_->make_current(); }
 
@@ -30,6 +40,7 @@ void offscreen_viewer::redraw() {
 
 void offscreen_viewer::present_frame() {
     // A pbuffer has nothing to swap: finishing makes the frame readable.
+    if (samples_) samples_->resolve();
     glFinish();
     ++frames_presented;
 }

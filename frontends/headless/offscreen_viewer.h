@@ -15,12 +15,16 @@
 namespace zendra::headless {
 
 class offscreen_context;
+class multisample_buffer;
 
 class offscreen_viewer : public zendra::gl::viewer {
 public:
     // Creates the context, makes it current and calls resize(width, height).
+    // `samples` above 0 asks for anti-aliasing: drawing into a multisampled
+    // buffer (multisample_buffer.h) resolved after each frame; 0, the
+    // default, draws straight into the pbuffer, one sample a pixel.
     // Throws std::runtime_error when no context can be made.
-    offscreen_viewer(unsigned int width, unsigned int height);
+    offscreen_viewer(unsigned int width, unsigned int height, unsigned int samples = 0);
     ~offscreen_viewer() override;
 
     void make_current();
@@ -29,6 +33,8 @@ public:
     void redraw() override;
     unsigned int width() const { return window_width; }
     unsigned int height() const { return window_height; }
+    // The samples a pixel of the buffer: 0 when it is not multisampled.
+    unsigned int samples() const;
 
     // Hooks: each call is recorded.
     void request_redraw() override { ++redraw_requests; }
@@ -64,6 +70,7 @@ public:
 
 private:
     std::unique_ptr<offscreen_context> context_;
+    std::unique_ptr<multisample_buffer> samples_;  // null without anti-aliasing
     std::optional<std::array<float, 4>> clear_;
 };
 

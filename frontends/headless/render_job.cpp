@@ -266,7 +266,9 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         return render_failed;
     }
     try {
-        offscreen_viewer viewer(request.width, request.height);
+        offscreen_viewer viewer(request.width, request.height, request.antialiasing);
+        if (request.antialiasing > 0 && viewer.samples() == 0)
+            err << program << ": anti-aliasing is not available; drawn without it\n";
         return render_scene(std::move(scene), request, viewer, out, err, program, load_time);
     } catch (const std::exception& e) {
         err << program << ": cannot render: " << e.what() << '\n';

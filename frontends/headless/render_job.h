@@ -19,6 +19,13 @@ class scene;
 
 namespace zendra::headless {
 
+// Four samples a pixel: the level Mesa's software driver offers. It smooths
+// every edge; on that driver it about doubles a frame's time (bench/run
+// measures it), where hardware resolves samples for little.
+constexpr unsigned int default_antialiasing = 4;
+// More than any driver offers.
+constexpr unsigned int max_antialiasing = 64;
+
 class offscreen_viewer;
 
 // Where the camera goes. Without any of these a scene with a Viewpoint is
@@ -59,6 +66,9 @@ struct render_request {
     bool timed = false;
     double time = 0.0;
     double step = 0.04;
+    // Samples a pixel for anti-aliasing; 0 draws each pixel from one sample,
+    // exactly as without multisampling.
+    unsigned int antialiasing = default_antialiasing;
 };
 
 // Exit statuses, as zendra-render returns them.

@@ -237,6 +237,16 @@ const option_row option_table[] = {
          req(o).frames = static_cast<int>(*f);
          return {};
      }},
+    {"--aa", nullptr, "N",
+     "anti-aliasing with N samples a pixel (default 4; 0 draws each pixel from one sample)",
+     [](render_options& o, const std::string& v) -> std::string {
+         const auto n = parse_in(v, 0, max_antialiasing);
+         if (!n)
+             return "bad sample count '" + v + "': expected 0 to " +
+                    std::to_string(max_antialiasing);
+         req(o).antialiasing = static_cast<unsigned int>(*n);
+         return {};
+     }},
     {"--time", nullptr, "T",
      "show the world at world time T seconds, as if it had run from time 0; with --frames N, "
      "write N images OUT-0000.png, OUT-0001.png, ... --step apart",

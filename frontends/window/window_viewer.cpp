@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "window/pointer_label.h"
 #include "zendra/browser.h"
 
 namespace zendra::window {
@@ -99,7 +100,10 @@ window_viewer::window_viewer(const std::string& title, unsigned int width,
     // Closing the window ends run() instead of the whole process, so that
     // the program can clean up and exit normally.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    // Multisampled for smooth edges, where the display offers such visuals.
+    constexpr unsigned int plain_mode = GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH;
+    glutInitDisplayMode(plain_mode | GLUT_MULTISAMPLE);
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) glutInitDisplayMode(plain_mode);
     glutInitWindowSize(static_cast<int>(width), static_cast<int>(height));
     window_ = glutCreateWindow(title.c_str());
     if (window_ <= 0) throw std::runtime_error("cannot open a window");
@@ -130,7 +134,16 @@ void window_viewer::change_cursor(cursor_style style) {
     glutSetCursor(glut_cursor_for(style));
 }
 
-void window_viewer::present_frame() { glutSwapBuffers(); }
+void window_viewer::present_frame() {
+    draw_pointer_label(label_, pointer_x_, pointer_y_, int(window_width), int(window_height));
+    glutSwapBuffers();
+}
+
+void window_viewer::show_label(std::string text) {
+    if (text == label_) return;
+    label_ = std::move(text);
+    request_redraw();
+}
 
 void window_viewer::schedule_update(double seconds) {
     if (!(seconds >= 0.0)) seconds = 0.0;
@@ -147,6 +160,10 @@ void window_viewer::run() {
 
 void window_viewer::send(event_type event, int what, int x, int y) {
     event_info e{event, what, x, y};
+    if (event != key_press) {
+        pointer_x_ = x;
+        pointer_y_ = y;
+    }
     without_exceptions([&] { input(&e); });
 }
 

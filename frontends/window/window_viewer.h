@@ -34,6 +34,10 @@ public:
     void present_frame() override;
     void schedule_update(double seconds) override;
 
+    // A text shown beside the pointer on every frame until replaced (an
+    // Anchor's description while the pointer is over it); empty for none.
+    void show_label(std::string text);
+
     // Shows the browser's scene until the window is closed or Escape or q
     // is pressed. The browser must be attached to this viewer.
     void run();
@@ -55,6 +59,9 @@ private:
     // and each call schedules another timer.
     int timer_generation_ = 0;
     cursor_style cursor_ = cursor_default;
+    std::string label_;
+    int pointer_x_ = 0;  // where the pointer was last seen
+    int pointer_y_ = 0;
 
     static window_viewer* current_;
 };

@@ -6,13 +6,17 @@
 #include <iostream>
 
 #include "bindable_nodes.h"
+#include "events/anchor_link.h"
+#include "events/environment_sensors.h"
 #include "events/event_model.h"
+#include "events/pointing_sensors.h"
 #include "script/script_behaviour.h"
 #include "field_access.h"
 #include "walk/transform_math.h"
 #include "walk/walker.h"
 #include "zendra/scene.h"
 #include "zendra/viewer.h"
+#include "zendra/vrml_reader.h"
 
 namespace zendra {
 
@@ -52,6 +56,16 @@ struct browser::state {
     bool scene_changed = false;
     // The renderer the walk's display lists and textures were made with.
     zendra::viewer* names_made_by = nullptr;
+    events::pointing_sensors pointing;
+    events::proximity_sensors proximity;
+    events::visibility_sensors visibility;
+    node* pressed_anchor = nullptr;  // pressed and not yet released
+    events::anchor_link pending_link;  // followed at the next update
+    std::vector<events::placed_box> proximity_boxes() const {
+        std::vector<events::placed_box> out;
+        for (const walk::placed_sensor& p : index.proximity_sensors) out.push_back({p.sensor, p.world});
+        return out;
+    }
 
     // Names made by another renderer mean nothing to the current one: they
     // are forgotten (that renderer's context is not ours to touch).
@@ -144,6 +158,10 @@ void browser::set_scene(std::shared_ptr<zendra::scene> s) {
     st.fogs.clear();
     st.index = walk::scene_index();
     viewpoints_.clear();
+    st.pointing.forget();
+    st.proximity.forget();
+    st.visibility.forget();
+    st.pressed_anchor = nullptr;
     scene_ = std::move(s);
     st.walker.set_base_url(scene_ ? scene_->url : std::string());
     st.indexed = false;
@@ -246,12 +264,28 @@ void browser::render() {
     in.view.headlight = nav.headlight();
 
     st.walker.frame(*viewer_, in);
+    if (viewer_->mode() == zendra::viewer::draw_mode)
+        st.visibility.update(st.events, st.walker.visible_sensors(), st.index.visibility_sensors,
+                             st.events.now());
 }
 
 bool browser::update(double now) {
     state& st = *state_;
+    if (st.pending_link.kind != events::anchor_link::none) follow_link(now);
     st.events.advance(now);
     run_after_events();
+    // Where the viewer stands now, by its navigation or the world's moves.
+    // The index is looked over again here only for a world with
+    // ProximitySensors (one added at run time is found by the next frame's).
+    if (!st.index.proximity_sensors.empty()) reindex();
+    if (!st.index.proximity_sensors.empty()) {
+        const viewpoint_node& vp = active_viewpoint();
+        const auto changes = st.proximity.update(st.events, st.proximity_boxes(),
+                                                 vp.navigation_matrix() * vp.viewpoint_matrix(),
+                                                 st.events.now());
+        for (const events::proximity_change& c : changes)
+            tell_observers({c.sensor, st.events.now(), false, c.inside, c.position, {}});
+    }
     const std::uint64_t revision = node::latest_revision();
     const bool changed = st.scene_changed || st.events_pending ||
                          revision != st.seen_revision || st.bind_changes() != st.seen_binds;
@@ -279,31 +313,92 @@ double browser::current_time() {
 void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_active,
                               const double (&point)[3]) {
     if (!n) return;
-    vec3f hit{float(point[0]), float(point[1]), float(point[2])};
-    state_->walker.to_sensor_coordinates(*n, hit);
+    state& st = *state_;
+    const vec3f eye_point{float(point[0]), float(point[1]), float(point[2])};
+    if (n->type().name == "Anchor") {
+        anchor_event(*n, timestamp, is_over, is_active);
+        tell_observers({n, timestamp, is_over, is_active, eye_point,
+                        is_over ? n->get<std::string>("description") : std::string()});
+        return;
+    }
 
-    // TouchSensor outputs, each sent only when it changes, as VRML97 has it.
-    const bool was_over = n->get<bool>("isOver");
-    const bool was_active = n->get<bool>("isActive");
-    events::event_model& ev = state_->events;
+    const std::vector<node*> group = st.walker.sensors_beside(*n);
+    events::pointer_state p;
+    p.timestamp = timestamp;
+    p.is_over = is_over;
+    p.is_active = is_active;
+    p.eye_point = eye_point;
+    std::vector<vec3f> hits;
+    events::event_model& ev = st.events;
     ev.run_at(timestamp, [&] {
-        if (is_over != was_over) ev.send(*n, "isOver", is_over);
-        if (is_over || is_active) ev.send(*n, "hitPoint_changed", hit);
-        if (is_active != was_active) {
-            ev.send(*n, "isActive", is_active);
-            // A click: released while still over the geometry.
-            if (!is_active && is_over) ev.send(*n, "touchTime", timestamp);
+        for (node* s : group) {
+            p.eye_to_local = mat4f();
+            st.walker.sensor_matrix(*s, p.eye_to_local);
+            vec3f hit = eye_point;
+            hit *= p.eye_to_local;
+            hits.push_back(hit);
+            p.has_surface = is_over && s->type().name == "TouchSensor" &&
+                            st.walker.surface_under(*group.front(), eye_point, p.normal,
+                                                    p.tex_coord);
+            st.pointing.event(ev, *s, p);
         }
     });
-    state_->events_pending = true;
+    st.events_pending = true;
 
-    sensor_event e;
-    e.sensor = n;
-    e.timestamp = timestamp;
-    e.is_over = is_over;
-    e.is_active = is_active;
-    e.hit_point = hit;
+    for (std::size_t i = 0; i < group.size(); ++i)
+        tell_observers({group[i], timestamp, is_over, is_active, hits[i], {}});
+}
+
+void browser::tell_observers(const sensor_event& e) {
     for (const auto& observer : sensor_observers_) observer(e);
+}
+
+void browser::anchor_event(node& anchor, double /*timestamp*/, bool is_over, bool is_active) {
+    state& st = *state_;
+    if (is_active) {
+        st.pressed_anchor = &anchor;
+        return;
+    }
+    // A click: let go over the Anchor that was pressed.
+    if (st.pressed_anchor == &anchor && is_over) {
+        st.pending_link = events::link_of(anchor.get<std::vector<std::string>>("url"),
+                                          scene_ ? scene_->url : std::string());
+        st.events_pending = true;
+    }
+    st.pressed_anchor = nullptr;
+}
+
+void browser::follow_link(double now) {
+    state& st = *state_;
+    const events::anchor_link link = std::move(st.pending_link);
+    st.pending_link = events::anchor_link();
+    auto warn = [&](const std::string& message) { st.events.warn(message); };
+    auto bind_named = [&](const std::string& name) {
+        for (viewpoint_node* v : st.index.viewpoints)
+            if (v->name() == name) {
+                st.viewpoints.set_bind(*v, true, now);
+                return;
+            }
+        warn("Anchor: no Viewpoint named " + name);
+    };
+    switch (link.kind) {
+    case events::anchor_link::none: return;
+    case events::anchor_link::to_viewpoint: bind_named(link.viewpoint); return;
+    case events::anchor_link::remote:
+        warn("Anchor: not fetched (local worlds only): " + link.url);
+        return;
+    case events::anchor_link::world: {
+        read_result r = read_vrml_file(link.path);
+        for (const diagnostic& d : r.diagnostics) warn(d.to_string());
+        if (!r.ok()) {
+            warn("Anchor: cannot load " + link.path);
+            return;
+        }
+        set_scene(r.scene);
+        if (!link.viewpoint.empty()) bind_named(link.viewpoint);
+        return;
+    }
+    }
 }
 
 }  // namespace zendra

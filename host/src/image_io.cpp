@@ -1,4 +1,4 @@
-// PNG and JPEG files for textures, recognised by their first bytes.
+// PNG, JPEG and GIF files for textures, recognised by their first bytes.
 // Decoders report problems through `error`; a corrupt file never crashes.
 #include "zendra/image_io.h"
 
@@ -11,12 +11,15 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "image/gif_reader.h"
+
 namespace zendra {
 
 namespace {
 
 constexpr unsigned char png_signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr unsigned char jpeg_signature[] = {0xff, 0xd8, 0xff};
+constexpr unsigned char gif_signature[] = {'G', 'I', 'F'};
 
 // Larger pictures are refused rather than allocated: no texture needs them.
 constexpr std::size_t max_image_pixels = std::size_t(1) << 26;
@@ -138,8 +141,12 @@ bool load_image_file(const std::string& path, image& out, std::string* error) {
             return load_png(path, out, error);
         if (n >= sizeof jpeg_signature && std::memcmp(start, jpeg_signature, sizeof jpeg_signature) == 0)
             return load_jpeg(path, out, error);
+        if (n >= sizeof gif_signature && std::memcmp(start, gif_signature, sizeof gif_signature) == 0) {
+            std::string message;
+            return load_gif(path, max_image_pixels, out, message) || set_error(error, message);
+        }
     }
-    return set_error(error, path + ": neither a PNG nor a JPEG file");
+    return set_error(error, path + ": neither a PNG, a JPEG nor a GIF file");
 }
 
 }  // namespace zendra

@@ -19,4 +19,11 @@ bounding_volume::intersection viewer::intersect_view_volume(
     return volume.intersect_frustum(frustum_);
 }
 
+long viewer::insert_creased_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
+                                      const std::vector<vec2f>& crossSection,
+                                      const std::vector<rotation>& orientation,
+                                      const std::vector<vec2f>& scale, float) {
+    return insert_extrusion(mask, spine, crossSection, orientation, scale);
+}
+
 }  // namespace zendra

@@ -19,6 +19,19 @@ rgba with_alpha(const color& c, float alpha) { return {c.r, c.g, c.b, alpha}; }
 
 }  // namespace
 
+// Every shape decides its own blending and depth writes here, so none
+// inherits them from the shape before. A transparent surface blends over
+// what is behind it (with the function initialize set) and leaves the
+// depth buffer alone, so that transparent surfaces behind it, which the
+// host draws first, and opaque ones, drawn before all of them, still show;
+// an opaque surface does neither. A texture with alpha may switch blending
+// on again after this.
+void viewer::apply_transparency(bool transparent) {
+    if (blend_enabled && transparent) glEnable(GL_BLEND);
+    else glDisable(GL_BLEND);
+    glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+}
+
 material_colors material_from(float ambientIntensity, const color& diffuseColor,
                               const color& emissiveColor, float shininess,
                               const color& specularColor, float transparency) {
@@ -53,16 +66,17 @@ void viewer::enable_lighting(bool on) {
     }
 }
 
-void viewer::set_color(const color& rgb, float alpha) { glColor4f(rgb.r, rgb.g, rgb.b, alpha); }
+void viewer::set_color(const color& rgb, float alpha) {
+    apply_transparency(alpha < 1.0f);
+    glColor4f(rgb.r, rgb.g, rgb.b, alpha);
+}
 
 void viewer::set_material(float ambientIntensity, const color& diffuseColor,
                           const color& emissiveColor, float shininess,
                           const color& specularColor, float transparency) {
     const material_colors m = material_from(ambientIntensity, diffuseColor, emissiveColor,
                                             shininess, specularColor, transparency);
-    // The blend function is the one initialize set; nothing in the frame
-    // switches blending off again.
-    if (blend_enabled && m.transparent) glEnable(GL_BLEND);
+    apply_transparency(m.transparent);
     // With colour material still on from the previous shape, the driver
     // would drop the tracked ambient and diffuse values below and keep the
     // last geometry colour instead; set_material_mode, which follows,
@@ -85,9 +99,13 @@ void viewer::set_material_mode(unsigned int textureComponents, bool geometryColo
     } else {
         glDisable(GL_TEXTURE_2D);
     }
-    // The colour-material binding stays OpenGL's default: ambient and
-    // diffuse of both faces follow the current colour.
+    // Geometry colours stand for the diffuse colour only: the ambient term
+    // stays ambientIntensity times the colour set_material was given, which
+    // the host makes the geometry's mean colour. Tracking ambient as well
+    // would light it with the whole colour. The binding is chosen before
+    // the switch, which applies it at once.
     if (s.color_material) {
+        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
     } else {
         glDisable(GL_COLOR_MATERIAL);

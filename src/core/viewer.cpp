@@ -61,6 +61,7 @@ void viewer::reset_frame_state(frame_pass pass) {
     glPolygonMode(GL_FRONT_AND_BACK, drawing && wireframe ? GL_LINE : GL_FILL);
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);  // the background clears the depth buffer through it
     glShadeModel(drawing ? GL_SMOOTH : GL_FLAT);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glMatrixMode(GL_TEXTURE);

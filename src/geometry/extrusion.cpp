@@ -5,9 +5,11 @@
 
 #include "core/nearly_equal.h"
 #include "geometry/extrusion_frames.h"
+#include "geometry/extrusion_sides.h"
 #include "geometry/mixed_primitives.h"
 #include "geometry/shell.h"
 #include "geometry/tessellation.h"
+#include "zendra/crease_normals.h"
 #include "zendra/gl/viewer.h"
 
 namespace zendra::gl {
@@ -17,12 +19,12 @@ namespace {
 // The quad strips, one per spine segment; a closed cross-section closes
 // each strip by repeating its first point, so no wrap-around is added.
 void draw_extrusion_sides(const std::vector<vec3f>& points, const std::vector<vec2f>& tex,
-                          std::size_t n_s, std::size_t n_c) {
+                          std::size_t n_s, std::size_t n_c, float facing) {
     if (n_s < 2 || n_c < 2) return;
     for (std::size_t i = 0; i + 1 < n_s; ++i) {
         begin_mixed_primitive(GL_QUAD_STRIP);
         for (std::size_t j = 0; j < n_c; ++j) {
-            const vec3f n = side_normal(points, n_c, i, j);
+            const vec3f n = side_normal(points, n_c, i, j) * facing;
             const std::size_t lower = i * n_c + j;
             const std::size_t upper = lower + n_c;
             glNormal3fv(n.data());
@@ -33,6 +35,32 @@ void draw_extrusion_sides(const std::vector<vec3f>& points, const std::vector<ve
         }
         glEnd();
     }
+}
+
+// The sides as quadrilaterals with creased corner normals (unit length,
+// already turned to the front faces).
+void draw_creased_sides(const std::vector<vec3f>& points, const std::vector<vec2f>& tex,
+                        std::size_t n_s, std::size_t n_c, float creaseAngle, bool ccw) {
+    const std::vector<std::int32_t> index = extrusion_side_index(points, n_s, n_c);
+    if (index.empty()) return;
+    const std::vector<vec3f> normals = crease_normals(points, index, creaseAngle, ccw);
+    begin_mixed_primitive(GL_QUADS);
+    // Entry e of quad q is corner e % 5 of quad q = e / 5; the texture
+    // coordinates are those of the unshared point (a seam keeps both).
+    constexpr std::size_t entries = 5;
+    const std::size_t columns = n_c - 1;
+    for (std::size_t e = 0; e < index.size(); ++e) {
+        const std::size_t corner = e % entries;
+        if (corner == entries - 1) continue;
+        const std::size_t q = e / entries;
+        const std::size_t a = (q / columns) * n_c + q % columns;
+        constexpr std::size_t step[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};  // ring, column
+        const std::size_t at = a + step[corner][0] * n_c + step[corner][1];
+        glNormal3fv(normals[e].data());
+        glTexCoord2fv(tex[at].data());
+        glVertex3fv(points[static_cast<std::size_t>(index[e])].data());
+    }
+    glEnd();
 }
 
 cap_texture_mapping mapping_of(const extrusion_cap_data& cap) {
@@ -181,8 +209,10 @@ void draw_extrusion_caps(const std::vector<vec3f>& points, GLUtesselator* tessel
     const bool end_cap = mask & flag_top;
     const cap_texture_mapping mapping = cap_mapping(crossSection);
     const std::size_t last_ring = (n_s - 1) * n_c;
-    const vec3f begin_normal = begin_cap_normal(points);
-    const vec3f end_normal = end_cap_normal(points, n_s, n_c);
+    // Clockwise front faces face the other way.
+    const float facing = (mask & flag_ccw) ? 1.0f : -1.0f;
+    const vec3f begin_normal = begin_cap_normal(points) * facing;
+    const vec3f end_normal = end_cap_normal(points, n_s, n_c) * facing;
 
     if (mask & flag_convex) {
         if (begin_cap) draw_convex_cap(points, crossSection, mapping, 0, begin_normal, true);
@@ -235,15 +265,30 @@ long viewer::insert_extrusion(unsigned int mask, const std::vector<vec3f>& spine
                               const std::vector<vec2f>& crossSection,
                               const std::vector<rotation>& orientation,
                               const std::vector<vec2f>& scale) {
+    return insert_creased_extrusion(mask, spine, crossSection, orientation, scale,
+                                    plain_extrusion_sides);
+}
+
+long viewer::insert_creased_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
+                                      const std::vector<vec2f>& crossSection,
+                                      const std::vector<rotation>& orientation,
+                                      const std::vector<vec2f>& scale, float creaseAngle) {
     if (!extrusion_fits(spine.size(), crossSection.size())) return no_geometry();
     std::vector<vec3f> points;
     std::vector<vec2f> tex_coords;
     build_extrusion_points(crossSection, spine, scale, orientation, points, tex_coords);
 
     geometry_scope bracket(*this);
-    glFrontFace((mask & flag_ccw) ? GL_CCW : GL_CW);
+    const bool ccw = mask & flag_ccw;
+    glFrontFace(ccw ? GL_CCW : GL_CW);
     if (!(mask & flag_solid)) glDisable(GL_CULL_FACE);
-    draw_extrusion_sides(points, tex_coords, spine.size(), crossSection.size());
+    // NaN is no crease angle either: the plain sides.
+    if (creaseAngle >= 0.0f)
+        draw_creased_sides(points, tex_coords, spine.size(), crossSection.size(), creaseAngle,
+                           ccw);
+    else
+        draw_extrusion_sides(points, tex_coords, spine.size(), crossSection.size(),
+                             ccw ? 1.0f : -1.0f);
     if (mask & (flag_bottom | flag_top))
         draw_extrusion_caps(points, tessellator, mask, spine.size(), crossSection);
     return bracket.close();

@@ -4,7 +4,10 @@
 // Side normals are the right-hand normals of the quads they are taken
 // from, and cap normals follow the right-hand rule of each cap's own
 // vertex order (the begin cap walks its ring backwards), so with flag_ccw
-// every normal points out of its front face. Normals are not unit length:
+// every normal points out of its front face; without it every normal is
+// turned round, to point out of the clockwise front faces.
+// insert_creased_extrusion draws the sides as separate quadrilaterals with
+// corner normals from the crease angle (crease_normals.h) instead. Normals are not unit length:
 // the viewer keeps GL_NORMALIZE on.
 //
 // Input too short to draw soundly draws less: no sides without two spine
@@ -33,6 +36,11 @@ bool extrusion_fits(std::size_t n_s, std::size_t n_c);
 // The smallest cross-section a cap can be drawn from: its normal needs
 // three points.
 constexpr std::size_t min_cap_points = 3;
+
+// The crease angle that asks insert_creased_extrusion for the plain sides
+// of insert_extrusion: one normal per vertex pair of each strip, from the
+// quad to its right, shading each quad from one edge to the next.
+constexpr float plain_extrusion_sides = -1.0f;
 
 // Maps the cross-section's bounding box onto the unit square, each axis
 // on its own; a flat axis keeps scale 0 (every cap vertex gets 0 there).

@@ -49,6 +49,9 @@ struct sensor_event {
     bool is_over = false;
     bool is_active = false;
     vec3f hit_point;
+    // An Anchor's description while the pointer is over it (empty for
+    // other sensors, or an Anchor without one).
+    std::string description;
 };
 
 class browser {
@@ -107,13 +110,25 @@ public:
     const std::list<viewpoint_node*>& viewpoints() const { return viewpoints_; }
 
     // A pointing-device event for a sensitive node, from the renderer, with
-    // the hit point in the eye coordinates of the last walk. Sets the
-    // TouchSensor's isOver, isActive, hitPoint_changed and touchTime.
+    // the hit point in the eye coordinates of the last walk. The eye is at
+    // the origin of those coordinates, so the point also gives the
+    // pointer's ray: while a button is held after a press on the node, the
+    // renderer sends points of the ray at the depth of the press, whether
+    // or not the pointer is still over the node (is_over says which).
+    // `n` is the first enabled sensor of its group, and every enabled
+    // pointing sensor of that group gets the event: TouchSensor's outputs,
+    // PlaneSensor, SphereSensor and CylinderSensor drags. For an Anchor a
+    // click (a release over it after a press on it) follows its url at the
+    // next update: a local world replaces the scene, "#Name" binds that
+    // Viewpoint, a remote url is refused with a message.
     void sensitive_event(node* n, double timestamp, bool is_over, bool is_active,
                          const double (&point)[3]);
 
     // Called with every sensor event after the host has processed it.
-    // The hit point is in the coordinates of the sensor's group.
+    // The hit point is in the coordinates of the sensor's group. A
+    // ProximitySensor reports too, when the viewer enters (is_active),
+    // moves inside or leaves it, with the viewer's position in the
+    // sensor's coordinates as the hit point.
     void on_sensor_event(std::function<void(const sensor_event&)> observer);
 
     // Where messages about the scene go (node types that are not rendered,
@@ -137,6 +152,9 @@ private:
     // Looks the scene over again when any node changed since it last did.
     void reindex();
     void bind_first(double timestamp);
+    void follow_link(double now);
+    void tell_observers(const sensor_event& e);
+    void anchor_event(node& anchor, double timestamp, bool is_over, bool is_active);
     void run_after_events();
     std::unique_ptr<state> state_;
 };

@@ -1,4 +1,4 @@
-// Image files for textures: PNG and JPEG.
+// Image files for textures: PNG, JPEG and GIF (when built with giflib).
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace zendra {
 
-// Decodes a PNG or JPEG file (by content, not by name) into an image with
+// Decodes a PNG, JPEG or GIF file (by content, not by name) into an image with
 // rows bottom-up; false with a message in `error` when it cannot.
 bool load_image_file(const std::string& path, image& out, std::string* error = nullptr);
 

@@ -114,6 +114,14 @@ public:
     virtual void draw_bounding_sphere(const bounding_sphere& sphere,
                                       bounding_volume::intersection result) = 0;
 
+    // An extrusion whose sides are smooth across edges where they meet at
+    // less than creaseAngle (radians) and sharp elsewhere. Renderers that
+    // do not smooth draw the plain extrusion.
+    virtual long insert_creased_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
+                                          const std::vector<vec2f>& crossSection,
+                                          const std::vector<rotation>& orientation,
+                                          const std::vector<vec2f>& scale, float creaseAngle);
+
 protected:
     viewer() = default;
 

@@ -1,6 +1,8 @@
 #include "vrml/parser.h"
 
+#include <cctype>
 #include <deque>
+#include <filesystem>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -48,6 +50,47 @@ struct body_values {
 bool hidden_field(const node_type& t, const field_decl& f) {
     return f.name == "children" && t.name == "Inline";
 }
+
+// The field an interface declaration names in a definition: its own
+// name, or for an eventIn set_x or an eventOut x_changed the exposedField
+// x, which carries both events.
+[[gnu::noinline]] int exposed_or_own_index(const node_type& t, const field_decl& d) {
+    const int own = t.field_index(d.name);
+    if (own >= 0) return own;
+    const std::string set = "set_", changed = "_changed";
+    std::string base;
+    if (d.access == field_access::event_in && d.name.compare(0, set.size(), set) == 0)
+        base = d.name.substr(set.size());
+    else if (d.access == field_access::event_out && d.name.size() > changed.size() &&
+             d.name.compare(d.name.size() - changed.size(), changed.size(), changed) == 0)
+        base = d.name.substr(0, d.name.size() - changed.size());
+    const int i = base.empty() ? -1 : t.field_index(base);
+    return i >= 0 && t.fields[static_cast<std::size_t>(i)].access == field_access::exposed_field ? i : -1;
+}
+
+// MFString fields that hold urls: url itself and the Background's
+// frontUrl to bottomUrl, and interface fields named so.
+bool names_urls(const field_decl& d) {
+    if (d.type != field_type::mfstring) return false;
+    std::string lower;
+    for (char c : d.name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("url") != std::string::npos;
+}
+
+// "http:", "urn:", "file:"...: letters, digits, '+', '-' or '.' after a
+// first letter, then ':' before any '/'.
+bool has_scheme(const std::string& url) {
+    if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    for (char ch : url) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == ':') return true;
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
+}
+
+// EXTERNPROTO urls that name a built-in node rather than a file.
+const std::string builtin_node_urn = "urn:web3d:vrml97:node:";
 
 bool carries_value(field_access a) {
     return a == field_access::field || a == field_access::exposed_field;
@@ -373,6 +416,7 @@ private:
         std::vector<value_problem> clamped;
         const bool ok = read_field_value(lex_, decl.type, out, problem, clamped);
         for (const value_problem& c : clamped) warn(c.at, c.message + " in '" + decl.name + "'");
+        if (ok && s_.nested()) rebase_if_urls(decl, out);
         if (ok) return true;
         const std::string message = problem.message + " in " + field_type_name(decl.type) + " '" +
                                     decl.name + "'";
@@ -595,7 +639,7 @@ private:
             found = std::move(missing);
         } else {
             for (const field_decl& d : declared->fields) {
-                const int i = found->interface->field_index(d.name);
+                const int i = exposed_or_own_index(*found->interface, d);
                 if (i < 0 || found->interface->fields[static_cast<std::size_t>(i)].type != d.type)
                     warn(name, "EXTERNPROTO " + declared->name + " declares '" + d.name +
                                    "', which its definition lacks or types differently");
@@ -605,6 +649,8 @@ private:
     }
 
     proto_ptr external_proto(const std::string& url, const token& at) {
+        if (url.compare(0, builtin_node_urn.size(), builtin_node_urn) == 0)
+            return builtin_proto(url.substr(builtin_node_urn.size()), at);
         const auto hash = url.find('#');
         const std::string fragment = hash == std::string::npos ? "" : url.substr(hash + 1);
         const std::string path = resolve_url(file_, url.substr(0, hash));
@@ -621,6 +667,52 @@ private:
             return nullptr;
         }
         return p->second;
+    }
+
+    // The standard's name of a built-in node, as an EXTERNPROTO url: a
+    // prototype whose body is that node with every field its own, so an
+    // instance becomes the built-in node with the instance's values and
+    // the node's own defaults elsewhere.
+    // Out of line, as rebase_if_urls is: node_body's frame stays small.
+    [[gnu::noinline]] proto_ptr builtin_proto(const std::string& type_name, const token& at) {
+        std::shared_ptr<const node_type> type = find_node_type(type_name);
+        if (!type || type_name == "Script") {
+            warn(at, "no built-in node '" + type_name + "' to stand for this EXTERNPROTO");
+            return nullptr;
+        }
+        auto def = std::make_shared<proto_definition>();
+        def->interface = type;
+        node_ptr body = make_node(type);
+        const std::size_t count = type->fields.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (!hidden_field(*type, type->fields[i]))
+                def->is_entries.push_back({body, static_cast<int>(i), type->fields[i].name});
+        def->body.push_back(std::move(body));
+        return def;
+    }
+
+    // A relative url in an inlined file, or in a file of EXTERNPROTOs, names
+    // a file beside that one, wherever the world that uses it lies: such
+    // urls are made absolute where they are read, and so stay right in
+    // every copy of the node (PROTO instances included) and for whoever
+    // reads them later (textures, backgrounds, anchors, scripts). Urls of
+    // the main file stay as written; they are taken relative to it.
+    // Kept out of line: read_value recurses with the nesting of nodes, and
+    // its frame must stay small.
+    [[gnu::noinline]] void rebase_if_urls(const field_decl& decl, field_data& value) const {
+        auto* urls = std::get_if<std::vector<std::string>>(&value);
+        if (!urls || !names_urls(decl)) return;
+        for (std::string& url : *urls) {
+            if (url.empty() || url[0] == '#' || url[0] == '/' || has_scheme(url)) continue;
+            const auto hash = url.find('#');
+            const std::string path = resolve_url(file_, url.substr(0, hash));
+            if (path.empty()) continue;
+            std::error_code ec;
+            const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+            if (ec) continue;
+            url = whole.lexically_normal().string() +
+                  (hash == std::string::npos ? "" : url.substr(hash));
+        }
     }
 
     // ---- Inline ---------------------------------------------------------

@@ -56,6 +56,7 @@ void walker::release(viewer* v) {
 void walker::frame(viewer& v, const frame_input& in) {
     pick_ = v.mode() == viewer::pick_mode;
     scene_revision_ = node::latest_revision();
+    if (!pick_) visible_.clear();
     depth_ = 0;
     const view_setup& view = in.view;
 
@@ -73,8 +74,11 @@ void walker::frame(viewer& v, const frame_input& in) {
 
     // The top-level nodes are the children of a group that is never culled.
     sort_roots(in.roots);
+    path_.clear();
+    deferred_.clear();
     visit_children(v, root_lights_, root_sensors_, root_drawn_,
                    view_matrix(view.position, view.orientation), false);
+    draw_deferred(v);
 }
 
 void walker::sort_roots(const std::vector<node_ptr>* roots) {
@@ -94,7 +98,8 @@ void walker::sort_roots(const std::vector<node_ptr>* roots) {
         if (!r) continue;
         node_data& d = record(*r);
         if (d.kind == node_kind::directional_light) root_lights_.push_back(r);
-        else if (d.kind == node_kind::touch_sensor) root_sensors_.push_back(r);
+        else if (d.kind == node_kind::touch_sensor || d.kind == node_kind::visibility_sensor)
+            root_sensors_.push_back(r);
         else if (is_grouping(d.kind) || d.kind == node_kind::shape) root_drawn_.push_back({r, &d});
         else if (d.kind == node_kind::unrendered) note_if_unrendered(*r);
     }
@@ -110,9 +115,13 @@ void walker::emit_background(viewer& v, node* background, const vec3f& eye) {
     }
     auto& b = fresh<background_data>(*background);
     // The sky turns with the view but never moves with it: the view's
-    // translation is undone around it.
+    // translation is undone around it. It does turn with the transforms
+    // above it, though neither their translation nor their scale moves it.
+    vec3f translation, scale;
+    rotation turn;
+    b.parent.transformation(translation, turn, scale);
     v.begin_object(background->name().c_str());
-    v.transform(mat4f::translation(eye));
+    v.transform(mat4f::rotation(turn) * mat4f::translation(eye));
     if (b.list && b.list_at == background->revision()) {
         v.insert_reference(b.list);
     } else {
@@ -167,22 +176,39 @@ void walker::visit_children(viewer& v, const std::vector<node*>& lights,
                             const std::vector<child_ref>& drawn, const mat4f& eye, bool inside) {
     for (node* l : lights) emit_directional_light(v, *l);
     node* sensor = nullptr;
+    sensor_data* first = nullptr;
     for (node* s : sensors) {
         auto& sd = fresh<sensor_data>(*s);
         if (!sd.enabled) continue;
+        if (sd.kind == node_kind::visibility_sensor) {
+            if (!pick_) note_visibility(v, *s, sd, eye);
+            continue;
+        }
         sd.eye = eye;
         sd.placed = true;
-        if (!sensor) sensor = s;
+        if (!sensor) {
+            sensor = s;
+            first = &sd;
+            first->together.clear();
+        }
+        first->together.push_back(s);
     }
-    if (sensor) v.set_sensitive(sensor);
+    if (sensor) {
+        if (pick_) first->beside = drawn;
+        v.set_sensitive(sensor);
+    }
     for (const child_ref& c : drawn) visit(v, c, eye, inside);
     if (sensor) v.set_sensitive(nullptr);
 }
 
 void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside) {
     current(*c.n, *c.d);
-    if (c.d->kind == node_kind::shape) emit_shape(v, static_cast<shape_data&>(*c.d));
-    else visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
+    if (c.d->kind == node_kind::shape) {
+        auto& s = static_cast<shape_data&>(*c.d);
+        if (!defer_if_transparent(s, eye)) emit_shape(v, s);
+    } else {
+        visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
+    }
 }
 
 void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
@@ -212,12 +238,19 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     const mat4f eye = g.has_matrix ? g.matrix * parent_eye : turns ? turn * parent_eye : parent_eye;
     g.on_path = true;
     ++depth_;
+    path_.push_back({&n, &g, g.has_matrix || turns, g.has_matrix ? g.matrix : turn});
     v.begin_object(n.name().c_str());
     if (g.has_matrix) v.transform(g.matrix);
     else if (turns) v.transform(turn);
+    // An Anchor's children are sensitive to it; sensors among them lie
+    // nearer the geometry, so they win over it.
+    const bool anchor = g.kind == node_kind::anchor;
+    if (anchor) v.set_sensitive(&n);
     if (g.kind == node_kind::lod) visit_level(v, g, eye, inside);
     else visit_children(v, g.lights, g.sensors, g.drawn, eye, inside);
+    if (anchor) v.set_sensitive(nullptr);
     v.end_object();
+    path_.pop_back();
     --depth_;
     g.on_path = false;
 }
@@ -250,6 +283,14 @@ const bounding_sphere& walker::bounds(node& n, node_data& d) {
         for (const child_ref& c : g.drawn) {
             if (is_grouping(c.d->kind)) b.extend(placed_bounds(*c.n, static_cast<group_data&>(*c.d)));
             else b.extend(bounds(*c.n, *c.d));
+        }
+        // A VisibilitySensor's box counts as drawn: a group holding only
+        // one is still walked, so that its box is tested against the view.
+        for (node* s : g.sensors) {
+            const auto& sd = fresh<sensor_data>(*s);
+            if (sd.kind == node_kind::visibility_sensor && sd.size.x > 0.0f &&
+                sd.size.y > 0.0f && sd.size.z > 0.0f)
+                b.extend(bounding_sphere(sd.center, 0.5f * sd.size.length()));
         }
     }
     --bounds_depth_;
@@ -305,7 +346,12 @@ void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
     case node_kind::navigation_info:
         if (auto* ni = dynamic_cast<navigation_info_node*>(&n)) out.navigation_infos.push_back(ni);
         return;
-    case node_kind::background: out.backgrounds.push_back(&n); return;
+    case node_kind::background:
+        static_cast<background_data&>(record(n)).parent = world;
+        out.backgrounds.push_back(&n);
+        return;
+    case node_kind::proximity_sensor: out.proximity_sensors.push_back({&n, world}); return;
+    case node_kind::visibility_sensor: out.visibility_sensors.push_back(&n); return;
     case node_kind::fog: out.fogs.push_back(&n); return;
     case node_kind::point_light:
     case node_kind::spot_light: out.lights.push_back({&n, world}); return;
@@ -322,6 +368,32 @@ void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
     for (node* c : children_of(n, k)) collect_node(*c, inner, out);
     --depth_;
     g.on_path = false;
+}
+
+void walker::note_visibility(viewer& v, node& sensor, const sensor_data& s, const mat4f& eye) {
+    // The box as the sphere around it: a sensor seen a little early is
+    // better than one missed.
+    if (!(s.size.x > 0.0f && s.size.y > 0.0f && s.size.z > 0.0f)) return;
+    bounding_sphere box(s.center, 0.5f * s.size.length());
+    box.transform(eye);
+    if (v.intersect_view_volume(box) != bounding_volume::outside) visible_.push_back(&sensor);
+}
+
+bool walker::sensor_matrix(const node& sensor, mat4f& eye_to_local) const {
+    const node_data* d = find_record(sensor);
+    if (!d || d->kind != node_kind::touch_sensor) return false;
+    const auto& s = static_cast<const sensor_data&>(*d);
+    if (!s.placed) return false;
+    eye_to_local = s.eye.inverse();
+    return true;
+}
+
+std::vector<node*> walker::sensors_beside(node& first) const {
+    const node_data* d = find_record(first);
+    if (!d || d->kind != node_kind::touch_sensor) return {&first};
+    const auto& s = static_cast<const sensor_data&>(*d);
+    if (s.together.empty() || s.together.front() != &first) return {&first};
+    return s.together;
 }
 
 bool walker::to_sensor_coordinates(const node& sensor, vec3f& point) {

@@ -16,7 +16,7 @@ struct kind_row {
 // `unrendered` when the node table says no renderer operation draws it.
 constexpr kind_row kinds[] = {
     {"Group", node_kind::group},
-    {"Anchor", node_kind::group},
+    {"Anchor", node_kind::anchor},
     {"Billboard", node_kind::billboard},
     {"Collision", node_kind::group},
     {"Transform", node_kind::transform},
@@ -43,6 +43,11 @@ constexpr kind_row kinds[] = {
     {"PointLight", node_kind::point_light},
     {"SpotLight", node_kind::spot_light},
     {"TouchSensor", node_kind::touch_sensor},
+    {"PlaneSensor", node_kind::touch_sensor},
+    {"SphereSensor", node_kind::touch_sensor},
+    {"CylinderSensor", node_kind::touch_sensor},
+    {"ProximitySensor", node_kind::proximity_sensor},
+    {"VisibilitySensor", node_kind::visibility_sensor},
     {"Viewpoint", node_kind::viewpoint},
     {"NavigationInfo", node_kind::navigation_info},
     {"Background", node_kind::background},
@@ -58,7 +63,7 @@ node_kind kind_of(const node_type& type) {
 }
 
 bool is_grouping(node_kind k) {
-    return k == node_kind::group || k == node_kind::billboard || k == node_kind::transform || k == node_kind::switch_node ||
+    return k == node_kind::group || k == node_kind::anchor || k == node_kind::billboard || k == node_kind::transform || k == node_kind::switch_node ||
            k == node_kind::lod || k == node_kind::inline_node;
 }
 

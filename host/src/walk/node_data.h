@@ -17,7 +17,8 @@ namespace zendra::walk {
 enum class node_kind : unsigned char {
     other,              // valid but nothing to draw (WorldInfo, sensors of time, ...)
     unrendered,         // a node type the renderer cannot draw (Sound, MovieTexture, ...)
-    group,              // Group, Anchor, Collision
+    group,              // Group, Collision
+    anchor,             // a group whose children are sensitive to it
     billboard,
     transform,
     switch_node,
@@ -42,7 +43,9 @@ enum class node_kind : unsigned char {
     directional_light,
     point_light,
     spot_light,
-    touch_sensor,
+    touch_sensor,       // every pointing-device sensor: Touch, Plane, Sphere, Cylinder
+    proximity_sensor,
+    visibility_sensor,
     viewpoint,
     navigation_info,
     background,
@@ -158,6 +161,9 @@ struct geometry_data : node_data {
     node* parts[part_slots] = {};
     std::uint64_t info_stamp = 0;  // the stamp `has_color` and the bounds were found at
     bool has_color = false;
+    // The mean of its colours, which stands for the diffuse colour in the
+    // ambient term of a lit shape whose colours come from a Color node.
+    zendra::color mean_color;
     long list = 0;                 // the display list, 0 none
     std::uint64_t list_stamp = 0;  // the stamp the list was compiled at
     bool skipped = false;             // too large to draw at skipped_stamp
@@ -181,6 +187,14 @@ struct sensor_data : node_data {
     bool enabled = true;
     mat4f eye;  // its group's coordinates to the eye's, at the last walk
     bool placed = false;
+    // The first enabled pointing sensor of a group stands for them all in
+    // picking: these are the group's enabled ones, itself first.
+    std::vector<node*> together;
+    // What that group draws (for where the pointer meets its surface).
+    std::vector<child_ref> beside;
+    // A VisibilitySensor's or ProximitySensor's box.
+    vec3f center;
+    vec3f size;
 };
 
 struct background_data : node_data {
@@ -189,6 +203,7 @@ struct background_data : node_data {
     std::vector<float> sky_angle;
     std::vector<color> sky_color;
     image panorama[6];  // front, back, left, right, top, bottom
+    mat4f parent;       // the transforms above it, found with the scene index
     long list = 0;
     std::uint64_t list_at = 0;
 };

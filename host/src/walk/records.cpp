@@ -18,6 +18,7 @@ namespace {
 std::unique_ptr<node_data> make_record(node_kind kind) {
     switch (kind) {
     case node_kind::group:
+    case node_kind::anchor:
     case node_kind::billboard:
     case node_kind::transform:
     case node_kind::switch_node:
@@ -32,7 +33,9 @@ std::unique_ptr<node_data> make_record(node_kind kind) {
     case node_kind::directional_light:
     case node_kind::point_light:
     case node_kind::spot_light: return std::make_unique<light_data>();
-    case node_kind::touch_sensor: return std::make_unique<sensor_data>();
+    case node_kind::touch_sensor:
+    case node_kind::proximity_sensor:
+    case node_kind::visibility_sensor: return std::make_unique<sensor_data>();
     case node_kind::background: return std::make_unique<background_data>();
     case node_kind::fog: return std::make_unique<fog_data>();
     case node_kind::text: return std::make_unique<text_data>();
@@ -189,7 +192,8 @@ void walker::derive_group(node& n, group_data& g) {
         node_data& cd = record(*c);
         const node_kind k = cd.kind;
         if (k == node_kind::directional_light) g.lights.push_back(c);
-        else if (k == node_kind::touch_sensor) g.sensors.push_back(c);
+        else if (k == node_kind::touch_sensor || k == node_kind::visibility_sensor)
+            g.sensors.push_back(c);
         else if (is_grouping(k) || k == node_kind::shape) g.drawn.push_back({c, &cd});
         else if (k == node_kind::unrendered) note_if_unrendered(*c);
     }
@@ -243,6 +247,7 @@ void walker::derive_background(node& n, background_data& b) {
 void walker::derive(node& n, node_data& d) {
     switch (d.kind) {
     case node_kind::group:
+    case node_kind::anchor:
     case node_kind::billboard:
     case node_kind::transform:
     case node_kind::switch_node:
@@ -310,8 +315,14 @@ void walker::derive(node& n, node_data& d) {
         return;
     }
     case node_kind::touch_sensor:
-        static_cast<sensor_data&>(d).enabled = field_or(n, "enabled", true);
+    case node_kind::proximity_sensor:
+    case node_kind::visibility_sensor: {
+        auto& s = static_cast<sensor_data&>(d);
+        s.enabled = field_or(n, "enabled", true);
+        s.center = field_or(n, "center", vec3f());
+        s.size = field_or(n, "size", vec3f());
         return;
+    }
     case node_kind::background: derive_background(n, static_cast<background_data&>(d)); return;
     case node_kind::fog: {
         auto& f = static_cast<fog_data&>(d);

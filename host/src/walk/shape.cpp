@@ -1,10 +1,12 @@
 // A Shape through the renderer: its appearance, then its geometry as a
 // display list compiled once and replayed until the geometry changes.
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
 #include "field_access.h"
 #include "walk/geometry_bounds.h"
+#include "walk/smooth_geometry.h"
 #include "walk/text_data.h"
 #include "walk/walker.h"
 #include "zendra/geometry_mask.h"
@@ -77,6 +79,14 @@ const std::vector<vec2f> default_cross_section{
 const std::vector<rotation> default_orientation{rotation()};
 const std::vector<vec2f> default_scale{{1.0f, 1.0f}};
 
+// Never called with no colours.
+color mean_of(const std::vector<color>& colors) {
+    double r = 0.0, gr = 0.0, b = 0.0;
+    for (const color& c : colors) r += c.r, gr += c.g, b += c.b;
+    const double n = static_cast<double>(colors.size());
+    return color(static_cast<float>(r / n), static_cast<float>(gr / n), static_cast<float>(b / n));
+}
+
 }  // namespace
 
 void walker::refresh_geometry_info(node& geometry, geometry_data& g) {
@@ -88,6 +98,7 @@ void walker::refresh_geometry_info(node& geometry, geometry_data& g) {
         g.kind == node_kind::indexed_face_set || g.kind == node_kind::indexed_line_set ||
         g.kind == node_kind::point_set || g.kind == node_kind::elevation_grid;
     g.has_color = per_vertex_kinds && !colors(g).empty();
+    g.mean_color = g.has_color ? mean_of(colors(g)) : color();
     switch (g.kind) {
     case node_kind::box: g.bounds = box_bounds(field_or(n, "size", vec3f(2, 2, 2))); break;
     case node_kind::cone:
@@ -142,8 +153,12 @@ void walker::emit_appearance(viewer& v, const shape_data& s) {
     if (s.lit) {
         const material_values& m = s.material;
         v.enable_lighting(true);
-        v.set_material(m.ambient_intensity, m.diffuse, m.emissive, m.shininess, m.specular,
-                       m.transparency);
+        // Colours from a Color node replace the diffuse colour, in the
+        // ambient term too; the renderer takes them per vertex for the
+        // diffuse term and this one colour for the ambient.
+        const bool coloured = s.geometry_record->has_color;
+        v.set_material(m.ambient_intensity, coloured ? s.geometry_record->mean_color : m.diffuse,
+                       m.emissive, m.shininess, m.specular, m.transparency);
         // Lines and points are never lit: without colours of their own they
         // show the emissive colour, which a material alone does not make
         // current.
@@ -210,6 +225,42 @@ void walker::emit_geometry(viewer& v, node& geometry, geometry_data& g) {
     }
 }
 
+long walker::compile_elevation_grid(viewer& v, const node& n, const geometry_data& g) {
+    const unsigned int mask = mask_of(n, {ccw_bit, solid_bit, color_per_vertex_bit,
+                                          normal_per_vertex_bit});
+    const auto& height = n.get<std::vector<float>>("height");
+    const std::int32_t x_dimension = n.get<std::int32_t>("xDimension");
+    const std::int32_t z_dimension = n.get<std::int32_t>("zDimension");
+    const float x_spacing = field_or(n, "xSpacing", 1.0f);
+    const float z_spacing = field_or(n, "zSpacing", 1.0f);
+    if (normals(g).empty()) {
+        // Normals made here: a point's normal may differ from cell to cell
+        // around it, which only a face set can carry. Normals per cell are
+        // those of crease angle 0.
+        const float crease = (mask & geometry_mask::normal_per_vertex)
+                                 ? std::max(0.0f, field_or(n, "creaseAngle", 0.0f))
+                                 : 0.0f;
+        const grid_shell s = elevation_grid_shell({mask, height, x_dimension, z_dimension,
+                                                   x_spacing, z_spacing, colors(g),
+                                                   tex_coords(g), crease});
+        // Smooth throughout, it is still a grid, drawn in strips (colours
+        // per cell excepted: the strips would blend them).
+        const bool strips = !s.coord.empty() && !s.point_normals.empty() &&
+                            (colors(g).empty() || (mask & geometry_mask::color_per_vertex));
+        if (strips)
+            return v.insert_elevation_grid(mask | geometry_mask::normal_per_vertex, height,
+                                           x_dimension, z_dimension, x_spacing, z_spacing,
+                                           colors(g), s.point_normals, tex_coords(g));
+        static const std::vector<std::int32_t> none;
+        if (!s.coord.empty())
+            return v.insert_shell(s.mask, s.coord, s.coord_index, s.colors, s.color_index,
+                                  s.normals.normal, s.normals.normal_index, s.tex_coord, none);
+        // Nothing to recast (no cells, or too many): the grid as it is.
+    }
+    return v.insert_elevation_grid(mask, height, x_dimension, z_dimension, x_spacing,
+                                   z_spacing, colors(g), normals(g), tex_coords(g));
+}
+
 long walker::compile_or_skip(viewer& v, const node& n, geometry_data& g) {
     // A geometry that could not be drawn at this stamp is not tried again
     // each frame; it is when it changes.
@@ -253,32 +304,45 @@ long walker::compile(viewer& v, const node& n, const geometry_data& g) {
                                  field_or(n, "bottom", true), field_or(n, "side", true),
                                  field_or(n, "top", true));
     case node_kind::sphere: return v.insert_sphere(field_or(n, "radius", 1.0f));
-    case node_kind::indexed_face_set:
-        return v.insert_shell(
-            mask_of(n, {ccw_bit, convex_bit, solid_bit, color_per_vertex_bit,
-                        normal_per_vertex_bit}),
-            points(g), n.get<std::vector<std::int32_t>>("coordIndex"), colors(g),
-            n.get<std::vector<std::int32_t>>("colorIndex"), normals(g),
-            n.get<std::vector<std::int32_t>>("normalIndex"), tex_coords(g),
-            n.get<std::vector<std::int32_t>>("texCoordIndex"));
+    case node_kind::indexed_face_set: {
+        const unsigned int mask = mask_of(n, {ccw_bit, convex_bit, solid_bit,
+                                              color_per_vertex_bit, normal_per_vertex_bit});
+        const auto& coord_index = n.get<std::vector<std::int32_t>>("coordIndex");
+        const float crease = field_or(n, "creaseAngle", 0.0f);
+        if (crease > 0.0f && normals(g).empty() && (mask & geometry_mask::normal_per_vertex)) {
+            // Normals made here live only until the list is compiled.
+            const corner_normals c = creased_normals(points(g), coord_index, crease,
+                                                     mask & geometry_mask::ccw);
+            const auto& color_index = n.get<std::vector<std::int32_t>>("colorIndex");
+            if (!colors(g).empty() && !(mask & geometry_mask::color_per_vertex))
+                return v.insert_shell(mask | geometry_mask::color_per_vertex, points(g),
+                                      coord_index, colors(g),
+                                      face_colours_at_vertices(coord_index, color_index),
+                                      c.normal, c.normal_index, tex_coords(g),
+                                      n.get<std::vector<std::int32_t>>("texCoordIndex"));
+            return v.insert_shell(mask, points(g), coord_index, colors(g), color_index, c.normal,
+                                  c.normal_index, tex_coords(g),
+                                  n.get<std::vector<std::int32_t>>("texCoordIndex"));
+        }
+        return v.insert_shell(mask, points(g), coord_index, colors(g),
+                              n.get<std::vector<std::int32_t>>("colorIndex"), normals(g),
+                              n.get<std::vector<std::int32_t>>("normalIndex"), tex_coords(g),
+                              n.get<std::vector<std::int32_t>>("texCoordIndex"));
+    }
     case node_kind::indexed_line_set:
         return v.insert_line_set(points(g), n.get<std::vector<std::int32_t>>("coordIndex"),
                                  field_or(n, "colorPerVertex", true), colors(g),
                                  n.get<std::vector<std::int32_t>>("colorIndex"));
     case node_kind::point_set: return v.insert_point_set(points(g), colors(g));
-    case node_kind::elevation_grid:
-        return v.insert_elevation_grid(
-            mask_of(n, {ccw_bit, solid_bit, color_per_vertex_bit, normal_per_vertex_bit}),
-            n.get<std::vector<float>>("height"), n.get<std::int32_t>("xDimension"),
-            n.get<std::int32_t>("zDimension"), field_or(n, "xSpacing", 1.0f),
-            field_or(n, "zSpacing", 1.0f), colors(g), normals(g), tex_coords(g));
+    case node_kind::elevation_grid: return compile_elevation_grid(v, n, g);
     case node_kind::extrusion:
-        return v.insert_extrusion(
+        return v.insert_creased_extrusion(
             mask_of(n, {ccw_bit, convex_bit, solid_bit, begin_cap_bit, end_cap_bit}),
             field_or(n, "spine", default_spine),
             field_or(n, "crossSection", default_cross_section),
             field_or(n, "orientation", default_orientation),
-            field_or(n, "scale", default_scale));
+            field_or(n, "scale", default_scale),
+            std::max(0.0f, field_or(n, "creaseAngle", 0.0f)));
     case node_kind::text: return compile_text(v, static_cast<const text_data&>(g));
     default: return 0;
     }

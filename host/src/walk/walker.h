@@ -10,7 +10,10 @@
 // insert_reference until it changes). Groups whose bounds lie outside the
 // view are skipped. An LOD shows the one level its distance to the viewer
 // chooses, and a Billboard turns to the viewer, both each frame. The
-// selection pass draws no background.
+// selection pass draws no background. In the draw pass transparent shapes
+// wait until the scene graph is done and then come farthest first, each
+// inside begin_object / transform / DirectionalLights of its groups again;
+// the selection pass draws every shape where the graph has it.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,11 @@ struct placed_light {
     mat4f world;
 };
 
+struct placed_sensor {
+    node* sensor = nullptr;
+    mat4f world;
+};
+
 // The nodes a frame needs besides the scene graph, found by `collect`.
 struct text_data;
 
@@ -42,6 +50,10 @@ struct scene_index {
     std::vector<node*> backgrounds;
     std::vector<node*> fogs;
     std::vector<placed_light> lights;
+    // ProximitySensors with the transforms above them (one entry per
+    // place a DEF/USE puts one), and the VisibilitySensors met.
+    std::vector<placed_sensor> proximity_sensors;
+    std::vector<node*> visibility_sensors;
 };
 
 struct view_setup {
@@ -94,6 +106,22 @@ public:
     // coordinates of the group that holds `sensor`; false when the last
     // walk did not meet the sensor.
     bool to_sensor_coordinates(const node& sensor, vec3f& point);
+    // The matrix from the last walk's eye coordinates to the coordinates
+    // of the group holding the pointing sensor; false as above.
+    bool sensor_matrix(const node& sensor, mat4f& eye_to_local) const;
+    // The enabled pointing sensors of the group in which `first` was the
+    // first enabled one at the last walk (picking names only that one), or
+    // just `first`.
+    std::vector<node*> sensors_beside(node& first) const;
+    // Where the pointer's ray through `eye_point` (eye coordinates of the
+    // last walk) first meets what the group of pointing sensor `first`
+    // draws: the surface normal and texture coordinates there, in the
+    // group's coordinates. False when nothing is met, or `first` was not
+    // the first sensor of its group in the last selection pass.
+    bool surface_under(node& first, const vec3f& eye_point, vec3f& normal, vec2f& tex_coord);
+    // The enabled VisibilitySensors whose boxes the last drawn frame's
+    // view volume met (a sensor in a group culled as a whole is not met).
+    const std::vector<node*>& visible_sensors() const { return visible_; }
 
 private:
     node_data& record(node& n);  // made if needed, fields maybe stale
@@ -111,6 +139,10 @@ private:
     void report_once(const std::string& key, const std::string& message);
     void note_if_unrendered(node& n);
     void report_too_deep();
+    void note_visibility(viewer& v, node& sensor, const sensor_data& s, const mat4f& eye);
+    struct ray_cast;
+    void cast(const std::vector<child_ref>& children, ray_cast& r, int depth);
+    void cast_geometry(node& geometry, ray_cast& r);
 
     // The frame.
     void emit_background(viewer& v, node* background, const vec3f& eye);
@@ -131,6 +163,7 @@ private:
     void emit_appearance(viewer& v, const shape_data& s);
     void emit_geometry(viewer& v, node& geometry, geometry_data& g);
     long compile(viewer& v, const node& geometry, const geometry_data& g);
+    long compile_elevation_grid(viewer& v, const node& grid, const geometry_data& g);
     // compile, unless the geometry is too large to draw or runs out of
     // memory: then a message names it, it is left out until it changes,
     // and 0 is returned.
@@ -139,6 +172,9 @@ private:
     void refresh_text(const node& text, text_data& t);           // walk/text.cpp
     long compile_text(viewer& v, const text_data& t);
     void flush_stale_textures(viewer& v);
+    // Transparent shapes wait for the end of the frame (transparency.cpp).
+    bool defer_if_transparent(shape_data& s, const mat4f& eye);
+    void draw_deferred(viewer& v);
 
     // Bounds and the scene index.
     const bounding_sphere& bounds(node& n, node_data& d);
@@ -163,6 +199,23 @@ private:
     std::vector<node*> root_lights_, root_sensors_;
     std::vector<child_ref> root_drawn_;
     std::uint64_t roots_sorted_at_ = 0;
+    // The groups from the top level down to the node being walked, each
+    // with the transform the walk gave it this frame (a Billboard's turn
+    // is found per frame), so that a deferred shape is placed again alike.
+    struct path_step {
+        node* n = nullptr;
+        group_data* g = nullptr;
+        bool transformed = false;
+        mat4f matrix;
+    };
+    std::vector<path_step> path_;
+    struct deferred_shape {
+        shape_data* shape = nullptr;
+        float distance = 0.0f;  // of its bounds' centre from the eye
+        std::vector<path_step> path;
+    };
+    std::vector<deferred_shape> deferred_;
+    std::vector<node*> visible_;
 };
 
 }  // namespace zendra::walk

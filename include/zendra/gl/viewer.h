@@ -217,6 +217,10 @@ public:
                           const std::vector<vec2f>& crossSection,
                           const std::vector<rotation>& orientation,
                           const std::vector<vec2f>& scale) override;
+    long insert_creased_extrusion(unsigned int mask, const std::vector<vec3f>& spine,
+                                  const std::vector<vec2f>& crossSection,
+                                  const std::vector<rotation>& orientation,
+                                  const std::vector<vec2f>& scale, float creaseAngle) override;
     long insert_line_set(const std::vector<vec3f>& coord,
                          const std::vector<std::int32_t>& coordIndex, bool colorPerVertex,
                          const std::vector<color>& color,
@@ -300,6 +304,10 @@ protected:
     void handleKey(int key);
     void handleButton(event_info* e);
     void handleMouseDrag(int x, int y);
+    // Picks under (x, y) and reports to browser::sensitive_event. Its point
+    // is in eye coordinates, with the eye at their origin: while a sensor
+    // is held, every point lies at the depth of the press, so the host
+    // reads the pointer's ray from it (the drag sensors follow that ray).
     bool checkSensitive(int x, int y, event_type event);
 
     void rotate(const rotation& r);
@@ -373,7 +381,8 @@ protected:
     enum class frame_pass { drawing, selecting };
 
     // The one statement of what every shape may assume, for both passes:
-    // fog, texturing, colour material and blending off, back faces culled
+    // fog, texturing, colour material and blending off, depth writes on
+    // (the background clears the depth buffer through them), back faces culled
     // with counter-clockwise fronts, lighting as the lighting toggle says,
     // polygons as the wireframe toggle says, an identity texture matrix,
     // opaque white as the current colour, the model-view stack at its
@@ -388,7 +397,10 @@ protected:
     // The display list open in the geometry bracket, -1 when none is open.
     long open_list = -1;
 
-    // --- appearance (textures, background) ---
+    // --- appearance (materials, textures, background) ---
+
+    // Blending and depth writes for the shape that follows (material.cpp).
+    void apply_transparency(bool transparent);
 
     // Gives back what a display list made by this viewer holds besides its
     // commands (the background's panorama textures); remove_object calls it.
