@@ -96,38 +96,34 @@ std::shared_ptr<scene> one_moving_grid() {
         "ROUTE C.fraction_changed TO P.set_fraction\nROUTE P.value_changed TO T.set_translation\n");
 }
 
+// One frame as the front ends run it: the clock moves by `step`, then the
+// redraw.
+void update_and_redraw(loaded_scene& s, double& t, double step) {
+    bench_viewer& v = s.use();
+    v.update(t += step);
+    v.redraw();
+}
+
+// Frames of `world` whose clock moves a tick each, paired with `baseline`
+// frames of the same world.
+template <class Baseline>
+void paired_frames(benchmark::State& state, std::shared_ptr<scene> world, Baseline baseline) {
+    loaded_scene s(shared_viewer(), std::move(world));
+    warm_and_note(s);
+    double t = 1.0;
+    s.use().update(t);
+    paired(state, [&] { update_and_redraw(s, t, tick); }, [&] { baseline(s, t); });
+}
+
 // A frame in which that box moved against one in which nothing did (the
 // same update at the same time again): what one change costs the frame.
 void animated_frame(benchmark::State& state) {
-    loaded_scene s(shared_viewer(), one_moving_grid());
-    warm_and_note(s);
-    double t = 1.0;
-    s.use().update(t);
-    paired(state,
-           [&] {
-               bench_viewer& v = s.use();
-               v.update(t += tick);
-               v.redraw();
-           },
-           [&] {
-               bench_viewer& v = s.use();
-               v.update(t);
-               v.redraw();
-           });
+    paired_frames(state, one_moving_grid(),
+                  [](loaded_scene& s, double& t) { update_and_redraw(s, t, 0.0); });
 }
 
 void static_frame(benchmark::State& state) {
-    loaded_scene s(shared_viewer(), waiting_grid());
-    warm_and_note(s);
-    double t = 1.0;
-    s.use().update(t);
-    paired(state,
-           [&] {
-               bench_viewer& v = s.use();
-               v.update(t += tick);
-               v.redraw();
-           },
-           [&] { s.frame(); });
+    paired_frames(state, waiting_grid(), [](loaded_scene& s, double&) { s.frame(); });
 }
 
 }  // namespace
