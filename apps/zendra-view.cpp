@@ -1,10 +1,15 @@
 // zendra-view: shows a VRML97 world in a window and prints the sensor
 // events that picking produces, one line each, for people and scripts.
 #include <cstdlib>
+#include <chrono>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "window/window_viewer.h"
 #include "zendra/browser.h"
@@ -17,14 +22,16 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 constexpr unsigned int default_width = 640;
 constexpr unsigned int default_height = 480;
+// Files this large are read with the window open and saying so.
+constexpr long long loaded_in_window = 8'000'000;
 
 const char usage_line[] = "usage: zendra-view [scene.wrl] [--size WxH] [--version] [--help]";
 const char usage_text[] =
     "\n"
     "Shows a VRML97 world (the built-in demo without a file) in a window.\n"
-    "Drag with the left button to rotate, the middle one to zoom, the right\n"
-    "one to pan; arrows, Home, Page Up/Down, a z A Z , . r b d l t w are\n"
-    "key commands; Escape or q quits. Each sensor event is printed as\n"
+    "Drag with the left button to rotate, the middle one (or the wheel) to\n"
+    "zoom, the right one to pan; m changes the navigation mode, h shows\n"
+    "every key; Escape or q quits. Each sensor event is printed as\n"
     "  sensor <name> isOver=<0|1> isActive=<0|1> hitPoint=<x> <y> <z>\n"
     "(an Anchor adds description=<text>; a ProximitySensor prints where the\n"
     "viewer stands in it as the hit point as it enters, moves and leaves).\n"
@@ -101,6 +108,30 @@ void print_sensor_event(const zendra::sensor_event& e) {
     std::cout << std::endl;
 }
 
+// The size of a plain file, else -1; the file is not opened.
+long long file_bytes(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+// " (12.3 MB) ", or " " when the size is unknown.
+std::string file_size(const std::string& path) {
+    const long long bytes = file_bytes(path);
+    if (bytes < 0) return " ";
+    char text[32];
+    std::snprintf(text, sizeof text, " (%.1f MB) ", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+// What the label at the pointer says over a sensor other than an Anchor:
+// its description where it has one, else its name.
+std::string sensor_label(const zendra::sensor_event& e) {
+    if (!e.sensor) return std::string();
+    if (!e.description.empty()) return e.description;
+    return e.sensor->name().empty() ? e.sensor->type().name : e.sensor->name();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,16 +150,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A file that cannot be read is refused before any window; a large one
+    // is read with the window already showing that it loads, a small one
+    // before the window opens (it is shown at once).
     std::shared_ptr<zendra::scene> world;
-    if (o.file.empty()) {
-        world = zendra::make_demo_scene();
-    } else {
+    auto read = [&]() {
         zendra::read_result result = zendra::read_vrml_file(o.file);
         for (const zendra::diagnostic& d : result.diagnostics)
             std::cerr << d.to_string() << '\n';
-        if (!result.ok()) return exit_failure;
-        world = result.scene;
-    }
+        if (result.ok()) world = result.scene;
+        return result.ok();
+    };
+    // (Asked without opening it: a pipe would wait for its writer here.)
+    if (o.file.empty()) world = zendra::make_demo_scene();
+    else if ((access(o.file.c_str(), R_OK) != 0 || file_bytes(o.file) < loaded_in_window) &&
+             !read())
+        return exit_failure;
 
     try {
         const std::string title = "zendra-view" + (o.file.empty() ? "" : ": " + o.file);
@@ -136,17 +173,34 @@ int main(int argc, char** argv) {
         // for whatever it gives back to the viewer.
         zendra::window::window_viewer view(title, o.width, o.height);
         zendra::browser browser;
+        view.set_file_name(o.file);
+        if (!world) {
+            // Read aside, the window meanwhile saying so; the browser is
+            // attached only once the scene is whole.
+            auto loading = std::async(std::launch::async, read);
+            const bool open = view.show_while("Loading " + o.file + file_size(o.file) + "...", [&] {
+                return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+            if (!loading.get()) return exit_failure;
+            if (!open) return 0;
+            view.show_message("Preparing the scene...");
+        }
         browser.attach(&view);
         browser.set_scene(world);
+        view.show_message("");
         browser.on_sensor_event(print_sensor_event);
         // An Anchor's description shows beside the pointer while over it,
-        // and goes with a release (a click takes the viewer elsewhere).
+        // and goes with a release (a click takes the viewer elsewhere);
+        // another sensor under the pointer is named there.
         bool anchor_held = false;
         browser.on_sensor_event([&view, &anchor_held](const zendra::sensor_event& e) {
-            if (!e.sensor || e.sensor->type().name != "Anchor") return;
-            const bool released = anchor_held && !e.is_active;
-            anchor_held = e.is_active;
-            view.show_label(e.is_over && !released ? e.description : std::string());
+            if (e.sensor && e.sensor->type().name == "Anchor") {
+                const bool released = anchor_held && !e.is_active;
+                anchor_held = e.is_active;
+                view.show_label(e.is_over && !released ? e.description : std::string());
+                return;
+            }
+            view.show_label(e.is_over ? sensor_label(e) : std::string());
         });
         view.run();
         browser.attach(nullptr);

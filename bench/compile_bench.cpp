@@ -14,6 +14,7 @@
 #include "measures.h"
 #include "support.h"
 #include "zendra/gl/viewer.h"
+#include "zendra/scene_builder.h"
 
 namespace zendra::bench {
 
@@ -29,9 +30,9 @@ const std::vector<vec3f> no_normals;
 const std::vector<vec2f> no_tex_coords;
 const std::vector<std::int32_t> no_index;
 
-// Each compile is timed with its execution (the viewer's lists are
-// compiled and executed at once) up to glFinish; the list is deleted
-// outside the timing.
+// Each compile is timed with its execution (the shape is drawn in the
+// frame that compiles it) up to glFinish; the list is deleted outside the
+// timing.
 template <class Compile>
 auto finished(Compile compile) {
     return [compile]() mutable {
@@ -41,18 +42,28 @@ auto finished(Compile compile) {
     };
 }
 
-GLuint open_raw_list() {
+// The raw lists are compiled the way that costs least, as the viewer's
+// are (compile/raw_execute_over_call says which that is): compiled, then
+// called.
+GLuint open_raw_list(GLenum mode = GL_COMPILE) {
     const GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    glNewList(list, mode);
     return list;
+}
+
+long close_raw_list(GLuint list, GLenum mode = GL_COMPILE) {
+    glEndList();
+    if (mode == GL_COMPILE) glCallList(list);
+    return long(list);
 }
 
 // The convex path: a mesh of 1 000 000 triangles, normals per face.
 constexpr int convex_columns = 500, convex_rows = 1000;
+constexpr float convex_size = 4.0f;
 constexpr unsigned convex_mask = flag_ccw | flag_convex | flag_solid;
 
 const triangle_mesh& convex_mesh() {
-    static const triangle_mesh m = wavy_mesh(convex_columns, convex_rows, 4.0f);
+    static const triangle_mesh m = wavy_mesh(convex_columns, convex_rows, convex_size);
     return m;
 }
 
@@ -62,8 +73,9 @@ long convex_ours(bench_viewer& v) {
                           no_index, no_tex_coords, no_index);
 }
 
-// What the viewer sends per face: glBegin(GL_POLYGON), the face normal,
-// then a texture coordinate and a vertex per corner, glEnd.
+// What the viewer sends for a mesh of triangles: one run of GL_TRIANGLES,
+// and per face its normal, then a texture coordinate and a vertex per
+// corner in the order the viewer sends them (corners 1, 2, 0).
 struct face_stream {
     std::vector<vec3f> normals;  // one per face
     std::vector<vec2f> tex;      // one per corner
@@ -89,24 +101,103 @@ face_stream stream_of(const std::vector<vec3f>& points, const std::vector<std::i
     return s;
 }
 
+// The same mesh with a normal for every corner, indexed per position as
+// crease-angle smoothing hands them over (the face normal wherever a
+// crease keeps the faces apart): against the flat path above.
+struct smooth_normals {
+    std::vector<vec3f> normal;
+    std::vector<std::int32_t> normal_index;
+};
+
+const smooth_normals& convex_smooth_normals() {
+    static const smooth_normals n = [] {
+        const triangle_mesh& m = convex_mesh();
+        smooth_normals out;
+        out.normal_index.reserve(m.index.size());
+        gl::for_each_face(m.index, [&](const gl::shell_face& f) {
+            out.normal.push_back(gl::face_normal(m.points, unsigned(m.index[f.begin + 2]),
+                                                 unsigned(m.index[f.begin + 1]),
+                                                 unsigned(m.index[f.begin])));
+            for (std::size_t i = f.begin; i < f.end; ++i)
+                out.normal_index.push_back(std::int32_t(out.normal.size() - 1));
+            out.normal_index.push_back(-1);
+        });
+        return out;
+    }();
+    return n;
+}
+
+long convex_smooth_ours(bench_viewer& v) {
+    const triangle_mesh& m = convex_mesh();
+    const smooth_normals& n = convex_smooth_normals();
+    return v.insert_shell(convex_mask | flag_normal_per_vertex, m.points, m.index, no_colors,
+                          no_index, n.normal, n.normal_index, no_tex_coords, no_index);
+}
+
+void convex_smooth(benchmark::State& state) {
+    convex_smooth_normals();
+    paired(state, finished(convex_smooth_ours), finished(convex_ours));
+}
+
+// The raw triangles of the convex mesh into a list compiled in `mode`.
+long raw_triangles(const face_stream& s, GLenum mode) {
+    static const unsigned fan_order[] = {1, 2, 0};
+    const GLuint list = open_raw_list(mode);
+    glBegin(GL_TRIANGLES);
+    for (std::size_t f = 0, first = 0; f < s.normals.size(); ++f, first += 3) {
+        glNormal3fv(s.normals[f].data());
+        for (unsigned k : fan_order) {
+            glTexCoord2fv(s.tex[first + k].data());
+            glVertex3fv(s.corners[first + k]->data());
+        }
+    }
+    glEnd();
+    return close_raw_list(list, mode);
+}
+
 void convex(benchmark::State& state) {
     const triangle_mesh& m = convex_mesh();
     const face_stream s = stream_of(m.points, m.index);
-    paired(state, finished(convex_ours), finished([&](bench_viewer&) {
-        const GLuint list = open_raw_list();
-        std::size_t corner = 0;
-        for (std::size_t f = 0; f < s.normals.size(); ++f) {
-            glBegin(GL_POLYGON);
-            glNormal3fv(s.normals[f].data());
-            for (unsigned k = 0; k < s.corner_counts[f]; ++k, ++corner) {
-                glTexCoord2f(s.tex[corner].x, s.tex[corner].y);
-                glVertex3fv(s.corners[corner]->data());
-            }
-            glEnd();
-        }
-        glEndList();
-        return long(list);
-    }));
+    paired(state, finished(convex_ours),
+           finished([&](bench_viewer&) { return raw_triangles(s, GL_COMPILE); }));
+}
+
+// The first frame of the million-triangle scene, the scene given to a new
+// browser (its lists made afresh), against compiling and drawing the raw
+// list of the same triangles.
+void first_frame(benchmark::State& state) {
+    const triangle_mesh& m = convex_mesh();
+    const face_stream s = stream_of(m.points, m.index);
+    const std::shared_ptr<scene> world = build::make_scene(
+        {build::make_viewpoint(vec3f(0.0f, 0.0f, 12.0f)),
+         build::make_shape(build::make_appearance(build::make_material(color(0.7f, 0.5f, 0.3f))),
+                           make_wavy_mesh(convex_columns, convex_rows, convex_size))});
+    bench_viewer& v = shared_viewer();
+    browser host;
+    host.on_diagnostic({});
+    host.attach(&v);
+    paired_prepared(
+        state,
+        [&] {
+            host.set_scene(nullptr);  // gives the lists back, outside the timing
+            v.make_current();
+        },
+        [&] {
+            host.set_scene(world);
+            v.redraw();  // present_frame ends with glFinish
+        },
+        [] {}, finished([&](bench_viewer&) { return raw_triangles(s, GL_COMPILE); }));
+    host.set_scene(nullptr);
+    host.attach(nullptr);
+}
+
+// Compile-and-execute against compile-then-call, on the same raw stream:
+// which way of compiling does not do the work twice.
+void compile_modes(benchmark::State& state) {
+    const triangle_mesh& m = convex_mesh();
+    const face_stream s = stream_of(m.points, m.index);
+    paired(state, finished([&](bench_viewer&) { return raw_triangles(s, GL_COMPILE_AND_EXECUTE); }),
+           finished([&](bench_viewer&) { return raw_triangles(s, GL_COMPILE); }));
 }
 
 // The tessellated path: 100 000 L-shaped faces (six corners, one of them
@@ -162,33 +253,62 @@ void GLAPIENTRY raw_vertex_callback(void* data) {
 }
 void GLAPIENTRY raw_end() { glEnd(); }
 
-void tessellated(benchmark::State& state) {
-    const face_set& s = l_faces();
-    const face_stream stream = stream_of(s.points, s.index);
-    std::vector<raw_vertex> vertices(stream.corners.size());
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const vec3f& p = *stream.corners[i];
-        vertices[i] = raw_vertex{{p.x, p.y, p.z}, stream.tex[i]};
+// GLU on the L faces with its own tessellator and minimal callbacks, the
+// vertex records made beforehand.
+class raw_glu {
+public:
+    raw_glu() : stream_(stream_of(l_faces().points, l_faces().index)), tess_(gluNewTess()) {
+        vertices_.resize(stream_.corners.size());
+        for (std::size_t i = 0; i < vertices_.size(); ++i) {
+            const vec3f& p = *stream_.corners[i];
+            vertices_[i] = raw_vertex{{p.x, p.y, p.z}, stream_.tex[i]};
+        }
+        gluTessCallback(tess_, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&raw_begin));
+        gluTessCallback(tess_, GLU_TESS_VERTEX,
+                        reinterpret_cast<_GLUfuncptr>(&raw_vertex_callback));
+        gluTessCallback(tess_, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(&raw_end));
     }
-    GLUtesselator* tess = gluNewTess();
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&raw_begin));
-    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(&raw_vertex_callback));
-    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(&raw_end));
-    paired(state, finished(tessellated_ours), finished([&](bench_viewer&) {
+    ~raw_glu() { gluDeleteTess(tess_); }
+    raw_glu(const raw_glu&) = delete;
+    raw_glu& operator=(const raw_glu&) = delete;
+
+    // Compiles the list, then calls it.
+    long list() {
         const GLuint list = open_raw_list();
         std::size_t corner = 0;
-        for (std::size_t f = 0; f < stream.normals.size(); ++f) {
-            gluTessBeginPolygon(tess, const_cast<vec3f*>(&stream.normals[f]));
-            gluTessBeginContour(tess);
-            for (unsigned k = 0; k < stream.corner_counts[f]; ++k, ++corner)
-                gluTessVertex(tess, vertices[corner].position, &vertices[corner]);
-            gluTessEndContour(tess);
-            gluTessEndPolygon(tess);
+        for (std::size_t f = 0; f < stream_.normals.size(); ++f) {
+            gluTessBeginPolygon(tess_, const_cast<vec3f*>(&stream_.normals[f]));
+            gluTessBeginContour(tess_);
+            for (unsigned k = 0; k < stream_.corner_counts[f]; ++k, ++corner)
+                gluTessVertex(tess_, vertices_[corner].position, &vertices_[corner]);
+            gluTessEndContour(tess_);
+            gluTessEndPolygon(tess_);
         }
-        glEndList();
-        return long(list);
-    }));
-    gluDeleteTess(tess);
+        return close_raw_list(list);
+    }
+
+private:
+    face_stream stream_;
+    std::vector<raw_vertex> vertices_;
+    GLUtesselator* tess_;
+};
+
+void tessellated(benchmark::State& state) {
+    raw_glu raw;
+    paired(state, finished(tessellated_ours), finished([&](bench_viewer&) { return raw.list(); }));
+}
+
+// The replay of the tessellated list (GLU's independent triangles with edge
+// flags, one draw) against the replay of the raw GLU list (its fans,
+// strips and triangles): what the slower compile buys on every frame.
+void tessellated_replay(benchmark::State& state) {
+    raw_glu glu;
+    const long ours = tessellated_ours(shared_viewer());
+    const long raw = glu.list();
+    paired(state, [&] { glCallList(GLuint(ours)); glFinish(); },
+           [&] { glCallList(GLuint(raw)); glFinish(); });
+    glDeleteLists(GLuint(ours), 1);
+    glDeleteLists(GLuint(raw), 1);
 }
 
 // Extrusion: a tube of 33 cross-section points (closed) along a helix of
@@ -250,8 +370,7 @@ void extrusion(benchmark::State& state) {
             }
             glEnd();
         }
-        glEndList();
-        return long(list);
+        return close_raw_list(list);
     }));
 }
 
@@ -309,8 +428,7 @@ void grid(benchmark::State& state) {
             }
             glEnd();
         }
-        glEndList();
-        return long(list);
+        return close_raw_list(list);
     }));
 }
 
@@ -319,6 +437,10 @@ const paired_case compile_cases[] = {
     {"compile/tessellated_100k_faces", tessellated, 5, 1.1},
     {"compile/extrusion_4000x33", extrusion, 9, 1.2},
     {"compile/elevation_grid_700x700", grid, 5, 1.2},
+    {"compile/raw_execute_over_call", compile_modes, 5, 0.0},
+    {"compile/normals_per_corner_over_flat", convex_smooth, 5, 1.5},
+    {"replay/tessellated_100k_faces", tessellated_replay, 9, 0.0},
+    {"first_frame/1M_triangles", first_frame, 5, 1.5},
 };
 
 }  // namespace

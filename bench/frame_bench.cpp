@@ -159,10 +159,11 @@ void limit(benchmark::State& state) {
     b.delete_buffers(1, &buffer);
 }
 
-// The same stream as the viewer's list (a GL_POLYGON per face, with its
-// normal and texture coordinates) compiled by hand, and the same triangles
-// in one GL_TRIANGLES primitive: where between the list and the buffer the
-// time goes.
+// The stream of one GL_POLYGON per face (what the viewer's lists held
+// before they held runs of triangles), with its normal and texture
+// coordinates, compiled by hand, and the same triangles in one
+// GL_TRIANGLES primitive: where between the list and the buffer the time
+// goes.
 GLuint raw_list(bool one_primitive) {
     const triangle_mesh m = wavy_mesh(limit_columns, limit_rows, limit_size);
     const GLuint list = glGenLists(1);
@@ -265,12 +266,12 @@ void register_frame_measures() {
 
     add("limit/1M_triangles", limit, 5);
     measures().push_back({"limit/1M_triangles", "limit/1M_triangles/ours",
-                          "limit/1M_triangles/baseline", "ms", 1.5});
+                          "limit/1M_triangles/baseline", "ms", 1.2});
     add("limit/lists", limit_lists, 5);
     measures().push_back({"limit/polygon_list_over_triangles_list", "limit/lists/ours",
                           "limit/lists/baseline", "ms", 0.0, measure::informative});
-    measures().push_back({"limit/ours_over_polygon_list", "limit/1M_triangles/ours",
-                          "limit/lists/ours", "ms", 0.0, measure::informative});
+    measures().push_back({"limit/ours_over_triangles_list", "limit/1M_triangles/ours",
+                          "limit/lists/baseline", "ms", 0.0, measure::informative});
     measures().push_back({"limit/triangles_list_over_buffer", "limit/lists/baseline",
                           "limit/1M_triangles/baseline", "ms", 0.0, measure::informative});
 

@@ -140,7 +140,7 @@ void register_load_measures() {
     benchmark::RegisterBenchmark("load/throughput/baseline", read_baseline)
         ->UseRealTime()->Unit(benchmark::kMillisecond);
     measures().push_back({"load/throughput", "load/throughput/ours", "load/throughput/baseline",
-                          "MB/s", 50.0, measure::rate_at_least});
+                          "MB/s", 250.0, measure::rate_at_least});
     benchmark::RegisterBenchmark("load/10MB_file/ours", file_ours)
         ->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load/10MB_file/baseline", file_baseline)

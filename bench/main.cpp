@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     // First: its worker processes are forked only before any context exists.
     register_batch_measures();
     register_frame_measures();
+    register_part_measures();
     register_compile_measures();
     register_load_measures();
     register_fidelity_measures();

@@ -46,6 +46,7 @@ void register_batch_measures();
 void register_frame_measures();
 void register_compile_measures();
 void register_load_measures();
+void register_part_measures();
 void register_fidelity_measures();
 void register_text_measures();
 void register_x3d_measures();

@@ -5,10 +5,10 @@
 // counter pick_per_frame is their ratio (the target: at most 1).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "headless/offscreen_viewer.h"
+#include "support.h"
 #include "zendra/browser.h"
 #include "zendra/scene_builder.h"
 
@@ -38,31 +38,11 @@ std::shared_ptr<scene> sensor_grid(int side) {
 
 void pick_against_frame(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
-    headless::offscreen_viewer v(window_size, window_size);
-    browser b;
-    b.on_diagnostic({});
-    b.attach(&v);
-    b.set_scene(sensor_grid(side));
-    v.redraw();  // compiles the lists that later frames replay
-
-    using clock = std::chrono::steady_clock;
-    double frame_seconds = 0.0, pick_seconds = 0.0;
     zendra::gl::viewer::event_info move{zendra::gl::viewer::mouse_move, 0, window_size / 2,
                                         window_size / 2};
-    for (auto _ : state) {
-        const auto t0 = clock::now();
-        v.redraw();
-        const auto t1 = clock::now();
-        v.input(&move);
-        const auto t2 = clock::now();
-        frame_seconds += std::chrono::duration<double>(t1 - t0).count();
-        pick_seconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
+    bench::time_against_frames(state, sensor_grid(side), window_size, "pick",
+                               [&](headless::offscreen_viewer& v) { v.input(&move); });
     state.counters["boxes"] = side * side;
-    state.counters["frame_ms"] = frame_seconds / n * 1e3;
-    state.counters["pick_ms"] = pick_seconds / n * 1e3;
-    state.counters["pick_per_frame"] = frame_seconds > 0.0 ? pick_seconds / frame_seconds : 0.0;
 }
 
 BENCHMARK(pick_against_frame)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "geometry/shell.h"
 #include "zendra/scene_builder.h"
 
 namespace zendra::bench {
@@ -45,8 +46,53 @@ void bench_viewer::transform(const mat4f& m) {
 }
 
 long bench_viewer::insert_reference(long list) {
-    if (noting_) noted.push_back({last_transform_, list});
+    if (noting_) {
+        replayed r{last_transform_, list, mat4f(), material_};
+        glGetFloatv(GL_MODELVIEW_MATRIX, r.modelview.data());
+        noted.push_back(r);
+    }
     return offscreen_viewer::insert_reference(list);
+}
+
+void bench_viewer::set_material(float ambientIntensity, const color& diffuseColor,
+                                const color& emissiveColor, float shininess,
+                                const color& specularColor, float transparency) {
+    if (noting_)
+        material_ = gl::material_from(ambientIntensity, diffuseColor, emissiveColor, shininess,
+                                      specularColor, transparency);
+    offscreen_viewer::set_material(ambientIntensity, diffuseColor, emissiveColor, shininess,
+                                   specularColor, transparency);
+}
+
+long bench_viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
+                                const std::vector<std::int32_t>& coordIndex,
+                                const std::vector<color>& color,
+                                const std::vector<std::int32_t>& colorIndex,
+                                const std::vector<vec3f>& normal,
+                                const std::vector<std::int32_t>& normalIndex,
+                                const std::vector<vec2f>& texCoord,
+                                const std::vector<std::int32_t>& texCoordIndex) {
+    const long list = offscreen_viewer::insert_shell(mask, coord, coordIndex, color, colorIndex,
+                                                     normal, normalIndex, texCoord, texCoordIndex);
+    if (!capture_shells || !list) return list;
+    // The fans of the faces, with the normals given per point or else
+    // the face normal (the generated scenes use no index arrays).
+    std::vector<float>& out = shells[list];
+    const bool per_point = (mask & gl::flag_normal_per_vertex) && normal.size() >= coord.size();
+    gl::for_each_face(coordIndex, [&](const gl::shell_face& f) {
+        if (f.end - f.begin < 3) return;
+        const auto at = [&](std::size_t i) { return std::size_t(coordIndex[i]); };
+        vec3f n = gl::face_normal(coord, unsigned(at(f.begin + 2)), unsigned(at(f.begin + 1)),
+                                  unsigned(at(f.begin)));
+        if (!(mask & gl::flag_ccw)) n = -n;
+        for (std::size_t i = f.begin + 1; i + 1 < f.end; ++i)
+            for (std::size_t k : {f.begin, i, i + 1}) {
+                const vec3f& p = coord[at(k)];
+                const vec3f& m = per_point ? normal[at(k)] : n;
+                out.insert(out.end(), {m.x, m.y, m.z, p.x, p.y, p.z});
+            }
+    });
+    return list;
 }
 
 void bench_viewer::move_pointer(int x, int y) {
@@ -220,6 +266,34 @@ bench_viewer& shared_viewer() {
     static bench_viewer v(small_viewport, small_viewport);
     v.make_current();
     return v;
+}
+
+void time_against_frames(benchmark::State& state, std::shared_ptr<scene> s,
+                         unsigned int window, const std::string& name,
+                         const std::function<void(headless::offscreen_viewer&)>& action) {
+    headless::offscreen_viewer v(window, window);
+    browser b;
+    b.on_diagnostic({});
+    b.attach(&v);
+    b.set_scene(std::move(s));
+    v.redraw();  // compiles the lists that later frames replay
+
+    using clock = std::chrono::steady_clock;
+    double frame_seconds = 0.0, action_seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        v.redraw();
+        const auto t1 = clock::now();
+        action(v);
+        const auto t2 = clock::now();
+        frame_seconds += std::chrono::duration<double>(t1 - t0).count();
+        action_seconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = frame_seconds / n * 1e3;
+    state.counters[name + "_ms"] = action_seconds / n * 1e3;
+    state.counters[name + "_per_frame"] =
+        frame_seconds > 0.0 ? action_seconds / frame_seconds : 0.0;
 }
 
 void register_paired(const paired_case& c) {

@@ -8,16 +8,27 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "appearance/material.h"
 #include "headless/offscreen_viewer.h"
 #include "zendra/browser.h"
 #include "zendra/scene.h"
 
 namespace zendra::bench {
+
+// Shows `s` in a `window` pixels square offscreen viewer and, each
+// iteration, times one frame (its display lists replayed) and then one
+// `action` on the viewer (a pick, a walk step); sets the counters
+// frame_ms, <name>_ms and <name>_per_frame, their ratio.
+void time_against_frames(benchmark::State& state, std::shared_ptr<scene> s,
+                         unsigned int window, const std::string& name,
+                         const std::function<void(headless::offscreen_viewer&)>& action);
 
 // Small enough that the rasteriser does not hide the per-shape cost of
 // either side: replay measures what the CPU does between draw calls.
@@ -33,6 +44,8 @@ public:
     struct replayed {
         mat4f matrix;  // the last transform before the list (identity if none)
         long list = 0;
+        mat4f modelview;  // the whole model-view matrix the list was called with
+        gl::material_colors material;  // the last material set before it
     };
 
     void start_noting() {
@@ -46,6 +59,21 @@ public:
     long begin_object(const char* id, bool retain) override;
     void transform(const mat4f& m) override;
     long insert_reference(long list) override;
+    void set_material(float ambientIntensity, const color& diffuseColor,
+                      const color& emissiveColor, float shininess, const color& specularColor,
+                      float transparency) override;
+    long insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
+                      const std::vector<std::int32_t>& coordIndex, const std::vector<color>& color,
+                      const std::vector<std::int32_t>& colorIndex, const std::vector<vec3f>& normal,
+                      const std::vector<std::int32_t>& normalIndex,
+                      const std::vector<vec2f>& texCoord,
+                      const std::vector<std::int32_t>& texCoordIndex) override;
+
+    // While set, every face set compiled keeps its triangles here, by list:
+    // normal and position per vertex (the normals the shell draws with,
+    // per face or per point), for the per-shape vertex-buffer limit.
+    bool capture_shells = false;
+    std::map<long, std::vector<float>> shells;
 
     std::vector<replayed> noted;
     mat4f view;
@@ -57,6 +85,7 @@ public:
 private:
     bool noting_ = false;
     mat4f last_transform_;
+    gl::material_colors material_;
 };
 
 // A browser on its own scene attached to the shared viewer, with what a
@@ -129,6 +158,11 @@ void replay_noted(const loaded_scene& s);
 // other programs stretch less than the wall clock.
 template <class Ours, class Baseline>
 void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline);
+// The same, with a preparation before each call that is not timed (a
+// first frame needs a scene whose lists are not made yet).
+template <class PrepareOurs, class Ours, class PrepareBaseline, class Baseline>
+void paired_prepared(benchmark::State& state, PrepareOurs&& prepare_ours, Ours&& ours,
+                     PrepareBaseline&& prepare_baseline, Baseline&& baseline);
 double median(std::vector<double> v);
 double least(const std::vector<double>& v);
 
@@ -165,16 +199,28 @@ long made_by(F& f) {
 
 template <class Ours, class Baseline>
 void paired(benchmark::State& state, Ours&& ours, Baseline&& baseline) {
+    paired_prepared(state, [] {}, ours, [] {}, baseline);
+}
+
+template <class PrepareOurs, class Ours, class PrepareBaseline, class Baseline>
+void paired_prepared(benchmark::State& state, PrepareOurs&& prepare_ours, Ours&& ours,
+                     PrepareBaseline&& prepare_baseline, Baseline&& baseline) {
     std::vector<double> cpu[2];  // [0] ours, [1] baseline
     std::vector<double> ratios;  // ours / baseline within each pair
     // One untimed call of each first: the driver's first use of a path
     // (shader variants, fresh memory) is no part of the steady cost.
-    for (long made : {made_by(ours), made_by(baseline)})
-        if (made) glDeleteLists(GLuint(made), 1);
+    prepare_ours();
+    if (const long made = made_by(ours)) glDeleteLists(GLuint(made), 1);
+    prepare_baseline();
+    if (const long made = made_by(baseline)) glDeleteLists(GLuint(made), 1);
     bool ours_first = true;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
             const int side = (turn == 0) == ours_first ? 0 : 1;
+            if (side == 0)
+                prepare_ours();
+            else
+                prepare_baseline();
             const stamp start = now();
             const long made = side == 0 ? made_by(ours) : made_by(baseline);
             const stamp end = now();

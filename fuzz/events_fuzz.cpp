@@ -3,7 +3,8 @@
 // and a double) that advance the world's clock, send pointer events to its
 // pointing sensors and Anchors and walk it. Without a schedule the clock runs through a
 // fixed set of times. Whatever the world routes where, every step must end:
-// no crash, no hang, no unbounded allocation.
+// no crash, no hang, no unbounded allocation. Scripts run on a short time
+// budget and a small heap: an input may hold hundreds of endless ones.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "host_recording_viewer.h"
+#include "script/limits.h"
+#include "script/script_behaviour.h"
 #include "zendra/browser.h"
 #include "zendra/scene.h"
 #include "zendra/vrml_reader.h"
@@ -46,6 +49,14 @@ std::vector<zendra::node*> touch_sensors(const zendra::scene& s) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zendra::script::limits l;
+    l.time_budget = 0.02;
+    l.heap_bytes = std::size_t(4) << 20;
+    zendra::script::set_limits(l);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

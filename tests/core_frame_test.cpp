@@ -207,16 +207,20 @@ TEST(CoreFrame, ModeFollowsTheSelectionPass) {
     EXPECT_EQ(v.mode(), zendra::viewer::pick_mode);
 }
 
-TEST(CoreGeometryBracket, DrawPassCompilesAndExecutesAList) {
+TEST(CoreGeometryBracket, DrawPassCompilesAListAndCallsIt) {
     test_viewer v(16, 16);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     gl_recorder rec;
     const long list = v.insert_box(zendra::vec3f(1, 1, 1));
     const std::vector<gl_call> calls = rec.calls();
     ASSERT_NE(list, 0);
     EXPECT_TRUE(glIsList(GLuint(list)));
+    // Compiled, then called: the driver would otherwise send every vertex
+    // of a list compiled and executed once more through immediate mode.
     expect_calls(calls,
                  {{"glGenLists", {1}},
-                  {"glNewList", {double(list), GL_COMPILE_AND_EXECUTE}},
+                  {"glNewList", {double(list), GL_COMPILE}},
                   {"glPushAttrib", {GL_ENABLE_BIT | GL_CURRENT_BIT}}},
                  "opening");
     const std::vector<expected_call> closing = {
@@ -224,11 +228,14 @@ TEST(CoreGeometryBracket, DrawPassCompilesAndExecutesAList) {
         {"glShadeModel", {GL_SMOOTH}}, {"glFrontFace", {GL_CCW}},
         {"glMatrixMode", {GL_TEXTURE}}, {"glLoadIdentity", {}},
         {"glMatrixMode", {GL_MODELVIEW}}, {"glEndList", {}},
+        {"glCallList", {double(list)}},
     };
     ASSERT_GE(calls.size(), closing.size());
     const std::vector<gl_call> tail(calls.end() - closing.size(), calls.end());
     expect_calls(tail, closing, "closing");
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // The shape is drawn in the frame that compiles it.
+    EXPECT_EQ(v.pixel(8, 8)[0], 255);
 
     // Replayed on a cleared frame, the list draws the box again: an
     // identity view shows the unit box over the middle of the window.

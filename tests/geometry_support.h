@@ -5,6 +5,8 @@
 // different entry points can be compared.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -24,6 +26,7 @@ struct vertex_state {
     std::array<double, 3> color{};
     std::array<double, 3> normal{};
     std::array<double, 2> tex{};
+    bool edge = true;  // the edge flag: this vertex starts an outline edge
 
     bool same_attributes(const vertex_state& o, double tol = 1e-5) const {
         auto near = [tol](const auto& a, const auto& b) {
@@ -56,11 +59,55 @@ inline std::vector<vertex_state> vertex_states(const std::vector<gl_call>& calls
             current.normal = {c.arg(0), c.arg(1), c.arg(2)};
         } else if (starts(c.name, "glTexCoord")) {
             current.tex = {c.arg(0), c.arg(1)};
+        } else if (c.name == "glEdgeFlag") {
+            current.edge = c.arg(0) != 0.0;
         } else if (starts(c.name, "glVertex")) {
             current.position = {c.arg(0), c.arg(1), c.arg(2)};
             out.push_back(current);
         }
     }
+    return out;
+}
+
+// The faces a run of GL_TRIANGLES outlines, read back through its edge
+// flags as wireframe shows them: each face's corners in order, with the
+// attributes OpenGL gives them. A face of corners 0..n-1 is drawn as the
+// triangles (i, i+1, 0): the first, (1, 2, 0), is the one whose last
+// vertex starts an outline edge; each further triangle adds its middle
+// vertex. Fails the test when the triangles are not such fans, or a
+// repeated corner differs from its first appearance.
+inline std::vector<std::vector<vertex_state>> fan_faces(const std::vector<vertex_state>& states) {
+    std::vector<std::vector<vertex_state>> faces;
+    if (states.size() % 3 != 0) ADD_FAILURE() << "not whole triangles: " << states.size();
+    for (std::size_t k = 0; k + 2 < states.size(); k += 3) {
+        const vertex_state& a = states[k];
+        const vertex_state& b = states[k + 1];
+        const vertex_state& c = states[k + 2];
+        if (a.mode != GL_TRIANGLES) ADD_FAILURE() << "primitive mode " << a.mode;
+        if (!a.edge) ADD_FAILURE() << "an outline edge of triangle " << k / 3 << " is hidden";
+        if (c.edge || faces.empty()) {
+            if (!c.edge) ADD_FAILURE() << "a run starts inside a face";
+            if (!faces.empty() && !faces.back().back().edge)
+                ADD_FAILURE() << "the closing edge of face " << faces.size() - 1 << " is hidden";
+            faces.push_back({c, a, b});
+            continue;
+        }
+        std::vector<vertex_state>& face = faces.back();
+        if (!a.same_attributes(face.back()) || !c.same_attributes(face.front()))
+            ADD_FAILURE() << "triangle " << k / 3 << " is no continuation of its fan";
+        if (face.back().edge) ADD_FAILURE() << "an inner edge of face " << faces.size() - 1
+                                            << " is drawn";
+        face.push_back(b);
+    }
+    if (!faces.empty() && !faces.back().back().edge)
+        ADD_FAILURE() << "the closing edge of the last face is hidden";
+    return faces;
+}
+
+// Every corner of the faces, face after face.
+inline std::vector<vertex_state> corners_of(const std::vector<std::vector<vertex_state>>& faces) {
+    std::vector<vertex_state> out;
+    for (const auto& f : faces) out.insert(out.end(), f.begin(), f.end());
     return out;
 }
 
@@ -113,6 +160,23 @@ struct flat_view {
         const int px = static_cast<int>((x - x0) / (x1 - x0) * v.width());
         const int py = static_cast<int>((1.0 - (y - y0) / (y1 - y0)) * v.height());
         return v.pixel(px, py)[0];
+    }
+
+    // Lights the view with one directional light from the front and a
+    // little aside, the current colour as ambient and diffuse material, so
+    // that faces with different normals differ in the picture.
+    static void light_from_front() {
+        const GLfloat direction[] = {0.3f, 0.2f, 1.0f, 0.0f};
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glLightfv(GL_LIGHT0, GL_POSITION, direction);
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_NORMALIZE);
+    }
+    static void unlight() {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
     }
 
     // The share of pixels that are not background.

@@ -378,9 +378,11 @@ TEST_F(host_walk, a_texture_is_loaded_once_and_then_bound_again) {
                                      make_texture_transform(vec2f(0.5f, 0), 0.25f)),
                      make_box())});
     frame();
+    // A shape at the top of the scene offers its bounding sphere first.
     EXPECT_EQ(v.ops(), (strings{"set_viewpoint", "insert_background", "insert_dir_light",
-                                "enable_lighting", "set_material", "set_material_mode",
-                                "insert_texture", "set_texture_transform", "insert_box"}));
+                                "draw_bounding_sphere", "enable_lighting", "set_material",
+                                "set_material_mode", "insert_texture", "set_texture_transform",
+                                "insert_box"}));
     EXPECT_EQ(v.named("set_material_mode").front().values, (std::vector<float>{4, 0}));
     EXPECT_EQ(v.named("insert_texture").front().values, (std::vector<float>{2, 2, 1, 0, 1}));
     const long name = v.named("insert_texture").front().result;

@@ -87,16 +87,28 @@ bool* setting_of(test_viewer& v, setting s) {
     return nullptr;
 }
 
+// This scene has nothing the browser can measure, so the centre of
+// rotation lies 10 units ahead of the viewpoint, at the origin; the keys
+// start from 0.125 nearer (the navigation the test begins with), where the
+// view at the centre's depth is `view_height` high.
+constexpr float centre_depth = 10.0f - 0.125f;
+const float view_height = 2.0f * centre_depth * std::tan(0.5f * field_of_view);
+// The side keys pan by a twentieth of it; Up moves in by the fraction
+// 1 - exp(-0.2) of the depth of the centre, Down out as far as undoes it.
+const float key_pan = 0.05f * view_height;
+const float zoom_in = centre_depth * (1.0f - std::exp(-0.2f));
+const float zoom_out = centre_depth * (std::exp(0.2f) - 1.0f);
+
 const key_case key_cases[] = {
     {viewer::key_home, effect::reset, {}},
     {'r', effect::reset, {}},
-    {viewer::key_left, effect::step, {-1, 0, 0}},
-    {viewer::key_right, effect::step, {1, 0, 0}},
-    {'A', effect::step, {0, 1, 0}},
-    {'Z', effect::step, {0, -1, 0}},
-    // Looking down -z from +z: positive zoom goes towards the eye.
-    {viewer::key_up, effect::zoom, {0, 0, 1}},
-    {viewer::key_down, effect::zoom, {0, 0, -1}},
+    {viewer::key_left, effect::step, {-key_pan, 0, 0}},
+    {viewer::key_right, effect::step, {key_pan, 0, 0}},
+    {'A', effect::step, {0, key_pan, 0}},
+    {'Z', effect::step, {0, -key_pan, 0}},
+    // Looking down -z from +z: Up goes towards the model, down -z.
+    {viewer::key_up, effect::zoom, {0, 0, -zoom_in}},
+    {viewer::key_down, effect::zoom, {0, 0, zoom_out}},
     {',', effect::rotate, {0, 1, 0}},
     {'.', effect::rotate, {0, -1, 0}},
     {'a', effect::rotate, {1, 0, 0}},
@@ -148,7 +160,7 @@ TEST_F(keys, each_key_does_its_command_and_nothing_else) {
         case effect::step:
             expect_matrix_near(now, mat4f::translation(c.amount) * start, what);
             break;
-        case effect::zoom:  // the navigation speed, 1 by default
+        case effect::zoom:
             expect_matrix_near(now, mat4f::translation(c.amount) * start, what);
             break;
         case effect::rotate: {

@@ -96,16 +96,22 @@ struct zoom_case {
     vec3f direction;  // of the move
 };
 
-TEST_F(navigation, every_zoom_moves_by_exactly_the_navigation_speed) {
+// The scene gives the browser nothing to measure: the centre of rotation
+// lies 10 units ahead of the viewpoint, where the box is.
+constexpr float centre_depth = 10.0f;
+
+TEST_F(navigation, zoom_moves_by_a_share_of_the_distance_that_grows_with_the_drag) {
     const float pi = 3.14159265f;
     const zoom_case cases[] = {
-        {"a tiny step", {}, 0.002f, vec3f(0, 0, 1)},
-        {"one unit", {}, 1.0f, vec3f(0, 0, 1)},
-        {"a long drag", {}, 25.0f, vec3f(0, 0, 1)},
-        {"negative", {}, -0.3f, vec3f(0, 0, -1)},
-        {"speed 2.5", {2.5f, 0.0f, rotation()}, 1.0f, vec3f(0, 0, 1)},
-        {"a near visibility limit", {1.0f, 40.0f, rotation()}, 0.01f, vec3f(0, 0, 1)},
-        {"looking along -x", {1.0f, 0.0f, rotation(0, 1, 0, pi / 2)}, 1.0f, vec3f(1, 0, 0)},
+        {"a tiny drag", {}, 0.002f, vec3f(0, 0, -1)},
+        {"a tenth of the window", {}, 0.1f, vec3f(0, 0, -1)},
+        {"the whole window", {}, 1.0f, vec3f(0, 0, -1)},
+        {"down, out", {}, -0.3f, vec3f(0, 0, 1)},
+        // The visibility limit and the speed have nothing to do with it:
+        // a limit below 200 once turned every zoom backwards.
+        {"a visibility limit of 100", {1.0f, 100.0f, rotation()}, 0.1f, vec3f(0, 0, -1)},
+        {"a visibility limit of 40", {2.5f, 40.0f, rotation()}, 0.1f, vec3f(0, 0, -1)},
+        {"looking along -x", {1.0f, 0.0f, rotation(0, 1, 0, pi / 2)}, 0.1f, vec3f(-1, 0, 0)},
     };
     for (const zoom_case& c : cases) {
         use(c.w);
@@ -113,8 +119,13 @@ TEST_F(navigation, every_zoom_moves_by_exactly_the_navigation_speed) {
         const int requests = v.redraw_requests;
         v.zoom(c.z);
         const vec3f moved = translation_of(navigation_matrix()) - translation_of(before);
-        EXPECT_NEAR(moved.length(), c.w.speed, 1e-3f * c.w.speed) << c.what;
-        EXPECT_NEAR(moved.normalize().dot(c.direction), 1.0f, 1e-4f) << c.what;
+        // In the viewpoint's own frame the view is always down -z.
+        const vec3f world_move =
+            translation_of(navigation_matrix() * b.active_viewpoint().viewpoint_matrix()) -
+            translation_of(before * b.active_viewpoint().viewpoint_matrix());
+        const float expected = centre_depth * std::fabs(1.0f - std::exp(-2.0f * c.z));
+        EXPECT_NEAR(moved.length(), expected, 1e-3f * expected + 1e-5f) << c.what;
+        EXPECT_NEAR(world_move.normalize().dot(c.direction), 1.0f, 1e-4f) << c.what;
         EXPECT_EQ(v.redraw_requests, requests + 1) << c.what;
     }
 }
@@ -123,10 +134,10 @@ TEST_F(navigation, zoom_in_and_back_out_restores_the_matrix) {
     b.active_viewpoint().set_navigation_matrix(mat4f::translation(vec3f(0.3f, -0.2f, 1.5f)));
     v.redraw();
     const mat4f before = navigation_matrix();
-    v.zoom(1.0f);
+    v.zoom(0.4f);
     EXPECT_NE(navigation_matrix(), before);
-    v.zoom(-1.0f);
-    expect_matrix_near(navigation_matrix(), before, "zoom(1), zoom(-1)", 1e-5f);
+    v.zoom(-0.4f);
+    expect_matrix_near(navigation_matrix(), before, "zoom(0.4), zoom(-0.4)", 1e-4f);
 }
 
 TEST_F(navigation, zoom_that_cannot_move_changes_nothing) {
@@ -135,8 +146,9 @@ TEST_F(navigation, zoom_that_cannot_move_changes_nothing) {
         world w;
         float z;
     } cases[] = {
-        {"speed 0", {0.0f, 0.0f, rotation()}, 1.0f},
         {"zero z", {}, 0.0f},
+        {"not a number", {}, std::nanf("")},
+        {"infinite", {}, INFINITY},
     };
     for (const auto& c : cases) {
         use(c.w);
@@ -148,16 +160,19 @@ TEST_F(navigation, zoom_that_cannot_move_changes_nothing) {
     }
 }
 
-TEST_F(navigation, zooming_shows_the_box_larger_or_smaller) {
-    const int start = box_width();
-    ASSERT_GT(start, 10);
-    v.zoom(-1.0f);  // away from the eye: nearer to the box
-    const int nearer = box_width();
-    v.zoom(1.0f);
-    v.zoom(1.0f);
-    const int farther = box_width();
-    EXPECT_GT(nearer, start);
-    EXPECT_LT(farther, start);
+TEST_F(navigation, zooming_in_shows_the_box_larger_and_out_smaller_at_any_limit) {
+    for (const float limit : {0.0f, 40.0f, 100.0f, 150.0f}) {
+        use(world{1.0f, limit, rotation()});
+        const int start = box_width();
+        ASSERT_GT(start, 10) << limit;
+        v.zoom(0.1f);  // as the Up key
+        const int nearer = box_width();
+        v.zoom(-0.1f);
+        v.zoom(-0.1f);
+        const int farther = box_width();
+        EXPECT_GT(nearer, start) << limit;
+        EXPECT_LT(farther, start) << limit;
+    }
 }
 
 // --- the button state machine ---
@@ -246,12 +261,15 @@ TEST_F(navigation, a_press_remembers_where_it_was_and_drags_follow_the_pointer) 
     send(viewer::button_press, 2, 30, 40);
     EXPECT_EQ(v.last_x, 30);
     EXPECT_EQ(v.last_y, 40);
-    // Right by a quarter of the width and up by a tenth of the height.
+    // Right by a quarter of the width and up by a tenth of the height: the
+    // world follows the pointer, so the eye goes left and down by as many
+    // pixels at the depth of the centre.
     send(viewer::mouse_drag, 0, 80, 20);
     EXPECT_EQ(v.last_x, 80);
     EXPECT_EQ(v.last_y, 20);
-    expect_matrix_near(navigation_matrix(), mat4f::translation(vec3f(0.25f, 0.1f, 0.0f)),
-                       "pan");
+    const float unit = 2.0f * centre_depth * std::tan(0.5f * field_of_view) / window_size;
+    expect_matrix_near(navigation_matrix(),
+                       mat4f::translation(vec3f(-50.0f * unit, -20.0f * unit, 0.0f)), "pan");
 
     // Without a drag under way the last position stays.
     send(viewer::button_release, 2, 80, 20);

@@ -450,11 +450,11 @@ TEST(ProximitySensor, TheViewerWalkingInAndOutAndTheWorldMovingSendEvents) {
     shown s(world_text(proximity_world));
     ASSERT_TRUE(s.world);
     EXPECT_FALSE(s.field<bool>("P", "isActive"));
-    // Walking forward (the down arrow steps towards what is seen), step by
-    // step, until inside.
+    // Moving forward (Up goes towards what is seen), step by step, until
+    // inside.
     int steps = 0;
     while (!s.field<bool>("P", "isActive") && steps < 100) {
-        viewer::event_info forward{viewer::key_press, viewer::key_down, 0, 0};
+        viewer::event_info forward{viewer::key_press, viewer::key_up, 0, 0};
         s.v.input(&forward);
         s.frame();
         ++steps;

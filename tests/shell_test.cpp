@@ -265,8 +265,8 @@ long insert(test_viewer& v, unsigned mask, const shell_input& in) { return in.in
 constexpr unsigned convex = gl::flag_convex;
 const color red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1);
 
-std::vector<double> xyz(const vec3f& p) { return {p.x, p.y, p.z}; }
-std::vector<double> rgb(const color& c) { return {c.r, c.g, c.b}; }
+std::array<double, 3> xyz(const vec3f& p) { return {p.x, p.y, p.z}; }
+std::array<double, 3> rgb(const color& c) { return {c.r, c.g, c.b}; }
 
 TEST(ConvexShell, NothingIsIssuedForTooFewIndicesOrADegenerateBox) {
     struct nothing_case {
@@ -331,11 +331,15 @@ TEST(ConvexShell, TriangleGetsGeneratedNormalAndFrontFaceFromWinding) {
         const auto normals = rec.named("glNormal3fv");
         ASSERT_EQ(normals.size(), 1u);
         EXPECT_EQ(normals[0].args, (std::vector<double>{0, 0, c.normal_z}));
-        const auto prims = rec.primitives();
-        ASSERT_EQ(prims.size(), 1u);
-        EXPECT_EQ(prims[0].mode, GL_POLYGON);
-        ASSERT_EQ(prims[0].vertices.size(), 3u);
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(prims[0].vertices[k], xyz(unit_triangle[k]));
+        const auto faces = test::fan_faces(test::vertex_states(rec.calls()));
+        ASSERT_EQ(faces.size(), 1u);
+        ASSERT_EQ(faces[0].size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(faces[0][k].position, xyz(unit_triangle[k]));
+            EXPECT_EQ(faces[0][k].normal, (std::array<double, 3>{0, 0, c.normal_z}));
+        }
+        // Three corners need no edge flags.
+        EXPECT_EQ(rec.count("glEdgeFlag"), 0u);
     }
 }
 
@@ -363,16 +367,13 @@ TEST(ConvexShell, PerFaceColoursFollowTheFaceNumbering) {
         const auto shade = rec.named("glShadeModel");
         ASSERT_FALSE(shade.empty());
         EXPECT_EQ(shade.front().arg(0), GL_FLAT);
-        // One colour per face, the empty face's included, each right
-        // after its glBegin.
-        std::vector<std::vector<double>> colours_after_begin;
-        const auto& calls = rec.calls();
-        for (std::size_t k = 0; k + 1 < calls.size(); ++k)
-            if (calls[k].name == "glBegin" && calls[k + 1].name == "glColor3fv")
-                colours_after_begin.push_back(calls[k + 1].args);
-        ASSERT_EQ(colours_after_begin.size(), 3u);
-        for (std::size_t f = 0; f < 3; ++f) EXPECT_EQ(colours_after_begin[f], rgb(c.expected[f]));
-        EXPECT_EQ(rec.count("glColor3fv"), 3u);
+        // Every corner of a face in its face's colour; the empty run
+        // draws nothing but takes its number.
+        const auto faces = test::fan_faces(test::vertex_states(rec.calls()));
+        ASSERT_EQ(faces.size(), 2u);
+        for (std::size_t f = 0; f < 2; ++f)
+            for (const auto& corner : faces[f])
+                EXPECT_EQ(corner.color, rgb(c.expected[f == 0 ? 0 : 2]));
     }
 }
 
@@ -398,12 +399,12 @@ TEST(ConvexShell, InvalidEntriesAreSkippedAndEveryFaceIsClosed) {
         gl_recorder rec;
         ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
         EXPECT_EQ(rec.count("glBegin"), rec.count("glEnd"));
-        const auto prims = rec.primitives();
-        ASSERT_EQ(prims.size(), c.faces.size());
-        for (std::size_t f = 0; f < prims.size(); ++f) {
-            ASSERT_EQ(prims[f].vertices.size(), c.faces[f].size());
+        const auto faces = test::fan_faces(test::vertex_states(rec.calls()));
+        ASSERT_EQ(faces.size(), c.faces.size());
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            ASSERT_EQ(faces[f].size(), c.faces[f].size());
             for (std::size_t k = 0; k < c.faces[f].size(); ++k)
-                EXPECT_EQ(prims[f].vertices[k], xyz(in.coord[c.faces[f][k]]));
+                EXPECT_EQ(faces[f][k].position, xyz(in.coord[c.faces[f][k]]));
         }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
@@ -417,11 +418,16 @@ TEST(ConvexShell, FacesWithoutThreeLeadingPointsGetNoGeneratedNormal) {
     in.coordIndex = {-1, 0, 1, 2, -1, 0, 1, -1, 0, 1, 2};
     gl_recorder rec;
     ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
-    const auto& calls = rec.calls();
-    std::vector<bool> normal_after_begin;
-    for (std::size_t k = 0; k + 1 < calls.size(); ++k)
-        if (calls[k].name == "glBegin") normal_after_begin.push_back(calls[k + 1].name == "glNormal3fv");
-    EXPECT_EQ(normal_after_begin, (std::vector<bool>{false, false, true}));
+    // Face 1 draws nothing; face 0 is drawn before the one normal, sent
+    // for face 2, so it keeps the normal in effect.
+    const auto faces = test::fan_faces(test::vertex_states(rec.calls()));
+    EXPECT_EQ(faces.size(), 2u);
+    std::size_t vertices_before_normal = 0;
+    for (const auto& c : rec.calls()) {
+        if (c.name == "glNormal3fv") break;
+        if (c.name.rfind("glVertex", 0) == 0) ++vertices_before_normal;
+    }
+    EXPECT_EQ(vertices_before_normal, 3u);
     EXPECT_EQ(rec.count("glNormal3fv"), 1u);
 }
 
@@ -439,7 +445,7 @@ TEST(ConvexShell, PerVertexAttributesReachEachVertex) {
     gl_recorder rec;
     ASSERT_NE(insert(v, convex | gl::flag_ccw | gl::flag_color_per_vertex |
                             gl::flag_normal_per_vertex, in), 0);
-    const auto states = test::vertex_states(rec.calls());
+    const auto states = test::corners_of(test::fan_faces(test::vertex_states(rec.calls())));
     struct expected_vertex {
         color c;
         std::array<double, 3> n;
@@ -469,12 +475,13 @@ TEST(ConvexShell, UnitCubeFaceTakesSFromXAndTFromY) {
     gl_recorder rec;
     ASSERT_NE(insert(v, convex | gl::flag_ccw, in), 0);
     const auto states = test::vertex_states(rec.calls());
-    ASSERT_EQ(states.size(), 8u);
+    EXPECT_EQ(test::corners_of(test::fan_faces(states)).size(), 8u);
+    // Every vertex of every triangle, repeated corners included.
+    ASSERT_EQ(states.size(), 12u);
     for (const auto& s : states) {
         EXPECT_DOUBLE_EQ(s.tex[0], s.position[0]);
         EXPECT_DOUBLE_EQ(s.tex[1], s.position[1]);
     }
-    EXPECT_EQ(rec.count("glTexCoord2f"), 8u);
 }
 
 TEST(ConvexShell, PickModeDrawsAtOnceAndMakesNoList) {

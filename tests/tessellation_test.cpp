@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "geometry_support.h"
@@ -97,7 +98,7 @@ TEST_P(TessellationParity, EveryVertexGetsWhatTheConvexPathGivesIt) {
     shell_input in = parity_mesh();
     GetParam().fill(in);
     test_viewer v(64, 64);
-    const auto polygon_states = states_of(v, in, GetParam().mask | convex);
+    const auto polygon_states = test::corners_of(test::fan_faces(states_of(v, in, GetParam().mask | convex)));
     gl_recorder rec;
     ASSERT_NE(in.insert(v, GetParam().mask), 0);
     const auto tess_states = test::vertex_states(rec.calls());
@@ -154,6 +155,152 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- the picture of GLU's own fans and strips ---
+
+// GLU's output without an edge-flag callback (fans, strips, triangles),
+// each primitive starting with the face's colour, each vertex with its own
+// colour and normal: what non-convex faces were drawn as before they
+// became independent triangles.
+struct reference_vertex {
+    GLdouble position[3];
+    const color* c;
+    const vec3f* n;
+};
+struct reference_face_data {
+    const color* face_colour;
+};
+void GLAPIENTRY reference_begin(GLenum type, void* face) {
+    glBegin(type);
+    if (const color* c = static_cast<reference_face_data*>(face)->face_colour) glColor3fv(c->data());
+}
+void GLAPIENTRY reference_vertex_callback(void* data) {
+    const auto* v = static_cast<const reference_vertex*>(data);
+    if (v->c) glColor3fv(v->c->data());
+    if (v->n) glNormal3fv(v->n->data());
+    glVertex3dv(v->position);
+}
+void GLAPIENTRY reference_end() { glEnd(); }
+
+TEST(TessellatedShellPixels, IndependentTrianglesShowWhatGluFansAndStripsShowed) {
+    // Two faces side by side, seven corners each: crowns, which GLU splits
+    // into several primitives through its sweep, and Ls with a tail, which
+    // one fan from the first corner covers.
+    struct outline_case {
+        const char* name;
+        float corners[7][2];
+    } outlines[] = {
+        {"crowns", {{0, 0}, {4, 0}, {4, 2}, {3, 1}, {2, 2}, {1, 1}, {0, 2}}},
+        {"fans", {{0, 0}, {4, 0}, {4, 1}, {2, 1}, {1.5f, 2}, {1, 1.5f}, {0, 2}}},
+    };
+    struct pixel_case {
+        const char* name;
+        unsigned mask;
+        std::vector<color> colors;
+        bool per_vertex_colours;
+    } cases[] = {
+        {"vertex_colours_vertex_normals", ccw | gl::flag_color_per_vertex | gl::flag_normal_per_vertex,
+         {red, green, blue, white, red, green, blue, white, red, green, blue, white, red, green},
+         true},
+        // Flat, lit: each triangle takes the light at its provoking vertex.
+        {"face_colours_vertex_normals", ccw | gl::flag_normal_per_vertex, {green, blue}, false},
+    };
+    const test::flat_view view{0, 2, 0, 2};
+    test_viewer v(96, 96);
+    auto frame = [&](auto&& draw) {
+        view.apply(v);
+        test::flat_view::light_from_front();
+        draw();
+        glFinish();
+        auto pixels = v.read_pixels();
+        test::flat_view::unlight();
+        return pixels;
+    };
+    for (const outline_case& o : outlines) {
+        shell_input in;
+        for (float dx : {0.0f, 4.5f})
+            for (const auto& p : o.corners) in.coord.emplace_back((p[0] + dx) / 4.25f, p[1], 0);
+        in.coordIndex = {0, 1, 2, 3, 4, 5, 6, -1, 7, 8, 9, 10, 11, 12, 13, -1};
+        for (std::size_t k = 0; k < in.coord.size(); ++k)
+            in.normals.push_back(
+                vec3f(0.1f * float(k % 5) - 0.2f, 0.15f * float(k % 3) - 0.15f, 1));
+        for (const pixel_case& c : cases) {
+            SCOPED_TRACE(std::string(o.name) + " " + c.name);
+            in.colors = c.colors;
+            const auto reference = frame([&] {
+                GLUtesselator* tess = gluNewTess();
+                gl::set_tessellator_callback(tess, GLU_TESS_BEGIN_DATA, &reference_begin);
+                gl::set_tessellator_callback(tess, GLU_TESS_VERTEX, &reference_vertex_callback);
+                gl::set_tessellator_callback(tess, GLU_TESS_END, &reference_end);
+                std::vector<reference_vertex> vertices;
+                for (std::size_t k = 0; k < in.coord.size(); ++k)
+                    vertices.push_back({{in.coord[k].x, in.coord[k].y, in.coord[k].z},
+                                        c.per_vertex_colours ? &in.colors[k] : nullptr,
+                                        &in.normals[k]});
+                glShadeModel(c.per_vertex_colours ? GL_SMOOTH : GL_FLAT);
+                for (std::size_t f = 0; f < 2; ++f) {
+                    reference_face_data face{c.per_vertex_colours ? nullptr : &in.colors[f]};
+                    gluTessBeginPolygon(tess, &face);
+                    gluTessBeginContour(tess);
+                    for (std::size_t k = 7 * f; k < 7 * f + 7; ++k)
+                        gluTessVertex(tess, vertices[k].position, &vertices[k]);
+                    gluTessEndContour(tess);
+                    gluTessEndPolygon(tess);
+                }
+                glShadeModel(GL_SMOOTH);
+                gluDeleteTess(tess);
+            });
+            long list = 0;
+            test::gl_recorder rec;
+            const auto ours = frame([&] { list = in.insert(v, c.mask); });
+            ASSERT_NE(list, 0);
+            for (const auto& p : rec.primitives()) EXPECT_EQ(p.mode, GL_TRIANGLES);
+            const auto replayed = frame([&] { glCallList(GLuint(list)); });
+            v.remove_object(list);
+            EXPECT_GT(test::flat_view::lit_fraction(v), 0.2);
+            EXPECT_TRUE(reference == ours) << "the first frame differs from GLU's primitives";
+            EXPECT_TRUE(reference == replayed) << "the replayed list differs from GLU's primitives";
+        }
+    }
+}
+
+TEST(TessellatedShellPixels, WireframeOutlinesOnlyTheFace) {
+    // An L whose triangles meet along inner edges.
+    shell_input in;
+    in.coord = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    in.coordIndex = {0, 1, 2, 3, 4, 5, -1};
+    const test::flat_view view{-0.25, 2.25, -0.25, 2.25};
+    test_viewer v(100, 100);
+    view.apply(v);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const long list = in.insert(v, ccw);
+    ASSERT_NE(list, 0);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    // Every lit pixel lies on the outline: within a pixel of an edge of the L.
+    const auto near_outline = [](double x, double y) {
+        const double e = 0.04;
+        const auto on = [e](double a, double b) { return a > b - e && a < b + e; };
+        return (on(y, 0) && x < 2 + e) || (on(x, 2) && y < 1 + e) || (on(y, 1) && x > 1 - e) ||
+               (on(x, 1) && y > 1 - e) || (on(y, 2) && x < 1 + e) || (on(x, 0) && y < 2 + e);
+    };
+    std::size_t lit = 0, astray = 0;
+    const auto rgba = v.read_pixels();
+    for (int py = 0; py < 100; ++py)
+        for (int px = 0; px < 100; ++px) {
+            const std::size_t k = 4 * (std::size_t(py) * 100 + std::size_t(px));
+            if (rgba[k] == 0) continue;
+            ++lit;
+            // read_pixels rows start at the top of the window
+            const double x = -0.25 + (px + 0.5) * 2.5 / 100, y = 2.25 - (py + 0.5) * 2.5 / 100;
+            if (!near_outline(x, y)) ++astray;
+        }
+    EXPECT_GT(lit, 100u);
+    EXPECT_EQ(astray, 0u);
+    GLboolean edge = GL_FALSE;
+    glGetBooleanv(GL_EDGE_FLAG, &edge);
+    EXPECT_EQ(edge, GL_TRUE);
+    v.remove_object(list);
+}
+
 // --- concave and self-intersecting faces ---
 
 shell_input arrowhead() {
@@ -177,15 +324,19 @@ TEST(TessellatedShell, ArrowheadLeavesItsNotchEmpty) {
     EXPECT_EQ(view.red_at(v, 0.7, 1.0), 0);
 }
 
-TEST(TessellatedShell, ArrowheadDeclaredConvexIsOnePolygon) {
+TEST(TessellatedShell, ArrowheadDeclaredConvexIsOneFanOverItsNotch) {
     const shell_input in = arrowhead();
+    const test::flat_view view{0, 2, 0, 2};
     test_viewer v(64, 64);
+    view.apply(v);
     gl_recorder rec;
     ASSERT_NE(in.insert(v, ccw | convex), 0);
-    const auto prims = rec.primitives();
-    ASSERT_EQ(prims.size(), 1u);
-    EXPECT_EQ(prims[0].mode, GL_POLYGON);
-    EXPECT_EQ(prims[0].vertices.size(), 4u);
+    const auto faces = test::fan_faces(test::vertex_states(rec.calls()));
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].size(), 4u);
+    // Taken at its word, the face is filled as a polygon would be: the
+    // fan from its first corner covers the notch too.
+    EXPECT_EQ(view.red_at(v, 0.7, 1.0), 255);
 }
 
 TEST(TessellatedShell, BowTieGetsItsCrossingVertex) {
@@ -239,19 +390,18 @@ TEST(TessellatedShell, NonConvexFacesKeepTheirColourInEveryPrimitive) {
     ASSERT_NE(in.insert(v, ccw), 0);
 
     const auto states = test::vertex_states(rec.calls());
-    std::vector<int> primitives_of_face(2, 0);
-    int last_primitive = -1;
+    std::vector<std::size_t> vertices_of_face(2, 0);
     for (const vertex_state& s : states) {
         const int face = s.position[0] < 4.5 ? 0 : 1;
         const color& expected = face == 0 ? red : blue;
         EXPECT_EQ(s.color, (std::array<double, 3>{expected.r, expected.g, expected.b}));
-        if (s.primitive != last_primitive) ++primitives_of_face[face];
-        last_primitive = s.primitive;
+        EXPECT_EQ(s.mode, GL_TRIANGLES);
+        ++vertices_of_face[face];
     }
-    // Only meaningful when GLU splits each face.
-    EXPECT_GE(primitives_of_face[0], 2);
-    EXPECT_GE(primitives_of_face[1], 2);
-    // The colour is sent at the start of every primitive, not once a face.
+    // Seven corners make five triangles, none of them left out.
+    EXPECT_EQ(vertices_of_face[0], 15u);
+    EXPECT_EQ(vertices_of_face[1], 15u);
+    // The colour is sent at the start of every primitive, not once a shell.
     EXPECT_EQ(rec.count("glColor3fv"), rec.count("glBegin"));
 }
 
@@ -292,14 +442,19 @@ shell_input sloppy_grid(int n) {
 
 TEST(SloppyShell, OnlyValidPointsAreEverDrawn) {
     const shell_input in = sloppy_grid(16);
-    std::size_t valid = 0;
-    for (std::int32_t p : in.coordIndex)
-        if (p >= 0 && static_cast<std::size_t>(p) < in.coord.size()) ++valid;
+    // Corners of the faces left with three or more: fewer draw nothing.
+    std::size_t valid = 0, in_face = 0;
+    for (std::int32_t p : in.coordIndex) {
+        if (p >= 0 && static_cast<std::size_t>(p) < in.coord.size()) ++in_face;
+        if (p != -1) continue;
+        if (in_face >= 3) valid += in_face;
+        in_face = 0;
+    }
     const unsigned masks[] = {ccw, ccw | gl::flag_color_per_vertex | gl::flag_normal_per_vertex};
     test_viewer v(64, 64);
     for (unsigned mask : masks) {
         SCOPED_TRACE(mask);
-        const auto polygon_states = states_of(v, in, mask | convex);
+        const auto polygon_states = test::corners_of(test::fan_faces(states_of(v, in, mask | convex)));
         EXPECT_EQ(polygon_states.size(), valid);
         const auto tess_states = states_of(v, in, mask);
         EXPECT_FALSE(tess_states.empty());
@@ -331,14 +486,43 @@ TEST(SloppyShell, FirstVertexWithoutItsAttributesKeepsThoseInEffect) {
         ASSERT_NE(in.insert(v, path | ccw | gl::flag_color_per_vertex), 0);
         const auto states = test::vertex_states(rec.calls());
         ASSERT_FALSE(states.empty());
-        // In GLU's order the point may come later, after another vertex.
-        if (states[0].position == std::array<double, 3>{0, 0, 0}) {
+        if (path == convex) {
+            // The point is a corner of two triangles: both give it the
+            // values in effect.
+            std::size_t seen = 0;
+            for (const vertex_state& s : states) {
+                if (s.position != std::array<double, 3>{0, 0, 0}) continue;
+                ++seen;
+                EXPECT_EQ(s.color, (std::array<double, 3>{0.5, 0.25, 0.125}));
+                EXPECT_EQ(s.tex, (std::array<double, 2>{0.75, 0.5}));
+            }
+            EXPECT_EQ(seen, 2u);
+        } else if (states[0].position == std::array<double, 3>{0, 0, 0}) {
+            // In GLU's order the point may come later, after another vertex.
             EXPECT_EQ(states[0].color, (std::array<double, 3>{0.5, 0.25, 0.125}));
             EXPECT_EQ(states[0].tex, (std::array<double, 2>{0.75, 0.5}));
         } else {
             EXPECT_EQ(path, 0u);
         }
     }
+}
+
+TEST(SloppyShell, InfiniteAndNanPointsAreLeftOutOfTheirFaces) {
+    // GLU crashed on such coordinates; the rest of each face is drawn.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    shell_input in;
+    in.coord = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, -inf, -3.4e38f}, {nan, 1, 0},
+                {inf, inf, inf}};
+    in.coordIndex = {0, 4, 1, 2, 5, 3, -1, 6, 4, 5, 6, -1};
+    const test::flat_view view{0, 2, 0, 2};
+    test_viewer v(32, 32);
+    view.apply(v);
+    const long list = in.insert(v, ccw);
+    ASSERT_NE(list, 0);
+    EXPECT_EQ(view.red_at(v, 1.0, 1.0), 255);  // the square of the finite points
+    EXPECT_GT(view.lit_fraction(v), 0.9);
+    v.remove_object(list);
 }
 
 TEST(SloppyShell, LargeMeshRendersOnBothPaths) {
@@ -388,7 +572,8 @@ TEST(SharedTessellator, ShellsAndCapsNeverSeeEachOthersCallbacks) {
         draw();
         std::vector<test::gl_call> calls;
         for (const auto& c : rec.calls())
-            if (c.name != "glNewList" && c.name != "glGenLists") calls.push_back(c);
+            if (c.name != "glNewList" && c.name != "glGenLists" && c.name != "glCallList")
+                calls.push_back(c);
         return calls;
     };
     const auto caps = [&] { EXPECT_NE(v.insert_extrusion(cap_mask, spine, l_shape, {}, {}), 0); };

@@ -246,12 +246,15 @@ TEST(TextureBlending, AlphaChannelsSwitchBlendingOnOnlyWhileAllowed) {
             v.blend_enabled = allowed;
 
             glDisable(GL_BLEND);
+            v.appearance_state.forget();
             const long name = v.insert_texture(filled_image(2, 2, components), false, false, true);
             EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, expected)
                 << "insert, " << components << " components, blending allowed " << allowed;
 
             glDisable(GL_BLEND);
             glBindTexture(GL_TEXTURE_2D, 0);
+            // Changed behind the viewer's back, as only a new pass may.
+            v.appearance_state.forget();
             v.insert_texture_reference(name, static_cast<unsigned int>(components));
             EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, expected)
                 << "reference, " << components << " components, blending allowed " << allowed;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/scratch_directory.h"
 #include "vrml_test_support.h"
 #include "zendra/image_io.h"
 #include "zendra/scene.h"
@@ -26,26 +27,12 @@ std::string read_bytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// A directory of small worlds written by each test.
-class VrmlFiles : public ::testing::Test {
+// Small worlds written by each test, each with the header line.
+class VrmlFiles : public test::scratch_directory {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(::testing::TempDir()) / (std::string("vrml_files_") + info->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     std::string write(const std::string& name, const std::string& body) {
-        const fs::path p = root_ / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << "#VRML V2.0 utf8\n" << body;
-        return p.string();
+        return write_file(name, "#VRML V2.0 utf8\n" + body);
     }
-    std::string path(const std::string& name) const { return (root_ / name).string(); }
-
-    fs::path root_;
 };
 
 const std::vector<node_ptr>& inlined(const node_ptr& n) { return n->get<std::vector<node_ptr>>("children"); }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "support/scratch_directory.h"
 #include "support/test_viewer.h"
 #include "vrml_test_support.h"
 #include "x3d/triangle_sets.h"
@@ -81,25 +82,10 @@ TEST(x3d_encodings, gzip_is_found_by_its_bytes_whatever_the_name) {
     EXPECT_TRUE(picture_of(must_read(source_dir() + "data/x3d/box-gzipped.x3d")) == plain);
 }
 
-// A directory of small worlds in any encoding, written by each test.
-class x3d_files : public ::testing::Test {
+// Small worlds in any encoding, written by each test.
+class x3d_files : public test::scratch_directory {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(::testing::TempDir()) / (std::string("x3d_files_") + info->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    std::string write(const std::string& name, const std::string& text) {
-        const fs::path p = root_ / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-
-    fs::path root_;
+    std::string write(const std::string& name, const std::string& text) { return write_file(name, text); }
 };
 
 TEST_F(x3d_files, inline_mixes_encodings_relative_to_each_file) {

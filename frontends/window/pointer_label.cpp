@@ -1,5 +1,7 @@
 #include "window/pointer_label.h"
 
+#include "window/screen_space.h"
+
 #include <GL/freeglut.h>
 
 #include <algorithm>
@@ -26,33 +28,12 @@ void draw_pointer_label(const std::string& text, int x, int y, int width, int he
     int top = y + below_pointer;
     if (top + box_h > height) top = std::max(0, y - box_h - margin);
 
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, width, height, 0, -1, 1);  // y down, as the pointer counts
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_FOG);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-
+    const screen_space pixels(width, height, true);  // y down, as the pointer counts
     glColor3fv(backdrop);
     glRecti(left, top, left + box_w, top + box_h);
     glColor3f(0.0f, 0.0f, 0.0f);
     glRasterPos2i(left + margin, top + margin + text_height - 2);
     glutBitmapString(font, chars);
-
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
 }
 
 }  // namespace zendra::window

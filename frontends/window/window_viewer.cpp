@@ -4,14 +4,18 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <iostream>
 #include <iterator>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "window/pointer_label.h"
 #include "zendra/browser.h"
+#include "zendra/node.h"
 
 namespace zendra::window {
 
@@ -45,9 +49,18 @@ constexpr int cursor_shapes[] = {
 };
 
 constexpr unsigned char key_escape = 27;
+constexpr unsigned char help_keys[] = {'h', '?'};
+constexpr unsigned char key_print_view = 'p';
+// A long wait says so at once, then again every progress_interval; the
+// end of the wait is noticed within finish_poll.
+constexpr auto progress_interval = std::chrono::milliseconds(200);
+constexpr auto finish_poll = std::chrono::milliseconds(5);
+// freeglut reports the wheel as these buttons, one press a notch.
+constexpr int wheel_away = 3;
+constexpr int wheel_towards = 4;
 constexpr unsigned char key_quit = 'q';
 constexpr unsigned char first_printable = ' ';
-constexpr int highest_button = 2;  // left, middle, right; wheel steps are not buttons here
+constexpr int highest_button = 2;  // left, middle, right; the wheel comes as 3 and 4
 // Updates are never put off longer than this, so a scene whose clock
 // reports a long delay still has its events processed promptly.
 constexpr double longest_update_delay = 1.0;
@@ -134,14 +147,99 @@ void window_viewer::change_cursor(cursor_style style) {
     glutSetCursor(glut_cursor_for(style));
 }
 
+void window_viewer::redraw() {
+    // Before a scene is given nothing clears the frame for the message.
+    if (!browser()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    start_counting();
+    viewer::redraw();
+}
+
 void window_viewer::present_frame() {
-    draw_pointer_label(label_, pointer_x_, pointer_y_, int(window_width), int(window_height));
+    stop_counting();
+    const std::string viewpoint = viewpoint_description();
+    const std::string title = window_title(file_, viewpoint);
+    if (title != title_) {
+        title_ = title;
+        glutSetWindowTitle(title.c_str());
+    }
+    frame_status status;
+    status.viewpoint = viewpoint;
+    status.mode = navigation_name(navigation());
+    status.frames_per_second = frame_rate();
+    status.shapes = shapes_shown_;
+    status.primitives = primitives_shown_;
+
+    overlay_content overlay;
+    overlay.help = help_;
+    overlay.status = status_line(status);
+    overlay.message = message_;
+    const int width = static_cast<int>(window_width), height = static_cast<int>(window_height);
+    draw_overlay(overlay, width, height);
+    draw_pointer_label(label_, pointer_x_, pointer_y_, width, height);
     glutSwapBuffers();
+}
+
+std::string window_viewer::viewpoint_description() {
+    if (!browser()) return std::string();
+    const zendra::node& vp = browser()->active_viewpoint();
+    return vp.get<std::string>("description");
+}
+
+void window_viewer::set_file_name(const std::string& file) {
+    file_ = file;
+    request_redraw();
 }
 
 void window_viewer::show_label(std::string text) {
     if (text == label_) return;
     label_ = std::move(text);
+    request_redraw();
+}
+
+void window_viewer::show_message(const std::string& text) {
+    message_ = text;
+    // Shown now, before whatever long work follows: a frame of its own.
+    redraw();
+    glutMainLoopEvent();
+}
+
+void window_viewer::print_view() {
+    if (!browser()) return;
+    const viewpoint_node& vp = browser()->active_viewpoint();
+    vec3f position, scale;
+    rotation orientation;
+    (vp.navigation_matrix() * vp.viewpoint_matrix()).transformation(position, orientation, scale);
+    std::cout << "view position " << position.x << ' ' << position.y << ' ' << position.z
+              << " orientation " << orientation.x << ' ' << orientation.y << ' '
+              << orientation.z << ' ' << orientation.angle << " mode "
+              << navigation_name(navigation()) << std::endl;
+}
+
+bool window_viewer::show_while(const std::string& text, const std::function<bool()>& finished) {
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    auto next_message = start;
+    bool open = true, shown = false;
+    while (!finished()) {
+        if (open && glutGetWindow() != window_) open = false;  // closed by the user
+        const auto now = clock::now();
+        if (open && now >= next_message) {
+            char elapsed[32];
+            std::snprintf(elapsed, sizeof elapsed, " %.0f s",
+                          std::chrono::duration<double>(now - start).count());
+            show_message(text + elapsed);
+            shown = true;
+            next_message = now + progress_interval;
+        }
+        std::this_thread::sleep_for(finish_poll);
+    }
+    if (open && glutGetWindow() != window_) open = false;
+    if (open && shown) show_message("");
+    return open;
+}
+
+void window_viewer::toggle_help() {
+    help_ = !help_;
     request_redraw();
 }
 
@@ -183,6 +281,15 @@ void window_viewer::on_keyboard(unsigned char key, int x, int y) {
         glutLeaveMainLoop();
         return;
     }
+    if (key == key_print_view) {
+        if (current_) current_->print_view();
+        return;
+    }
+    for (unsigned char h : help_keys)
+        if (key == h) {
+            if (current_) current_->toggle_help();
+            return;
+        }
     // Control characters (Ctrl+A is 1, ...) would alias the navigation
     // keys, which only the special-key callback may send.
     if (key < first_printable) return;
@@ -190,12 +297,21 @@ void window_viewer::on_keyboard(unsigned char key, int x, int y) {
 }
 
 void window_viewer::on_special(int key, int x, int y) {
+    if (key == GLUT_KEY_F1) {
+        if (current_) current_->toggle_help();
+        return;
+    }
     const int code = key_code_for_special(key);
     if (code >= 0 && current_) current_->send(key_press, code, x, y);
 }
 
 void window_viewer::on_mouse(int button, int state, int x, int y) {
-    if (!current_ || button < 0 || button > highest_button) return;
+    if (!current_) return;
+    if (button == wheel_away || button == wheel_towards) {
+        if (state == GLUT_DOWN) current_->send(mouse_wheel, button == wheel_away ? 1 : -1, x, y);
+        return;
+    }
+    if (button < 0 || button > highest_button) return;
     current_->send(state == GLUT_DOWN ? button_press : button_release, button, x, y);
 }
 

@@ -6,8 +6,10 @@
 // time; all of it runs on the thread that calls run().
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "window/overlay.h"
 #include "zendra/gl/viewer.h"
 
 namespace zendra::window {
@@ -31,12 +33,26 @@ public:
 
     void request_redraw() override;
     void change_cursor(cursor_style style) override;
+    // Draws the overlay (help, status, message) and the pointer's label
+    // over the frame, then swaps.
     void present_frame() override;
     void schedule_update(double seconds) override;
+    void redraw() override;
 
+    // The file shown, for the title; empty for the built-in scene.
+    void set_file_name(const std::string& file);
     // A text shown beside the pointer on every frame until replaced (an
-    // Anchor's description while the pointer is over it); empty for none.
+    // Anchor's description, the name of the sensor under the pointer);
+    // empty for none.
     void show_label(std::string text);
+    // A message in the middle of the window, shown at once (the window's
+    // events are handled meanwhile); empty hides it.
+    void show_message(const std::string& text);
+    // Waits until `finished` returns true, showing `text` and the seconds
+    // gone by, a few times a second. False when the user closed the window
+    // meanwhile (`finished` is still waited for).
+    bool show_while(const std::string& text, const std::function<bool()>& finished);
+    bool help_shown() const { return help_; }
 
     // Shows the browser's scene until the window is closed or Escape or q
     // is pressed. The browser must be attached to this viewer.
@@ -53,6 +69,13 @@ private:
     static void on_timer(int generation);
 
     void send(event_type event, int what, int x, int y);
+    void toggle_help();
+    // The key p: the view as a line on standard output, for a Viewpoint
+    // to be written from it (and for scripts that drive the window).
+    void print_view();
+    std::string viewpoint_description();
+    void start_counting();
+    void stop_counting();
 
     int window_ = 0;
     // Only the latest scheduled update may fire: picking calls update too,
@@ -62,6 +85,14 @@ private:
     std::string label_;
     int pointer_x_ = 0;  // where the pointer was last seen
     int pointer_y_ = 0;
+
+    bool help_ = false;
+    std::string file_, title_, message_;
+    long shapes_shown_ = 0;
+    long primitives_shown_ = -1;
+    // The pipeline-statistics query that counts primitives (0: none).
+    unsigned int primitive_query_ = 0;
+    bool query_checked_ = false;
 
     static window_viewer* current_;
 };

@@ -11,6 +11,7 @@
 #include "events/event_model.h"
 #include "events/pointing_sensors.h"
 #include "script/script_behaviour.h"
+#include "zendra/navigation_sizes.h"
 #include "field_access.h"
 #include "walk/transform_math.h"
 #include "walk/walker.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr double idle_delta = 0.1;  // seconds between updates when nothing moves
 constexpr float default_field_of_view = 0.785398f;
-constexpr float default_avatar_size = 0.25f;
 const vec3f default_position(0.0f, 0.0f, 10.0f);
 
 void to_clog(const std::string& message) { std::clog << "zendra: " << message << '\n'; }
@@ -54,6 +54,10 @@ struct browser::state {
     bool events_pending = false;
     std::vector<std::function<void()>> after_events;
     bool scene_changed = false;
+    // world_bounds() as found at scene revision bounds_at.
+    bounding_sphere bounds;
+    std::uint64_t bounds_at = 0;
+    bool bounds_known = false;
     // The renderer the walk's display lists and textures were made with.
     zendra::viewer* names_made_by = nullptr;
     events::pointing_sensors pointing;
@@ -165,6 +169,7 @@ void browser::set_scene(std::shared_ptr<zendra::scene> s) {
     scene_ = std::move(s);
     st.walker.set_base_url(scene_ ? scene_->url : std::string());
     st.indexed = false;
+    st.bounds_known = false;
     reindex();
     st.events.load(scene_);
 
@@ -257,16 +262,29 @@ void browser::render() {
     in.view.field_of_view =
         own ? own->field_of_view() : field_or(vp, "fieldOfView", default_field_of_view);
 
+    // The near and far planes follow a scene much smaller than the
+    // default avatar, so that a millimetre part is not clipped away.
     const navigation_info_node& nav = active_navigation_info();
-    const std::vector<float>& avatar = nav.avatar_size();
-    in.view.avatar_size = avatar.empty() ? default_avatar_size : avatar.front();
-    in.view.visibility_limit = nav.visibility_limit();
+    const navigation_sizes sizes = fit_navigation_sizes(nav, world_bounds());
+    in.view.avatar_size = sizes.avatar_radius;
+    in.view.visibility_limit = sizes.visibility_limit;
     in.view.headlight = nav.headlight();
 
     st.walker.frame(*viewer_, in);
     if (viewer_->mode() == zendra::viewer::draw_mode)
         st.visibility.update(st.events, st.walker.visible_sensors(), st.index.visibility_sensors,
                              st.events.now());
+}
+
+const bounding_sphere& browser::world_bounds() {
+    state& st = *state_;
+    const std::uint64_t revision = node::latest_revision();
+    if (!st.bounds_known || st.bounds_at != revision) {
+        st.bounds = scene_ ? st.walker.world_bounds(scene_->roots) : bounding_sphere();
+        st.bounds_at = revision;
+        st.bounds_known = true;
+    }
+    return st.bounds;
 }
 
 bool browser::update(double now) {

@@ -220,6 +220,7 @@ long viewer::insert_background(const std::vector<float>& groundAngle,
 
     if (draws) modelview.pop();
     background_color = clear;
+    if (draws) appearance_state.forget();  // drawn with its own lighting and texturing
     return static_cast<long>(list);
 }
 
@@ -229,6 +230,7 @@ void viewer::replay_background(long list) {
     glScalef(radius, radius, radius);
     glCallList(static_cast<GLuint>(list));
     modelview.pop();
+    appearance_state.forget();
 }
 
 void viewer::forget_list(long list) {

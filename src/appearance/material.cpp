@@ -1,6 +1,8 @@
 // Lighting switch, plain colours, VRML97 materials and the material mode.
 #include "appearance/material.h"
 
+#include <algorithm>
+
 #include "core/gl.h"
 #include "core/nearly_equal.h"
 #include "zendra/gl/viewer.h"
@@ -27,8 +29,11 @@ rgba with_alpha(const color& c, float alpha) { return {c.r, c.g, c.b, alpha}; }
 // an opaque surface does neither. A texture with alpha may switch blending
 // on again after this.
 void viewer::apply_transparency(bool transparent) {
-    if (blend_enabled && transparent) glEnable(GL_BLEND);
-    else glDisable(GL_BLEND);
+    const bool blend = blend_enabled && transparent;
+    if (appearance_state.needs(appearance_cache::blend, blend)) {
+        if (blend) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+    }
     glDepthMask(transparent ? GL_FALSE : GL_TRUE);
 }
 
@@ -58,17 +63,20 @@ material_mode_state material_mode_for(unsigned int textureComponents, bool geome
     return s;
 }
 
+// Consecutive shapes mostly share their appearance: each call below asks
+// appearance_state whether OpenGL has it already.
 void viewer::enable_lighting(bool on) {
     if (!on) {
-        glDisable(GL_LIGHTING);
+        if (appearance_state.needs(appearance_cache::lighting, false)) glDisable(GL_LIGHTING);
     } else if (lighting_enabled) {
-        glEnable(GL_LIGHTING);
+        if (appearance_state.needs(appearance_cache::lighting, true)) glEnable(GL_LIGHTING);
     }
 }
 
 void viewer::set_color(const color& rgb, float alpha) {
     apply_transparency(alpha < 1.0f);
-    glColor4f(rgb.r, rgb.g, rgb.b, alpha);
+    if (appearance_state.needs_color({rgb.r, rgb.g, rgb.b, alpha}))
+        glColor4f(rgb.r, rgb.g, rgb.b, alpha);
 }
 
 void viewer::set_material(float ambientIntensity, const color& diffuseColor,
@@ -81,7 +89,14 @@ void viewer::set_material(float ambientIntensity, const color& diffuseColor,
     // would drop the tracked ambient and diffuse values below and keep the
     // last geometry colour instead; set_material_mode, which follows,
     // switches it on again for shapes that carry colours.
-    glDisable(GL_COLOR_MATERIAL);
+    if (appearance_state.needs(appearance_cache::color_material, false))
+        glDisable(GL_COLOR_MATERIAL);
+    appearance_cache::material_values packed;
+    auto at = packed.begin();
+    for (const rgba* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular})
+        at = std::copy(c->begin(), c->end(), at);
+    *at = m.shininess;
+    if (!appearance_state.needs_material(packed)) return;
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient.data());
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse.data());
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission.data());
@@ -93,10 +108,10 @@ void viewer::set_material_mode(unsigned int textureComponents, bool geometryColo
     const material_mode_state s =
         material_mode_for(textureComponents, geometryColor, texture_mapping_enabled && !wireframe);
     if (s.texture) {
-        glEnable(GL_TEXTURE_2D);
+        if (appearance_state.needs(appearance_cache::texture_2d, true)) glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE,
                   s.function == texture_function::replace ? GL_REPLACE : GL_MODULATE);
-    } else {
+    } else if (appearance_state.needs(appearance_cache::texture_2d, false)) {
         glDisable(GL_TEXTURE_2D);
     }
     // Geometry colours stand for the diffuse colour only: the ambient term
@@ -105,9 +120,13 @@ void viewer::set_material_mode(unsigned int textureComponents, bool geometryColo
     // would light it with the whole colour. The binding is chosen before
     // the switch, which applies it at once.
     if (s.color_material) {
-        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
-    } else {
+        if (appearance_state.needs(appearance_cache::color_material, true)) {
+            glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+            glEnable(GL_COLOR_MATERIAL);
+        }
+        // While it is on, the geometry's colours write over the material.
+        appearance_state.forget_material();
+    } else if (appearance_state.needs(appearance_cache::color_material, false)) {
         glDisable(GL_COLOR_MATERIAL);
     }
 }

@@ -89,13 +89,17 @@ long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool r
     // The selection pass draws no texels.
     if (select_mode) return 0;
 
-    if (blend_enabled && texture_has_alpha(img.components)) glEnable(GL_BLEND);
+    if (blend_enabled && texture_has_alpha(img.components) &&
+        appearance_state.needs(appearance_cache::blend, true))
+        glEnable(GL_BLEND);
 
     // Without retain the image goes into whatever texture object is bound.
     GLuint name = 0;
     if (retain) {
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);
+        appearance_state.forget_texture();
+        appearance_state.needs_texture(static_cast<long>(name));
     }
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -110,13 +114,17 @@ long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool r
 }
 
 void viewer::insert_texture_reference(long name, unsigned int components) {
-    if (blend_enabled && texture_has_alpha(components)) glEnable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
+    if (blend_enabled && texture_has_alpha(components) &&
+        appearance_state.needs(appearance_cache::blend, true))
+        glEnable(GL_BLEND);
+    if (appearance_state.needs_texture(name)) glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
 }
 
 void viewer::remove_texture_object(long name) {
     const GLuint texture = static_cast<GLuint>(name);
     glDeleteTextures(1, &texture);
+    // Deleting the bound texture binds none.
+    appearance_state.forget_texture();
 }
 
 // VRML97 applies translation, then rotation and scale about the centre; the

@@ -13,7 +13,10 @@ viewer::~viewer() {
     if (tessellator) gluDeleteTess(tessellator);
 }
 
-viewer::rendering_mode viewer::mode() { return select_mode ? pick_mode : draw_mode; }
+viewer::rendering_mode viewer::mode() {
+    if (active_probe) return collide_mode;
+    return select_mode ? pick_mode : draw_mode;
+}
 
 double viewer::frame_rate() { return 1.0 / frame_time; }
 
@@ -23,7 +26,12 @@ long viewer::insert_reference(long existing_object) {
         return 0;
     }
     glCallList(static_cast<GLuint>(existing_object));
+    count_shape();
     return 0;
+}
+
+void viewer::count_shape() {
+    if (!select_mode && !active_probe) ++shapes_drawn;
 }
 
 void viewer::remove_object(long object) {
@@ -79,12 +87,20 @@ void viewer::reset_frame_state(frame_pass pass) {
         lights[i] = light_slot{};
         glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
     }
+    // What this reset set, the first shape need not send again.
+    appearance_state.forget();
+    appearance_state.needs(appearance_cache::lighting, drawing && lighting_enabled);
+    appearance_state.needs(appearance_cache::color_material, false);
+    appearance_state.needs(appearance_cache::texture_2d, false);
+    appearance_state.needs(appearance_cache::blend, false);
+    appearance_state.needs_color({1.0f, 1.0f, 1.0f, 1.0f});
 }
 
 void viewer::redraw() {
     if (!gl_initialized) initialize();
     const double t0 = zendra::browser::current_time();
     reset_frame_state(frame_pass::drawing);
+    shapes_drawn = 0;
     glLoadIdentity();
     if (browser()) browser()->render();
     present_frame();
@@ -117,12 +133,16 @@ long viewer::no_geometry() {
     return 0;
 }
 
+// The list is compiled, then called: Mesa executes a list compiled with
+// GL_COMPILE_AND_EXECUTE by sending every vertex once more through
+// immediate mode, while a call draws the compiled buffers at once.
 long viewer::open_geometry() {
     abandon_open_geometry();
     GLuint list = 0;
+    count_shape();
     if (!select_mode) {
         list = glGenLists(1);
-        if (list != 0) glNewList(list, GL_COMPILE_AND_EXECUTE);
+        if (list != 0) glNewList(list, GL_COMPILE);
     }
     begin_geometry();
     open_list = static_cast<long>(list);
@@ -131,8 +151,11 @@ long viewer::open_geometry() {
 
 long viewer::close_geometry(long list) {
     end_geometry();
-    if (list != 0) glEndList();
     open_list = -1;
+    if (list != 0) {
+        glEndList();
+        glCallList(static_cast<GLuint>(list));
+    }
     return list;
 }
 
@@ -143,7 +166,9 @@ void viewer::abandon_open_geometry() {
     // drop the half-compiled list, which nothing will replay.
     glEnd();
     const long list = open_list;
-    close_geometry(list);
+    end_geometry();
+    if (list != 0) glEndList();
+    open_list = -1;
     if (list != 0) glDeleteLists(static_cast<GLuint>(list), 1);
     while (glGetError() != GL_NO_ERROR) {
     }

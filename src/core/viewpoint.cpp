@@ -79,6 +79,10 @@ view_axes rotated_view_axes(const rotation& r) {
 
 void viewer::set_viewpoint(const vec3f& position, const rotation& orientation,
                            float fieldOfView, float avatarSize, float visibilityLimit) {
+    if (active_probe) {
+        load_probe_view();
+        return;
+    }
     glMatrixMode(GL_PROJECTION);
     // The selection pass has loaded its pick matrix: the perspective goes
     // on top of it.
@@ -104,7 +108,7 @@ void viewer::reset_user_navigation() {
 
 void viewer::draw_bounding_sphere(const bounding_sphere& sphere,
                                   bounding_volume::intersection result) {
-    if (!draw_bounding_spheres || sphere.maximized() ||
+    if (!draw_bounding_spheres || active_probe || sphere.maximized() ||
         sphere.radius() == empty_sphere_radius) {
         return;
     }
@@ -129,6 +133,7 @@ void viewer::draw_bounding_sphere(const bounding_sphere& sphere,
         gluDeleteQuadric(quadric);
     }
     modelview.pop();
+    appearance_state.forget();  // its colour and material are its own
 }
 
 }  // namespace zendra::gl

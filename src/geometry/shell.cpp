@@ -3,9 +3,11 @@
 #include "geometry/shell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/gl.h"
 #include "core/nearly_equal.h"
+#include "geometry/face_triangles.h"
 #include "geometry/indices.h"
 #include "geometry/tessellation.h"
 #include "zendra/gl/viewer.h"
@@ -22,15 +24,21 @@ bool valid_point(const std::vector<vec3f>& points, std::int32_t index) {
 
 }  // namespace
 
+// The host's vector operations, written out with the same float operations
+// in the same order, so that the normal is the same to the bit: they are
+// not inline, and this runs once for every face of every shell.
 vec3f face_normal(const std::vector<vec3f>& points, unsigned a, unsigned b, unsigned c) {
     const std::size_t n = points.size();
     if (a >= n || b >= n || c >= n) return vec3f();
-    return ((points[b] - points[a]) * (points[b] - points[c])).normalize();
-}
-
-const vec3f* shell_point(const shell_arrays& arrays, std::size_t position) {
-    const std::int32_t p = arrays.coordIndex[position];
-    return valid_point(arrays.coord, p) ? &arrays.coord[static_cast<std::size_t>(p)] : nullptr;
+    const vec3f& pa = points[a];
+    const vec3f& pb = points[b];
+    const vec3f& pc = points[c];
+    const float ux = pb.x - pa.x, uy = pb.y - pa.y, uz = pb.z - pa.z;  // b - a
+    const float vx = pb.x - pc.x, vy = pb.y - pc.y, vz = pb.z - pc.z;  // b - c
+    const float x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0.0f || !std::isfinite(length)) return vec3f();
+    return vec3f(x / length, y / length, z / length);
 }
 
 const zendra::color* face_color(const shell_arrays& arrays, unsigned mask, unsigned face) {
@@ -55,20 +63,6 @@ const vec3f* face_normal_for(const shell_arrays& arrays, unsigned mask, const sh
                             static_cast<unsigned>(i0));
     if (!(mask & flag_ccw)) generated = -generated;
     return &generated;
-}
-
-shell_vertex_attributes vertex_attributes(const shell_arrays& arrays, unsigned mask,
-                                          std::size_t position) {
-    shell_vertex_attributes v;
-    v.point = shell_point(arrays, position);
-    if (!v.point) return v;
-    const auto p = static_cast<std::size_t>(arrays.coordIndex[position]);
-    if (mask & flag_color_per_vertex)
-        v.color = indexed_value(arrays.color, arrays.colorIndex, position, p);
-    if (mask & flag_normal_per_vertex)
-        v.normal = indexed_value(arrays.normal, arrays.normalIndex, position, p);
-    v.tex_coord = indexed_value(arrays.texCoord, arrays.texCoordIndex, position, p);
-    return v;
 }
 
 bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texgen) {
@@ -106,13 +100,9 @@ bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texg
     return true;
 }
 
-vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point) {
-    return vec2f((point[static_cast<std::size_t>(texgen.s_axis)] - texgen.s_min) * texgen.s_scale,
-                 (point[static_cast<std::size_t>(texgen.t_axis)] - texgen.t_min) * texgen.t_scale);
-}
-
-shell_emitter::shell_emitter(bool colors)
-    : used_((colors ? color_bit : 0u) | normal_bit | tex_coord_bit) {
+shell_emitter::shell_emitter(bool colors, bool edge_flags)
+    : used_((colors ? color_bit : 0u) | normal_bit | tex_coord_bit |
+            (edge_flags ? edge_bit : 0u)) {
     glGetFloatv(GL_CURRENT_COLOR, color_);
     glGetFloatv(GL_CURRENT_NORMAL, normal_);
     glGetFloatv(GL_CURRENT_TEXTURE_COORDS, tex_coord_);
@@ -150,6 +140,13 @@ void shell_emitter::tex_coord(float s, float t) {
     sent_ |= tex_coord_bit;
 }
 
+void shell_emitter::edge_flag(GLboolean boundary) {
+    if (boundary == edge_ && (sent_ & edge_bit)) return;
+    glEdgeFlag(boundary);
+    edge_ = boundary;
+    sent_ |= edge_bit;
+}
+
 void shell_emitter::vertex(const vec3f& p) {
     before_vertex();
     glVertex3fv(p.data());
@@ -169,31 +166,41 @@ void shell_emitter::before_vertex() {
     if (missing & color_bit) glColor4fv(color_);
     if (missing & normal_bit) glNormal3fv(normal_);
     if (missing & tex_coord_bit) glTexCoord2fv(tex_coord_);
+    if (missing & edge_bit) glEdgeFlag(edge_);
+}
+
+bool has_face_beyond_triangle(const std::vector<std::int32_t>& coordIndex) {
+    constexpr std::size_t triangle_corners = 3;
+    bool found = false;
+    for_each_face(coordIndex, [&](const shell_face& face) {
+        found = found || face.end - face.begin > triangle_corners;
+    });
+    return found;
 }
 
 void draw_convex_faces(unsigned mask, const shell_arrays& arrays, const shell_texgen& texgen,
-                       shell_emitter& emit) {
+                       triangle_runs& runs) {
     const bool default_mapping = arrays.texCoord.empty();
     for_each_face(arrays.coordIndex, [&](const shell_face& face) {
-        emit.begin(GL_POLYGON);
-        if (const zendra::color* c = face_color(arrays, mask, face.number)) emit.color(*c);
+        if (const zendra::color* c = face_color(arrays, mask, face.number)) runs.color(*c);
         vec3f generated;
-        if (const vec3f* n = face_normal_for(arrays, mask, face, generated)) emit.normal(*n);
+        if (const vec3f* n = face_normal_for(arrays, mask, face, generated)) runs.normal(*n);
         for (std::size_t i = face.begin; i < face.end; ++i) {
             const shell_vertex_attributes v = vertex_attributes(arrays, mask, i);
             if (!v.point) continue;
-            if (v.color) emit.color(*v.color);
-            if (v.normal) emit.normal(*v.normal);
+            if (v.color) runs.color(*v.color);
+            if (v.normal) runs.normal(*v.normal);
             if (default_mapping) {
                 const vec2f st = texgen_coord(texgen, *v.point);
-                emit.tex_coord(st.x, st.y);
+                runs.tex_coord(st.x, st.y);
             } else if (v.tex_coord) {
-                emit.tex_coord(*v.tex_coord);
+                runs.tex_coord(v.tex_coord->x, v.tex_coord->y);
             }
-            emit.vertex(*v.point);
+            runs.corner(*v.point);
         }
-        emit.end();
+        runs.end_face();
     });
+    runs.finish();
 }
 
 long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
@@ -217,11 +224,13 @@ long viewer::insert_shell(unsigned int mask, const std::vector<vec3f>& coord,
 
     const shell_arrays arrays{coord,  coordIndex,  color,    colorIndex,
                               normal, normalIndex, texCoord, texCoordIndex};
-    shell_emitter emit(!color.empty());
-    if (mask & flag_convex)
-        draw_convex_faces(mask, arrays, texgen, emit);
-    else
+    if (mask & flag_convex) {
+        triangle_runs runs(!color.empty(), has_face_beyond_triangle(coordIndex));
+        draw_convex_faces(mask, arrays, texgen, runs);
+    } else {
+        shell_emitter emit(!color.empty(), true);
         draw_tessellated_faces(mask, arrays, texgen, tessellator, emit);
+    }
     return bracket.close();
 }
 

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "core/gl.h"
+#include "geometry/indices.h"
 #include "zendra/basetypes.h"
+#include "zendra/gl/viewer.h"
 
 namespace zendra::gl {
 
@@ -91,7 +93,11 @@ vec3f face_normal(const std::vector<vec3f>& points, unsigned a, unsigned b, unsi
 
 // The point a coordIndex position refers to; null for a -1, an entry
 // below -1 or an index beyond the points.
-const vec3f* shell_point(const shell_arrays& arrays, std::size_t position);
+inline const vec3f* shell_point(const shell_arrays& arrays, std::size_t position) {
+    const std::int32_t p = arrays.coordIndex[position];
+    return valid_index(p, arrays.coord.size()) ? &arrays.coord[static_cast<std::size_t>(p)]
+                                               : nullptr;
+}
 
 // The colour a face is given as a whole; null when colours are per vertex
 // or the face's colour index is out of range.
@@ -114,8 +120,21 @@ struct shell_vertex_attributes {
     const vec2f* tex_coord = nullptr;
 };
 
-shell_vertex_attributes vertex_attributes(const shell_arrays& arrays, unsigned mask,
-                                          std::size_t position);
+// Inline, like the lookups it makes: it runs for every corner of every
+// face, and most of it folds away for the flags a shell has.
+inline shell_vertex_attributes vertex_attributes(const shell_arrays& arrays, unsigned mask,
+                                                 std::size_t position) {
+    shell_vertex_attributes v;
+    v.point = shell_point(arrays, position);
+    if (!v.point) return v;
+    const auto p = static_cast<std::size_t>(arrays.coordIndex[position]);
+    if (mask & flag_color_per_vertex)
+        v.color = indexed_value(arrays.color, arrays.colorIndex, position, p);
+    if (mask & flag_normal_per_vertex)
+        v.normal = indexed_value(arrays.normal, arrays.normalIndex, position, p);
+    v.tex_coord = indexed_value(arrays.texCoord, arrays.texCoordIndex, position, p);
+    return v;
+}
 
 // The default texture mapping of a shell without texture coordinates: S
 // along the longest side of the points' bounding box, T along the second
@@ -136,9 +155,12 @@ struct shell_texgen {
 bool default_texture_mapping(const std::vector<vec3f>& coord, shell_texgen& texgen);
 
 // The generated (S, T) of a point.
-vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point);
+inline vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point) {
+    return vec2f((point[static_cast<std::size_t>(texgen.s_axis)] - texgen.s_min) * texgen.s_scale,
+                 (point[static_cast<std::size_t>(texgen.t_axis)] - texgen.t_min) * texgen.t_scale);
+}
 
-// Sends the primitives of one shell, both paths alike. Mesa's display-list
+// Sends the primitives of a shell's tessellated faces. Mesa's display-list
 // compiler reads past its vertex buffer when two or more attributes first
 // appear in a primitive right after its first vertex, so a first vertex
 // that lacks two or more of the attributes the shell uses gets them sent
@@ -146,7 +168,8 @@ vec2f texgen_coord(const shell_texgen& texgen, const vec3f& point);
 class shell_emitter {
 public:
     // Reads the values in effect; must run outside glBegin/glEnd.
-    explicit shell_emitter(bool colors);
+    // `edge_flags`: the primitives carry edge flags.
+    shell_emitter(bool colors, bool edge_flags);
 
     void begin(GLenum mode);
     void end();
@@ -156,9 +179,10 @@ public:
     void tex_coord(float s, float t);    // a generated one
     void vertex(const vec3f& p);
     void vertex(const GLdouble* p);
+    void edge_flag(GLboolean boundary);
 
 private:
-    enum attribute : unsigned { color_bit = 1, normal_bit = 2, tex_coord_bit = 4 };
+    enum attribute : unsigned { color_bit = 1, normal_bit = 2, tex_coord_bit = 4, edge_bit = 8 };
     void before_vertex();
 
     unsigned used_;                // attributes this shell may send
@@ -167,11 +191,18 @@ private:
     GLfloat color_[4];             // the values in effect
     GLfloat normal_[3];
     GLfloat tex_coord_[4];
+    GLboolean edge_ = GL_TRUE;
 };
 
-// Draws every face as one GL_POLYGON, attributes handed over by pointer
-// into the caller's arrays.
+class triangle_runs;
+
+// True when some face has more than three entries: only then do the
+// triangles of the convex path need edge flags.
+bool has_face_beyond_triangle(const std::vector<std::int32_t>& coordIndex);
+
+// Draws the faces as one run of triangles (face_triangles.h), each vertex
+// with the attributes it would have had as a corner of its face's polygon.
 void draw_convex_faces(unsigned mask, const shell_arrays& arrays, const shell_texgen& texgen,
-                       shell_emitter& emit);
+                       triangle_runs& runs);
 
 }  // namespace zendra::gl

@@ -8,9 +8,19 @@
 // the convex path, and the extra memory is bounded by the largest face.
 // Faces get the same per-face colour, per-face (or generated) normal and
 // default texture mapping as on the convex path.
+//
+// Every face reaches the display list as independent GL_TRIANGLES with
+// edge flags, so that a shell's list holds one mode (the driver merges it
+// into one draw, and replays it safely in selection mode) and wireframe
+// outlines only the faces' own edges. GLU is asked for a face first
+// without edge flags: a face one fan from its first corner covers comes
+// back as that fan at once (GLU's fast path), and is drawn from it; any
+// other face is tessellated again with the edge-flag callback, which makes
+// GLU send independent triangles from its full sweep.
 #pragma once
 
 #include <list>
+#include <vector>
 
 #include "core/gl.h"
 #include "geometry/shell.h"
@@ -28,9 +38,21 @@ struct shell_vertex {
     vec2f generated_tex_coord;  // what tex_coord points at under the default mapping
 };
 
+// What GLU sent for one face while asked without edge flags: when that is
+// one fan over the face's own corners in their order (GLU's fast path for
+// a contour one fan from its first corner covers), the face is drawn from
+// it, as GLU drew it before edge flags were asked for.
+struct fan_probe {
+    GLenum mode = 0;
+    int primitives = 0;
+    bool overflow = false;  // more vertices than the face has corners
+    std::vector<const struct shell_vertex*> vertices;  // reserved per face
+};
+
 // The polygon data of one face: what every primitive GLU emits for it
 // starts with, and the vertices GLU creates where edges cross.
 struct shell_tess_data {
+    fan_probe* probe = nullptr;  // set while a face is probed
     shell_emitter* emit = nullptr;
     unsigned face = 0;
     const zendra::color* face_color = nullptr;

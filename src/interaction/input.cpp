@@ -5,9 +5,11 @@
 #include <iterator>
 
 #include "core/gl.h"
+#include "interaction/navigation_modes.h"
 #include "interaction/trackball.h"
 #include "zendra/browser.h"
 #include "zendra/event.h"
+#include "zendra/navigation_sizes.h"
 
 namespace zendra::gl {
 
@@ -17,6 +19,17 @@ namespace {
 // its sphere part: about 0.1606 rad a press.
 constexpr float key_drag_near = 0.45f;
 constexpr float key_drag_far = 0.55f;
+// EXAMINE: Up and Down zoom as a drag of a tenth of the window height
+// (about a fifth of the way to the centre); the side keys pan by a
+// twentieth of it.
+constexpr float key_zoom = 0.1f;
+constexpr float key_pan = 0.05f;
+// WALK and FLY: a press moves half a second at the navigation speed and
+// turns or tilts by the rotation keys' angle.
+constexpr float key_travel_seconds = 0.5f;
+constexpr float key_turn = 0.1606f;
+// The wheel zooms like the keys, a notch at a time.
+constexpr float wheel_zoom = key_zoom;
 
 enum class cycle { previous, next };
 
@@ -60,10 +73,44 @@ void viewer::input(event_info* e) {
         handleMouseDrag(e->x, e->y);
         break;
     case mouse_wheel:
-        // zoom(z > 0) moves away from the scene: a notch away from the user
-        // comes closer.
-        zoom(-static_cast<float>(e->what));
+        if (navigation() != navigate_none) zoom(static_cast<float>(e->what) * wheel_zoom);
         break;
+    }
+}
+
+void viewer::navigate_by_key(int key) {
+    const navigation_mode mode = navigation();
+    if (mode == navigate_none || !browser()) return;
+    if (mode == navigate_examine) {
+        switch (key) {
+        case key_left: pan(key_pan, 0.0f); break;
+        case key_right: pan(-key_pan, 0.0f); break;
+        case 'A': pan(0.0f, -key_pan); break;
+        case 'Z': pan(0.0f, key_pan); break;
+        case key_up: zoom(key_zoom); break;
+        case key_down: zoom(-key_zoom); break;
+        case ',': rotate(trackball(key_drag_far, 0.0f, key_drag_near, 0.0f)); break;   // about +y
+        case '.': rotate(trackball(key_drag_near, 0.0f, key_drag_far, 0.0f)); break;   // about -y
+        case 'a': rotate(trackball(0.0f, key_drag_near, 0.0f, key_drag_far)); break;   // about +x
+        case 'z': rotate(trackball(0.0f, key_drag_far, 0.0f, key_drag_near)); break;   // about -x
+        }
+        return;
+    }
+    const float stride =
+        fit_navigation_sizes(browser()->active_navigation_info(), browser()->world_bounds())
+            .speed *
+        key_travel_seconds;
+    switch (key) {
+    case key_up: travel(stride); break;
+    case key_down: travel(-stride); break;
+    case key_left:
+    case ',': turn(key_turn); break;
+    case key_right:
+    case '.': turn(-key_turn); break;
+    case 'a': tilt(key_turn); break;
+    case 'z': tilt(-key_turn); break;
+    case 'A': step(0.0f, stride, 0.0f); break;
+    case 'Z': step(0.0f, -stride, 0.0f); break;
     }
 }
 
@@ -74,17 +121,24 @@ void viewer::handleKey(int key) {
         reset_user_navigation();
         break;
 
-    // Navigation.
-    case key_left: step(-1.0f, 0.0f, 0.0f); break;
-    case key_right: step(1.0f, 0.0f, 0.0f); break;
-    case 'A': step(0.0f, 1.0f, 0.0f); break;
-    case 'Z': step(0.0f, -1.0f, 0.0f); break;
-    case key_up: zoom(1.0f); break;
-    case key_down: zoom(-1.0f); break;
-    case ',': rotate(trackball(key_drag_far, 0.0f, key_drag_near, 0.0f)); break;   // about +y
-    case '.': rotate(trackball(key_drag_near, 0.0f, key_drag_far, 0.0f)); break;   // about -y
-    case 'a': rotate(trackball(0.0f, key_drag_near, 0.0f, key_drag_far)); break;   // about +x
-    case 'z': rotate(trackball(0.0f, key_drag_far, 0.0f, key_drag_near)); break;   // about -x
+    // Navigation, as the mode has it.
+    case key_left:
+    case key_right:
+    case key_up:
+    case key_down:
+    case 'A':
+    case 'Z':
+    case ',':
+    case '.':
+    case 'a':
+    case 'z':
+        navigate_by_key(key);
+        break;
+    case 'm':
+        if (browser())
+            set_navigation(
+                next_navigation_mode(navigation(), browser()->active_navigation_info().type()));
+        break;
 
     // Viewpoints.
     case key_page_up:

@@ -1,15 +1,23 @@
-// Mouse navigation: the button state machine, drags, and the three
-// navigation operations (rotate, step, zoom) that the keys use as well.
-// Navigation never touches the scene: it replaces the navigation matrix of
-// the bound viewpoint, which the host multiplies into the view.
+// Mouse navigation: the button state machine, drags, and the navigation
+// operations that the keys use as well. Navigation never touches the
+// scene: it replaces the navigation matrix of the bound viewpoint, which
+// the host multiplies into the view.
+//
+// Every move is measured against the scene: EXAMINE turns about the
+// centre of rotation and zooms by a fraction of the distance to it, pans
+// by the pixels the pointer moved at that distance; WALK and FLY move by
+// the fitted speed, stopped by walls, WALK kept on the ground.
 #include "zendra/gl/viewer.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "core/gl.h"
 #include "core/nearly_equal.h"
+#include "interaction/camera.h"
+#include "interaction/navigation_modes.h"
 #include "interaction/trackball.h"
 #include "zendra/browser.h"
+#include "zendra/navigation_sizes.h"
 
 namespace zendra::gl {
 
@@ -20,15 +28,107 @@ constexpr int button_rotate = 0;
 constexpr int button_zoom = 1;
 constexpr int button_pan = 2;
 
-// The zoom probe: the point at the middle of the depth range and one moved
-// towards the eye by this many hundredths of the visibility limit per unit
-// of z. Only its direction is used.
-constexpr double zoom_probe_depth = 0.5;
-constexpr double zoom_probe_scale = 100.0;
-constexpr float no_visibility_limit = 30000.0f;
-constexpr double zoom_min_length_squared = 1e-25;
+constexpr float default_field_of_view = 0.785398f;
+// Without a scene to measure, the centre of rotation lies this far ahead.
+constexpr float centre_distance_without_scene = 10.0f;
+// EXAMINE zoom stays between these multiples of the scene's radius from
+// the centre: nearer, it moves as if the centre were that near; farther
+// out it stops, before the model shrinks to a dot.
+constexpr float least_depth_per_radius = 0.05f;
+constexpr float most_depth_per_radius = 20.0f;
+
+// WALK and FLY drags: a drag across the whole window height moves this
+// many seconds at the navigation speed; one across the whole width turns
+// this far.
+constexpr float drag_seconds_per_height = 4.0f;
+constexpr float drag_turn_per_width = 1.5707963f;
+
+// The world's up, along which gravity pulls in WALK.
+const vec3f world_up(0.0f, 1.0f, 0.0f);
+// The ground is looked for below a column this fraction of the avatar's
+// width, from a little above the eye (so an eye placed on the ground
+// still finds it).
+constexpr float ground_column_per_radius = 0.5f;
+constexpr float ground_look_lift_per_radius = 0.5f;
+// The ray under the pointer is looked along in a box this fraction of the
+// scene's radius wide.
+constexpr float pointer_ray_width_per_radius = 0.002f;
+// A WALK or FLY move is looked at in at most this many strides.
+constexpr int most_strides = 16;
+
+struct scene_measure {
+    vec3f centre;   // of rotation
+    float radius;   // of the scene; 0 without one
+};
+
+camera_frame camera_of(const viewpoint_node& vp) {
+    return frame_of(vp.navigation_matrix() * vp.viewpoint_matrix());
+}
+
+void place(viewpoint_node& vp, const camera_frame& c) {
+    vp.set_navigation_matrix(placement_of(c) * vp.viewpoint_matrix().inverse());
+}
+
+float field_of_view(const viewpoint_node& vp) {
+    const field_data* f = vp.find("fieldOfView");
+    const float* v = f ? std::get_if<float>(f) : nullptr;
+    return v && *v > 0.0f && *v < 3.14159f ? *v : default_field_of_view;
+}
+
+// The Viewpoint's centerOfRotation, where its type has one and the file
+// moved it from the origin, in world coordinates.
+bool centre_of_rotation(const viewpoint_node& vp, vec3f& centre) {
+    const field_data* f = vp.find("centerOfRotation");
+    const vec3f* c = f ? std::get_if<vec3f>(f) : nullptr;
+    if (!c || *c == vec3f()) return false;
+    // The viewpoint's placement is its own orientation and position, then
+    // the transforms above it; the centre goes through the latter only.
+    const mat4f own = mat4f::rotation(vp.get<rotation>("orientation")) *
+                      mat4f::translation(vp.get<vec3f>("position"));
+    centre = *c;
+    centre *= own.inverse() * vp.viewpoint_matrix();
+    return true;
+}
+
+scene_measure measure(browser& b) {
+    // Without a scene, a point ahead of the viewpoint as the file placed
+    // it: fixed in the world, so that zooming in and out again returns.
+    const camera_frame placed = frame_of(b.active_viewpoint().viewpoint_matrix());
+    scene_measure m{placed.position + placed.forward() * centre_distance_without_scene, 0.0f};
+    const bounding_sphere& world = b.world_bounds();
+    if (!world.empty() && !world.maximized() && std::isfinite(world.radius())) {
+        m.centre = world.center();
+        m.radius = std::max(world.radius(), 0.0f);
+    }
+    centre_of_rotation(b.active_viewpoint(), m.centre);
+    return m;
+}
+
+// The depth EXAMINE measures moves by: the centre's, kept positive.
+float examine_depth(const camera_frame& c, const scene_measure& m) {
+    const float least = m.radius > 0.0f ? m.radius * least_depth_per_radius
+                                        : centre_distance_without_scene * least_depth_per_radius;
+    return std::max(depth_of(c, m.centre), least);
+}
 
 }  // namespace
+
+viewer::navigation_mode viewer::navigation() {
+    if (!browser()) return nav_mode;
+    const navigation_info_node& info = browser()->active_navigation_info();
+    if (nav_mode_source != &info || nav_mode_revision != info.revision()) {
+        nav_mode_source = &info;
+        nav_mode_revision = info.revision();
+        nav_mode = first_navigation_mode(info.type());
+    }
+    return nav_mode;
+}
+
+void viewer::set_navigation(navigation_mode m) {
+    navigation();  // the NavigationInfo the choice belongs to
+    nav_mode = m;
+    request_redraw();
+}
 
 void viewer::handleButton(event_info* e) {
     if (!e) return;
@@ -48,6 +148,7 @@ void viewer::handleButton(event_info* e) {
         change_cursor(cursor_default);
         return;
     }
+    if (navigation() == navigate_none) return;
     switch (e->what) {
     case button_rotate:
         change_cursor(cursor_rotate);
@@ -60,6 +161,7 @@ void viewer::handleButton(event_info* e) {
     case button_pan:
         change_cursor(cursor_pan);
         panning = true;
+        pan_depth = depth_under(e->x, e->y);
         break;
     default:
         return;
@@ -73,19 +175,26 @@ void viewer::handleMouseDrag(int x, int y) {
         checkSensitive(x, y, mouse_drag);
         return;
     }
+    if (!rotating && !zooming && !panning) return;
     const float w = static_cast<float>(window_width);
     const float h = static_cast<float>(window_height);
-    if (rotating) {
+    // Up the screen and to the right, in window heights and widths.
+    const float up = static_cast<float>(last_y - y) / h;
+    const float across = static_cast<float>(x - last_x) / w;
+    const navigation_mode mode = navigation();
+
+    if (rotating && mode == navigate_examine) {
         rotate(trackball(window_unit_x(last_x, window_width),
                          window_unit_y(last_y, window_height), window_unit_x(x, window_width),
                          window_unit_y(y, window_height)));
+    } else if (rotating) {
+        // Up walks forward, across turns: the feel of a joystick.
+        if (across != 0.0f) turn(-across * drag_turn_per_width);
+        if (up != 0.0f) zoom(up);
     } else if (zooming) {
-        // Dragging up zooms in.
-        zoom(static_cast<float>(last_y - y) / h);
+        zoom(up);  // dragging up moves in
     } else if (panning) {
-        step(static_cast<float>(x - last_x) / w, static_cast<float>(last_y - y) / h, 0.0f);
-    } else {
-        return;
+        pan(static_cast<float>(x - last_x) / h, up);
     }
     last_x = x;
     last_y = y;
@@ -94,64 +203,156 @@ void viewer::handleMouseDrag(int x, int y) {
 void viewer::rotate(const rotation& r) {
     if (nearly_equal(r.angle, 0.0f) || !browser()) return;
     viewpoint_node& vp = browser()->active_viewpoint();
-    const mat4f& placement = vp.viewpoint_matrix();
-
-    vec3f translation, scale;
-    rotation current;
-    (vp.navigation_matrix() * placement).transformation(translation, current, scale);
-
-    // The composite becomes: the current rotation, then the current
-    // translation, then the increment; any scale of the old one is dropped.
-    const mat4f navigation = mat4f::rotation(current) * mat4f::translation(translation) *
-                             mat4f::rotation(r) * placement.inverse();
-    vp.set_navigation_matrix(navigation);
+    const camera_frame c = camera_of(vp);
+    place(vp, orbit(c, measure(*browser()).centre, r));
     request_redraw();
 }
 
 void viewer::step(float x, float y, float z) {
     if (!browser()) return;
     viewpoint_node& vp = browser()->active_viewpoint();
-    vp.set_navigation_matrix(mat4f::translation(vec3f(x, y, z)) * vp.navigation_matrix());
+    camera_frame c = slide(camera_of(vp), -x, -y);
+    c.position = c.position + c.back * z;
+    place(vp, c);
     request_redraw();
 }
 
 void viewer::zoom(float z) {
-    if (!browser()) return;
-
-    // The camera that the last frame left in the OpenGL state.
-    GLint viewport[4];
-    GLdouble modelview_matrix[16], projection_matrix[16];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview_matrix);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection_matrix);
-
-    const navigation_info_node& info = browser()->active_navigation_info();
-    float limit = info.visibility_limit();
-    if (nearly_equal(limit, 0.0f)) limit = no_visibility_limit;
-
-    const double cx = static_cast<double>(window_width / 2);
-    const double cy = static_cast<double>(window_height / 2);
-    GLdouble p0[3], p1[3];
-    if (gluUnProject(cx, cy, zoom_probe_depth, modelview_matrix, projection_matrix, viewport,
-                     &p0[0], &p0[1], &p0[2]) != GL_TRUE ||
-        gluUnProject(cx, cy, zoom_probe_depth - z * zoom_probe_scale / limit,
-                     modelview_matrix, projection_matrix, viewport, &p1[0], &p1[1],
-                     &p1[2]) != GL_TRUE)
+    if (!browser() || !std::isfinite(z) || z == 0.0f) return;
+    const navigation_mode mode = navigation();
+    if (mode == navigate_walk || mode == navigate_fly) {
+        const navigation_sizes sizes =
+            fit_navigation_sizes(browser()->active_navigation_info(), browser()->world_bounds());
+        travel(z * sizes.speed * drag_seconds_per_height);
         return;
-
-    const double d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const double length_squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    if (!(length_squared >= zoom_min_length_squared)) return;
-
-    // Every zoom moves by exactly the navigation speed, whatever |z|.
-    const double s = info.speed() / std::sqrt(length_squared);
-    if (nearly_equal(s, 0.0)) return;
-
+    }
     viewpoint_node& vp = browser()->active_viewpoint();
-    const vec3f move(static_cast<float>(d[0] * s), static_cast<float>(d[1] * s),
-                     static_cast<float>(d[2] * s));
-    vp.set_navigation_matrix(mat4f::translation(move) * vp.navigation_matrix());
+    const camera_frame c = camera_of(vp);
+    const scene_measure m = measure(*browser());
+    const float radius = m.radius > 0.0f ? m.radius : centre_distance_without_scene;
+    const camera_frame moved = dolly(c, m.centre, z, examine_depth(c, m),
+                                     radius * most_depth_per_radius);
+    if (moved.position == c.position) return;
+    place(vp, moved);
     request_redraw();
+}
+
+float viewer::depth_under(int x, int y) {
+    if (!browser()) return 0.0f;
+    const viewpoint_node& vp = browser()->active_viewpoint();
+    const camera_frame c = camera_of(vp);
+    const float slope = std::tan(0.5f * field_of_view(vp));
+    const float aspect = static_cast<float>(window_width) / static_cast<float>(window_height);
+    const vec3f ray = (c.forward() + c.right * (window_unit_x(x, window_width) * slope * aspect) +
+                       c.up * (window_unit_y(y, window_height) * slope))
+                          .normalize();
+    const scene_measure m = measure(*browser());
+    const float reach = m.radius > 0.0f ? m.radius : centre_distance_without_scene;
+    // A thin box along the ray, out past the far side of the scene.
+    collision_probe along;
+    along.origin = c.position;
+    along.direction = ray;
+    along.up = (c.up - ray * ray.dot(c.up)).normalize();
+    along.half_width = along.half_height = reach * pointer_ray_width_per_radius;
+    along.depth = 2.0f * reach + (c.position - m.centre).length();
+    const float distance = probe_obstacle(along);
+    return distance > 0.0f ? distance * ray.dot(c.forward()) : 0.0f;
+}
+
+void viewer::pan(float across, float up) {
+    if (!browser()) return;
+    const viewpoint_node& vp = browser()->active_viewpoint();
+    const camera_frame c = camera_of(vp);
+    // The depth of what the pointer took hold of; else the centre's.
+    const float depth =
+        panning && pan_depth > 0.0f ? pan_depth : examine_depth(c, measure(*browser()));
+    const float unit = units_per_pixel(depth, field_of_view(vp), window_height) *
+                       static_cast<float>(window_height);
+    // The camera goes the other way.
+    step(-across * unit, -up * unit, 0.0f);
+}
+
+void viewer::tilt(float angle) {
+    if (!browser() || !std::isfinite(angle) || angle == 0.0f) return;
+    viewpoint_node& vp = browser()->active_viewpoint();
+    place(vp, pitch(camera_of(vp), angle));
+    request_redraw();
+}
+
+void viewer::turn(float angle) {
+    if (!browser() || !std::isfinite(angle) || angle == 0.0f) return;
+    viewpoint_node& vp = browser()->active_viewpoint();
+    place(vp, yaw(camera_of(vp), world_up, angle));
+    request_redraw();
+}
+
+void viewer::travel(float distance) {
+    if (!browser() || !std::isfinite(distance)) return;
+    viewpoint_node& vp = browser()->active_viewpoint();
+    camera_frame c = camera_of(vp);
+    const bool walking = navigation() == navigate_walk;
+    const bounding_sphere& world = browser()->world_bounds();
+    const navigation_sizes sizes =
+        fit_navigation_sizes(browser()->active_navigation_info(), world);
+
+    vec3f direction = walking ? walk_direction(c, world_up) : c.forward();
+    if (distance < 0.0f) direction = -direction;
+    const float length = std::fabs(distance);
+
+    // In strides no longer than the avatar is wide (and no more than a
+    // few), so that a slope rising less than a step over each stride is
+    // walked up rather than taken for a wall.
+    const int strides = static_cast<int>(std::clamp(
+        std::ceil(length / std::max(sizes.avatar_radius, 1e-30f)), 1.0f,
+        static_cast<float>(most_strides)));
+    const float stride = length / static_cast<float>(strides);
+    for (int i = 0; i < strides; ++i) {
+        const float moved = advance(c, direction, stride, sizes);
+        if (walking) settle(c, sizes, world);
+        if (moved < stride) break;  // a wall
+    }
+    place(vp, c);
+    request_redraw();
+}
+
+float viewer::advance(camera_frame& c, const vec3f& direction, float length,
+                      const navigation_sizes& sizes) {
+    // Walls: what stands in a box from the top of the highest step to the
+    // eye, as wide as the avatar, out to the move and the avatar's radius.
+    const float body = std::max(sizes.eye_height - sizes.step_height, sizes.avatar_radius);
+    collision_probe ahead;
+    ahead.origin = c.position - world_up * (0.5f * body);
+    ahead.direction = direction;
+    ahead.up = world_up - direction * direction.dot(world_up);
+    if (ahead.up.length() < 1e-3f) ahead.up = c.up;
+    ahead.up = ahead.up.normalize();
+    ahead.half_width = sizes.avatar_radius;
+    ahead.half_height = 0.5f * body;
+    ahead.depth = length + sizes.avatar_radius;
+    float allowed = length;
+    const float wall = probe_obstacle(ahead);
+    if (wall >= 0.0f) allowed = std::clamp(wall - sizes.avatar_radius, 0.0f, length);
+    c.position = c.position + direction * allowed;
+    return allowed;
+}
+
+void viewer::settle(camera_frame& c, const navigation_sizes& sizes,
+                    const bounding_sphere& world) {
+    // Gravity: the eye comes to rest its height above the highest ground
+    // below it, up a step or down a slope alike. Where there is no ground
+    // at all it stays where it is.
+    collision_probe below;
+    const float lift = sizes.avatar_radius * ground_look_lift_per_radius;
+    below.origin = c.position + world_up * lift;
+    below.direction = -world_up;
+    below.up = walk_direction(c, world_up);
+    below.half_width = below.half_height = sizes.avatar_radius * ground_column_per_radius;
+    float fall = sizes.eye_height * 2.0f;
+    if (!world.empty() && !world.maximized())
+        fall += 2.0f * world.radius() + (c.position - world.center()).length();
+    below.depth = lift + fall;
+    const float ground = probe_obstacle(below);
+    if (ground >= 0.0f) c.position = below.origin - world_up * (ground - sizes.eye_height);
 }
 
 }  // namespace zendra::gl

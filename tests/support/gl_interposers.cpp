@@ -152,6 +152,7 @@ ZT_INTERPOSE(void, glColor4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r,
 ZT_INTERPOSE(void, glTexCoord2f, (GLfloat s, GLfloat t), (s, t), (s, t))
 ZT_INTERPOSE(void, glTexCoord2fv, (const GLfloat* v), (values_of(v, 2)), (v))
 ZT_INTERPOSE(void, glTexCoord2d, (GLdouble s, GLdouble t), (s, t), (s, t))
+ZT_INTERPOSE(void, glEdgeFlag, (GLboolean flag), (flag), (flag))
 ZT_INTERPOSE(void, glRectf, (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2),
              (x1, y1, x2, y2), (x1, y1, x2, y2))
 

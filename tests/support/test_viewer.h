@@ -15,6 +15,7 @@ public:
     using offscreen_viewer::offscreen_viewer;
 
     using viewer::active_sensitive;
+    using viewer::appearance_state;
     using viewer::background_color;
     using viewer::begin_geometry;
     using viewer::blend_enabled;
@@ -45,6 +46,10 @@ public:
     using viewer::window_width;
     using viewer::wireframe;
     using viewer::zoom;
+    using viewer::travel;
+    using viewer::shapes_drawn;
+    using viewer::turn;
+    using viewer::pan;
     using viewer::rotating;
     using viewer::zooming;
     using viewer::panning;

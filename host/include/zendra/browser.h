@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zendra/basetypes.h"
+#include "zendra/bounding_volume.h"
 #include "zendra/node.h"
 
 namespace zendra {
@@ -135,6 +136,10 @@ public:
     // image files that cannot be read); std::clog until set. An empty
     // function silences them.
     void on_diagnostic(std::function<void(const std::string&)> sink);
+
+    // The bounds of everything the scene draws, in world coordinates;
+    // found again only when the scene has changed.
+    const bounding_sphere& world_bounds();
 
     // The bound Background and Fog (at first the first of each in the
     // scene; then as set_bind events say), or null.

@@ -17,7 +17,10 @@ class node;
 
 class viewer {
 public:
-    enum rendering_mode { draw_mode = 0, pick_mode = 1 };
+    // collide_mode: the renderer is looking for obstacles around the user;
+    // the walk draws what Collision nodes say collides (their proxies, not
+    // the groups with collide FALSE) instead of what is seen.
+    enum rendering_mode { draw_mode = 0, pick_mode = 1, collide_mode = 2 };
 
     viewer(const viewer&) = delete;
     viewer& operator=(const viewer&) = delete;

@@ -32,6 +32,15 @@ read_result read_vrml_file(const std::string& path);
 // `name` is used in messages and as the base for relative urls.
 read_result read_vrml_string(std::string_view text, const std::string& name);
 
+// The PROTOs and EXTERNPROTOs declared at the top of a world file, for
+// text read later as part of that world (a script's createVrmlFromString).
+// Null when the file cannot be read; its messages were the world's.
+struct proto_scope;
+std::shared_ptr<const proto_scope> read_proto_scope(const std::string& path);
+// As above, the text may also use the PROTOs of `protos` (when not null);
+// its own declarations of the same names take their place.
+read_result read_vrml_string(std::string_view text, const std::string& name, const proto_scope* protos);
+
 // The local path a url names, relative to the world at `base_url` (a path
 // or a "file:" url): "sub/x.wrl" next to the base's directory, "/abs"
 // and "file:///abs" as they stand, "%20" decoded, any "#fragment" dropped.

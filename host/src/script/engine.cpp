@@ -1,5 +1,7 @@
 #include "script/engine.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +175,10 @@ namespace {
 // call, and two that do so to each other would recurse until the stack
 // ran out.
 int nested_calls = 0;
+// The deadline of the outermost call under way. A call nested in it ends
+// with it at the latest, so that scripts which make or call scripts
+// which do the same are stopped together, within one budget.
+double cascade_deadline = 0.0;
 }  // namespace
 
 bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t nrets,
@@ -197,8 +203,16 @@ bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t
     const bool outermost = account_.deadline == 0.0;
     std::jmp_buf jump;
     std::jmp_buf* const outer_fault = account_.fault;
+    struct cascade {
+        bool first = nested_calls == 1;
+        ~cascade() {
+            if (first) cascade_deadline = 0.0;
+        }
+    } whole;
     if (outermost) {
         account_.deadline = monotonic_seconds() + limits_.time_budget;
+        if (whole.first) cascade_deadline = account_.deadline;
+        else if (cascade_deadline > 0.0) account_.deadline = std::min(account_.deadline, cascade_deadline);
         account_.expired = false;
         account_.interrupted = false;
         account_.refused = false;

@@ -122,6 +122,7 @@ duk_ret_t node_set(duk_context* ctx) {
     duk_call(ctx, 1);
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
+        if (!s.may_change(*n)) return 0;
         field_data value;
         std::string problem;
         if (!read_value(ctx, -1, decl->type, s.max_elements(), value, problem)) {
@@ -140,6 +141,17 @@ duk_ret_t node_set(duk_context* ctx) {
     });
 }
 
+// Whether a field object read as `node.name` writes back when the script
+// changes it in place (`node.translation.x = 1`): for the fields the
+// script may set, of nodes it may change without a warning.
+duk_ret_t node_writes_back(duk_context* ctx) {
+    node* n = raw_node(ctx, 0);
+    const bool writes = n && writable_field(*n, string_at(ctx, 1)) >= 0 &&
+                        (self(ctx).direct_output() || self(ctx).made_this(*n));
+    duk_push_boolean(ctx, writes);
+    return 1;
+}
+
 duk_ret_t node_text(duk_context* ctx) {
     node* n = raw_node(ctx, 0);
     return guarded(ctx, [&](std::string&) {
@@ -151,13 +163,14 @@ duk_ret_t node_text(duk_context* ctx) {
 }
 
 // Nodes from VRML97 text, as an array of SFNodes; their routes go to the
-// world. The text needs no header line.
+// world. The text needs no header line, and may use the PROTOs and
+// EXTERNPROTOs declared at the top of the Script's file.
 duk_ret_t create_vrml(duk_context* ctx) {
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
         std::string text = string_at(ctx, 0);
         if (text.compare(0, 5, "#VRML") != 0) text = "#VRML V2.0 utf8\n" + text;
-        read_result r = read_vrml_string(text, s.base_url());
+        read_result r = read_vrml_string(text, s.base_url(), s.world_protos());
         for (const diagnostic& d : r.diagnostics)
             if (d.severity == diagnostic::error) {
                 error = "createVrmlFromString: " + d.message + " (line " + std::to_string(d.line - 1) + ")";
@@ -168,6 +181,7 @@ duk_ret_t create_vrml(duk_context* ctx) {
             return 0;
         }
         s.outside().adopt(*r.scene);
+        s.made(r.scene->roots);
         duk_push_array(ctx);
         for (std::size_t k = 0; k < r.scene->roots.size(); ++k) {
             push_node(ctx, r.scene->roots[k]);
@@ -292,6 +306,7 @@ const duk_function_list_entry functions[] = {
     {"nodeHas", node_has, 2},
     {"nodeSet", node_set, 3},
     {"nodeText", node_text, 1},
+    {"nodeWritesBack", node_writes_back, 2},
     {"createVrml", create_vrml, 1},
     {"createVrmlFromURL", create_vrml_from_url, 3},
     {"route", route, 5},

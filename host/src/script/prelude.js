@@ -17,8 +17,12 @@
     var constant = function (o, k, v) {
         define(o, k, {value: v, writable: false, enumerable: false, configurable: false});
     };
+    // Field objects read through an SFNode that the script changed in
+    // place, written back to their nodes at the end of the call (flush).
+    var written = [];
     var touch = function (o) {
         while (o) {
+            if (o.__node && !o.__changed) written.push(o);
             o.__changed = true;
             o = o.__parent;
         }
@@ -339,15 +343,40 @@
     };
     constant(SFNode.prototype, '__type', 'SFNode');
     slot(SFNode.prototype, 'toString', function () { return host.nodeText(this.__h); });
+    // A field object read from a node is a copy that remembers where it
+    // came from: changing it in place (`node.translation.x = 1`) sets the
+    // field as assigning it does. Until the call ends, reading the field
+    // again gives that same copy, so that successive changes add up.
+    var pendingWrite = function (t, k) {
+        for (var i = 0; i < written.length; ++i)
+            if (written[i].__node === t && written[i].__field === k) return i;
+        return -1;
+    };
+    var flush = function () {
+        var boxes = written;
+        written = [];
+        for (var i = 0; i < boxes.length; ++i) {
+            boxes[i].__changed = false;
+            host.nodeSet(boxes[i].__node, boxes[i].__field, boxes[i].value);
+        }
+    };
     var nodeTraps = {
         get: function (t, k) {
             if (k === '__h') return t;
             if (typeof k !== 'string') return undefined;
             if (k in SFNode.prototype) return SFNode.prototype[k];
-            return host.nodeGet(t, k);
+            var w = pendingWrite(t, k);
+            if (w >= 0) return written[w].value;
+            var v = host.nodeGet(t, k);
+            if (v !== null && typeof v === 'object' && !isNode(v) && host.nodeWritesBack(t, k))
+                v.__parent = {value: v, __changed: false, __parent: null, __node: t, __field: k};
+            return v;
         },
         set: function (t, k, v) {
             if (typeof k !== 'string') throw new TypeError('a node field needs a name');
+            // An assignment overrides the field's changed copy.
+            var w = pendingWrite(t, k);
+            if (w >= 0) written.splice(w, 1)[0].__changed = false;
             host.nodeSet(t, k, v);
             return true;
         },
@@ -624,5 +653,5 @@
         return box;
     };
 
-    return {make: make, coerce: coerce, types: typeNames, declare: declare, isNode: isNode};
+    return {make: make, coerce: coerce, types: typeNames, declare: declare, isNode: isNode, flush: flush};
 })

@@ -1,10 +1,12 @@
 #include "script/script.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "script/engine.h"
 #include "script/host_functions.h"
+#include "script/nodes_below.h"
 #include "script/source.h"
 #include "script/values.h"
 
@@ -28,12 +30,20 @@ constexpr const char* boxes_key = "boxes";
 
 void stash_prelude_result(duk_context* ctx) {
     duk_push_heap_stash(ctx);
-    for (const char* key : {"make", "coerce", "declare"}) {
+    for (const char* key : {"make", "coerce", "declare", "flush"}) {
         duk_get_prop_string(ctx, -2, key);
         duk_put_prop_string(ctx, -2, key);
     }
     duk_push_array(ctx);
     duk_put_prop_string(ctx, -2, boxes_key);
+    duk_pop_2(ctx);
+}
+
+// Writes back the node fields the call changed in place (prelude.js).
+void flush_node_writes(duk_context* ctx) {
+    duk_push_heap_stash(ctx);
+    duk_get_prop_string(ctx, -1, "flush");
+    duk_call(ctx, 0);
     duk_pop_2(ctx);
 }
 
@@ -167,10 +177,13 @@ struct instance::call_data {
         return 1;
     }
 
-    // Reads the eventOuts assigned (or changed in place) since the last
-    // look, and clears their marks.
+    // Writes back what the call changed in place in other nodes' fields,
+    // even when it threw halfway, as its eventOuts go; then reads the
+    // eventOuts assigned (or changed in place) since the last look, and
+    // clears their marks.
     static duk_ret_t collect(duk_context* ctx, void* p) {
         call_data& d = of(p);
+        flush_node_writes(ctx);
         const instance& self = d.self;
         duk_push_heap_stash(ctx);
         duk_get_prop_string(ctx, -1, boxes_key);
@@ -238,6 +251,53 @@ std::string instance::where() const {
 
 void instance::report(const std::string& what) { world_.report(where() + ": " + what); }
 
+bool instance::direct_output() const { return node_.get<bool>("directOutput"); }
+
+bool instance::may_change(const node& n) {
+    if (direct_output() || made_this(n)) return true;
+    if (!refused_direct_) {
+        refused_direct_ = true;
+        report("changes " + n.type().name + (n.name().empty() ? "" : " '" + n.name() + "'") +
+               " through an SFNode with directOutput FALSE; such changes are ignored (set directOutput "
+               "TRUE, or send the value through an eventOut)");
+    }
+    return false;
+}
+
+// The scripts of one world share its PROTOs, read once while any of them
+// holds them.
+std::shared_ptr<const proto_scope> shared_protos(const std::string& file) {
+    static std::map<std::string, std::weak_ptr<const proto_scope>> read;
+    std::shared_ptr<const proto_scope> p = read[file].lock();
+    if (!p) {
+        for (auto i = read.begin(); i != read.end();) i = i->second.expired() ? read.erase(i) : std::next(i);
+        p = read_proto_scope(file);
+        read[file] = p;
+    }
+    return p;
+}
+
+const proto_scope* instance::world_protos() {
+    if (!protos_read_) {
+        protos_read_ = true;
+        if (!base_url().empty()) protos_ = shared_protos(base_url());
+    }
+    return protos_.get();
+}
+
+bool instance::made_this(const node& n) const {
+    auto found = made_.find(&n);
+    return found != made_.end() && found->second.lock().get() == &n;
+}
+
+void instance::made(const std::vector<node_ptr>& roots) {
+    for (const node_ptr& n : nodes_below(roots)) made_[n.get()] = n;
+    // A script that makes nodes every frame keeps only the living ones.
+    if (made_.size() < made_pruned_at_) return;
+    for (auto i = made_.begin(); i != made_.end();) i = i->second.expired() ? made_.erase(i) : std::next(i);
+    made_pruned_at_ = 2 * made_.size() + 64;
+}
+
 void instance::fail(const std::string& during, const failure& why) {
     int line = line_in(why.stack, source_name_);
     if (line == 0 && why.file == source_name_) line = why.line;
@@ -264,6 +324,10 @@ bool instance::load() {
         report(why);
         return false;
     }
+    // Reading the world again takes its time: not within a call's budget.
+    if (program.text.find("createVrmlFromString") != std::string::npos ||
+        program.text.find("SFNode") != std::string::npos)
+        world_protos();
     source_name_ = program.name;
     inline_ = program.name.back() == ':';
     prelude_bytecode();  // made outside any script's protected call
@@ -316,7 +380,7 @@ bool instance::call(const char* function, const field_data* value, double timest
 }
 
 void instance::send_changed_outputs(double timestamp) {
-    if (!running_ || outputs_.empty()) return;
+    if (!running_) return;
     std::vector<field_data> values(outputs_.size());
     std::vector<char> changed(outputs_.size(), 0);
     call_data d(*this);

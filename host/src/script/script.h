@@ -6,6 +6,7 @@
 // running, as other browsers do.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "script/limits.h"
 #include "script/world.h"
+#include "zendra/vrml_reader.h"
 
 namespace zendra::script {
 
@@ -52,6 +54,18 @@ public:
     std::size_t max_elements() const;
     // A located message about this script.
     void report(const std::string& what);
+    // Whether the program may change `n` through an SFNode: always with
+    // directOutput TRUE, else only nodes it made itself (they are not yet
+    // the world's; it hands them over through its eventOuts). Refusals are
+    // reported once per script.
+    bool may_change(const node& n);
+    bool direct_output() const;
+    // Nodes createVrmlFromString made for this script.
+    void made(const std::vector<node_ptr>& roots);
+    bool made_this(const node& n) const;
+    // The PROTOs of the file the Script stands in, read again on first use
+    // (null when that file cannot be read).
+    const proto_scope* world_protos();
 
 private:
     struct call_data;
@@ -72,6 +86,11 @@ private:
     double now_ = 0.0;
     std::vector<int> outputs_;  // field indices of the eventOuts
     std::set<std::string> unanswered_;  // eventIns without a function, reported once
+    std::map<const node*, std::weak_ptr<node>> made_;
+    std::size_t made_pruned_at_ = 64;    // when the dead entries of made_ go next
+    bool refused_direct_ = false;
+    std::shared_ptr<const proto_scope> protos_;
+    bool protos_read_ = false;
 };
 
 }  // namespace zendra::script

@@ -2,9 +2,9 @@
 
 #include <iostream>
 #include <memory>
-#include <unordered_set>
 
 #include "events/builtin_behaviours.h"
+#include "script/nodes_below.h"
 #include "script/script.h"
 #include "zendra/browser.h"
 #include "zendra/viewer.h"
@@ -20,25 +20,6 @@ limits& configured_limits() {
 }
 
 bool is_script(const node& n) { return n.type().name == "Script"; }
-
-// The nodes below `roots`, through SFNode and MFNode fields, each once.
-std::vector<node_ptr> nodes_below(const std::vector<node_ptr>& roots) {
-    std::vector<node_ptr> out, stack(roots.rbegin(), roots.rend());
-    std::unordered_set<const node*> seen;
-    while (!stack.empty()) {
-        node_ptr n = std::move(stack.back());
-        stack.pop_back();
-        if (!n || !seen.insert(n.get()).second) continue;
-        out.push_back(n);
-        for (std::size_t i = 0; i < n->type().fields.size(); ++i) {
-            const field_data& v = n->value(static_cast<int>(i));
-            if (const auto* p = std::get_if<node_ptr>(&v)) stack.push_back(*p);
-            else if (const auto* many = std::get_if<std::vector<node_ptr>>(&v))
-                stack.insert(stack.end(), many->rbegin(), many->rend());
-        }
-    }
-    return out;
-}
 
 // One Script node's life in the event model, and what its program reaches
 // through the world interface: sends go into the running cascade, Browser
@@ -61,6 +42,11 @@ public:
         if (program_->load()) program_->initialize(now);
     }
 
+    // Every event reaches the program at once, in the cascade that carries
+    // it, which is what mustEvaluate TRUE asks for. FALSE only allows a
+    // browser to hold events back until the script's eventOuts are needed;
+    // holding none back is never wrong and keeps the timestamps exact, so
+    // the field is read by no one.
     bool receive(events::event_model&, node&, int field, const field_data& value,
                  double timestamp) override {
         if (program_) program_->event_in(field, value, timestamp);
@@ -75,11 +61,6 @@ public:
 
     void send(const node_ptr& to, int field, const field_data& value, double) override {
         if (closing_ || !model_ || !to) return;
-        node& self = program_->script_node();
-        if (!self.get<bool>("directOutput") && !warned_direct_) {
-            warned_direct_ = true;
-            program_->report("sets fields of other nodes with directOutput FALSE; they are set all the same");
-        }
         if (!model_->post(*to, field, value))
             program_->report("the event for '" + to->type().fields[std::size_t(field)].name + "' of " +
                              to->type().name + " was not delivered");
@@ -180,7 +161,6 @@ private:
     events::event_model* model_ = nullptr;
     std::unique_ptr<instance> program_;
     bool closing_ = false;
-    bool warned_direct_ = false;
 };
 
 }  // namespace

@@ -134,6 +134,7 @@ public:
         : lex_(text, start, 2), file_(name), s_(s), out_(out), x3d_(e == encoding::x3d_classic) {
         scopes_.emplace_back();
         scopes_.back().routes = &out_.scene->routes;
+        scopes_.back().protos = out_.protos;
     }
 
     void run() {

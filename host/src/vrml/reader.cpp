@@ -30,9 +30,23 @@ read_result read_vrml_file(const std::string& path) {
 }
 
 read_result read_vrml_string(std::string_view text, const std::string& name) {
+    return read_vrml_string(text, name, nullptr);
+}
+
+read_result read_vrml_string(std::string_view text, const std::string& name, const proto_scope* protos) {
     vrml::session s;
+    if (protos) s.known_protos = protos->protos;
     auto f = s.parse_text(text, name);
     return finish(s, f);
+}
+
+std::shared_ptr<const proto_scope> read_proto_scope(const std::string& path) {
+    vrml::session s;
+    auto f = s.load(path, path, 0, 0);
+    if (!f) return nullptr;
+    auto scope = std::make_shared<proto_scope>();
+    scope->protos = f->protos;
+    return scope;
 }
 
 }  // namespace zendra

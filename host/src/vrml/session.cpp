@@ -121,6 +121,7 @@ std::shared_ptr<const parsed_file> session::parse_text(std::string_view text, co
 
     expansion_budget += expanded_nodes_per_byte * text.size();
     auto f = std::make_shared<parsed_file>();
+    if (open_.size() == 1) f->protos = known_protos;
     return parse_world(text, start, name, *this, *f,
                        classic ? encoding::x3d_classic : encoding::vrml97) ? f : nullptr;
 }

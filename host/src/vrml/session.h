@@ -40,6 +40,9 @@ class session {
 public:
     std::vector<diagnostic> diagnostics;
     std::size_t expansion_budget = expanded_nodes_base;
+    // PROTOs the main text may use without declaring them: those of the
+    // world a script's text is read in.
+    std::map<std::string, proto_ptr, std::less<>> known_protos;
 
     void warn(const std::string& file, int line, int column, std::string message);
     void fail(const std::string& file, int line, int column, std::string message);
@@ -66,3 +69,9 @@ private:
 };
 
 }  // namespace zendra::vrml
+
+namespace zendra {
+struct proto_scope {
+    std::map<std::string, vrml::proto_ptr, std::less<>> protos;
+};
+}  // namespace zendra

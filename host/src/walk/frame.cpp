@@ -55,6 +55,7 @@ void walker::release(viewer* v) {
 
 void walker::frame(viewer& v, const frame_input& in) {
     pick_ = v.mode() == viewer::pick_mode;
+    collide_ = v.mode() == viewer::collide_mode;
     scene_revision_ = node::latest_revision();
     if (!pick_) visible_.clear();
     depth_ = 0;
@@ -203,12 +204,22 @@ void walker::visit_children(viewer& v, const std::vector<node*>& lights,
 
 void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside) {
     current(*c.n, *c.d);
-    if (c.d->kind == node_kind::shape) {
-        auto& s = static_cast<shape_data&>(*c.d);
-        if (!defer_if_transparent(s, eye)) emit_shape(v, s);
-    } else {
+    if (c.d->kind != node_kind::shape) {
         visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
+        return;
     }
+    // A shape at the top of the scene has no group whose sphere shows it
+    // (files of loose shapes, as CAD exports write them): its own shows.
+    if (depth_ == 0) {
+        const bounding_sphere& sphere = bounds(*c.n, *c.d);
+        if (!sphere.empty()) {
+            bounding_sphere in_eye = sphere;
+            in_eye.transform(eye);
+            v.draw_bounding_sphere(sphere, v.intersect_view_volume(in_eye));
+        }
+    }
+    auto& s = static_cast<shape_data&>(*c.d);
+    if (!defer_if_transparent(s, eye)) emit_shape(v, s);
 }
 
 void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
@@ -217,6 +228,21 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     if (depth_ >= max_walk_depth) {
         report_too_deep();
         return;
+    }
+    if (collide_ && g.collision) {
+        // What the user bumps into: nothing, or the proxy in the children's place.
+        if (!g.collide) return;
+        if (g.proxy && g.proxy != &n) {
+            node_data& pd = record(*g.proxy);
+            if (pd.kind == node_kind::shape || is_grouping(pd.kind)) {
+                g.on_path = true;
+                ++depth_;
+                visit(v, {g.proxy, &pd}, parent_eye, parent_inside);
+                --depth_;
+                g.on_path = false;
+            }
+            return;
+        }
     }
     bool inside = parent_inside;
     if (!inside) {

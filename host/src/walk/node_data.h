@@ -90,6 +90,11 @@ struct group_data : node_data {
     std::vector<child_ref> drawn;  // groups and shapes, in order
     std::vector<node*> lights;   // DirectionalLights, which light all siblings
     std::vector<node*> sensors;  // TouchSensors among the children
+    // A Collision node: whether its children collide, and what collides
+    // in their place (null: the children themselves).
+    bool collision = false;
+    bool collide = true;
+    node* proxy = nullptr;
 
     // An LOD's levels in file order (drawn holds the drawable ones, for
     // the bounds), its centre and ranges.

@@ -168,6 +168,9 @@ void walker::derive_group(node& n, group_data& g) {
                                     field_or(n, "scale", vec3f(1.0f, 1.0f, 1.0f)),
                                     field_or(n, "scaleOrientation", rotation()),
                                     field_or(n, "center", vec3f()));
+    g.collision = n.type().name == "Collision";
+    g.collide = !g.collision || field_or(n, "collide", true);
+    g.proxy = g.collision ? field_or(n, "proxy", node_ptr()).get() : nullptr;
     g.lights.clear();
     g.sensors.clear();
     g.drawn.clear();

@@ -187,6 +187,7 @@ private:
     std::uint64_t generation_;
     std::uint64_t scene_revision_ = 0;  // node::latest_revision() when the frame began
     bool pick_ = false;
+    bool collide_ = false;  // looking for obstacles: Collision nodes decide
     int depth_ = 0;
     int bounds_depth_ = 0;
     std::unordered_set<long> lists_;

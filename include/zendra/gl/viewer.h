@@ -99,12 +99,19 @@
 #include <vector>
 
 #include "zendra/geometry_mask.h"
+#include "zendra/gl/appearance_cache.h"
 #include "zendra/gl/modelview_stack.h"
 #include "zendra/viewer.h"
 
 struct GLUtesselator;
 
+namespace zendra {
+struct navigation_sizes;
+}
+
 namespace zendra::gl {
+
+struct camera_frame;
 
 // Bits of the mask given to insert_shell, insert_elevation_grid and
 // insert_extrusion; each operation reads only the bits it documents. They
@@ -181,6 +188,16 @@ public:
     struct light_slot {
         int kind = light_free;
         int scope = 0;  // open begin_object calls since a directional light's insertion
+    };
+
+    // How keys and drags move the user: turning about the model, walking
+    // on the ground, flying, or not at all. The bound NavigationInfo's
+    // type chooses; the key m moves on to the next of the types it allows.
+    enum navigation_mode : int {
+        navigate_examine = 0,
+        navigate_walk = 1,
+        navigate_fly = 2,
+        navigate_none = 3,
     };
 
     static constexpr int max_lights = 8;
@@ -283,6 +300,16 @@ public:
     // Draws one frame and presents it; the context must be current.
     virtual void redraw();
 
+    // The navigation mode now, following the bound NavigationInfo; and a
+    // choice of another (kept until the NavigationInfo changes).
+    navigation_mode navigation();
+    void set_navigation(navigation_mode m);
+    static const char* navigation_name(navigation_mode m);
+
+    // The collision pass culls against its own box, not the user's view.
+    bounding_volume::intersection intersect_view_volume(
+        const bounding_volume& volume) const override;
+
     // The layer's entry points.
     void input(event_info* e);
     void resize(unsigned int width, unsigned int height);
@@ -302,6 +329,8 @@ protected:
     long no_geometry();
 
     void handleKey(int key);
+    // The arrows, A Z , . a z: what they do depends on the navigation mode.
+    void navigate_by_key(int key);
     void handleButton(event_info* e);
     void handleMouseDrag(int x, int y);
     // Picks under (x, y) and reports to browser::sensitive_event. Its point
@@ -310,9 +339,24 @@ protected:
     // reads the pointer's ray from it (the drag sensors follow that ray).
     bool checkSensitive(int x, int y, event_type event);
 
+    // EXAMINE: turns the view by r about the centre of rotation.
     void rotate(const rotation& r);
+    // Slides the camera by (x, y, z) in its own axes.
     void step(float x, float y, float z);
+    // EXAMINE: towards the centre of rotation (z > 0) or away, z in window
+    // heights of drag; WALK and FLY: forwards or back as far.
     void zoom(float z);
+    // WALK and FLY: moves `distance` forward (negative: back), stopped by
+    // walls, and in WALK kept at eye height above the ground.
+    void travel(float distance);
+    // WALK and FLY: turns left (angle > 0) or right about the world's up;
+    // tilt looks up (angle > 0) or down.
+    void turn(float angle);
+    void tilt(float angle);
+    // Moves the world across the window by (across, up) window heights at
+    // the depth of the centre of rotation: a pan drag keeps the point
+    // under the pointer under it.
+    void pan(float across, float up);
 
     // The display-list half of the geometry bracket: open_geometry makes
     // and opens a list (none in the selection pass, or when glGenLists
@@ -402,6 +446,9 @@ protected:
     // Blending and depth writes for the shape that follows (material.cpp).
     void apply_transparency(bool transparent);
 
+    // What the appearance operations last sent in this pass.
+    appearance_cache appearance_state;
+
     // Gives back what a display list made by this viewer holds besides its
     // commands (the background's panorama textures); remove_object calls it.
     void forget_list(long list);
@@ -439,6 +486,53 @@ protected:
     // projection stack for the caller to unproject with and then pop.
     int render_selection_pass(int x, int window_y, const int* viewport, unsigned int* buffer,
                               int size);
+
+    // The geometries the last frame drew, compiled or replayed (the
+    // background is none), for a status display; the selection and
+    // collision passes count nothing.
+    long shapes_drawn = 0;
+    void count_shape();
+
+    // --- navigation modes and the collision pass ---
+
+    navigation_mode nav_mode = navigate_examine;
+    // The NavigationInfo (and its revision) that nav_mode was taken from.
+    const void* nav_mode_source = nullptr;
+    std::uint64_t nav_mode_revision = 0;
+
+    // A box in front of `origin` along `direction`, `up` upward in it,
+    // that the collision pass renders orthographically.
+    struct collision_probe {
+        vec3f origin;
+        vec3f direction;
+        vec3f up;
+        float half_width = 0.0f;
+        float half_height = 0.0f;
+        float depth = 0.0f;
+        // The user's eye coordinates (in which the walk tests its groups)
+        // to the world's; probe_obstacle sets it.
+        mat4f eye_to_world;
+    };
+    // Renders what collides into a corner of the back buffer and gives the
+    // distance from the origin to the nearest surface in the box, or a
+    // negative value for none. While it runs mode() is collide_mode and
+    // set_viewpoint loads the probe's view.
+    float probe_obstacle(collision_probe probe);
+    // One stride of travel: moves `c` up to `length` along `direction`,
+    // short of any wall; the distance moved.
+    float advance(camera_frame& c, const vec3f& direction, float length,
+                  const zendra::navigation_sizes& sizes);
+    // Gravity: puts `c` at eye height above the ground below it.
+    void settle(camera_frame& c, const zendra::navigation_sizes& sizes,
+                const bounding_sphere& world);
+    const collision_probe* active_probe = nullptr;
+    // How far ahead (along the view) the surface under the pointer lies,
+    // through a probe along the pointer's ray; 0 when there is none.
+    float depth_under(int x, int y);
+    // depth_under at the press that started a pan drag.
+    float pan_depth = 0.0f;
+    // set_viewpoint's part while a probe is active.
+    void load_probe_view();
 };
 
 }  // namespace zendra::gl
