@@ -61,10 +61,20 @@ void interpolators(benchmark::State& state) {
     paired(state, [&] { b.update(t += tick); }, direct);
 }
 
+// The 10 000-shape grid with the world `text` added to it.
+std::shared_ptr<scene> grid_with(const std::string& text) {
+    std::shared_ptr<scene> s = make_shape_grid(interpolator_count, shape_mix());
+    const read_result r = read_vrml_string(text, "added.wrl");
+    if (r.ok()) {
+        s->roots.insert(s->roots.end(), r.scene->roots.begin(), r.scene->roots.end());
+        s->routes.insert(s->routes.end(), r.scene->routes.begin(), r.scene->routes.end());
+    }
+    return s;
+}
+
 // A 10 000-shape grid with a hundred clocks that start in an hour, each
 // routed to an interpolator and a transform: an update finds nothing to do.
 std::shared_ptr<scene> waiting_grid() {
-    std::shared_ptr<scene> s = make_shape_grid(interpolator_count, shape_mix());
     std::string text = "#VRML V2.0 utf8\n";
     for (int i = 0; i < 100; ++i) {
         const std::string k = std::to_string(i);
@@ -73,26 +83,47 @@ std::shared_ptr<scene> waiting_grid() {
                 " Transform {}\nROUTE C" + k + ".fraction_changed TO P" + k +
                 ".set_fraction\nROUTE P" + k + ".value_changed TO T" + k + ".set_translation\n";
     }
-    const read_result r = read_vrml_string(text, "waiting.wrl");
-    if (r.ok()) {
-        s->roots.insert(s->roots.end(), r.scene->roots.begin(), r.scene->roots.end());
-        s->routes.insert(s->routes.end(), r.scene->routes.begin(), r.scene->routes.end());
-    }
-    return s;
+    return grid_with(text);
 }
 
-void static_frame(benchmark::State& state) {
-    loaded_scene s(shared_viewer(), waiting_grid());
+// The same grid with one box that a running clock moves: every frame one
+// transform changes.
+std::shared_ptr<scene> one_moving_grid() {
+    return grid_with(
+        "#VRML V2.0 utf8\nDEF C TimeSensor { loop TRUE cycleInterval 10 }\n"
+        "DEF P PositionInterpolator { key [0 1] keyValue [0 0 0, 1 0 0] }\n"
+        "DEF T Transform { children Shape { geometry Box { size 0.1 0.1 0.1 } } }\n"
+        "ROUTE C.fraction_changed TO P.set_fraction\nROUTE P.value_changed TO T.set_translation\n");
+}
+
+// One frame as the front ends run it: the clock moves by `step`, then the
+// redraw.
+void update_and_redraw(loaded_scene& s, double& t, double step) {
+    bench_viewer& v = s.use();
+    v.update(t += step);
+    v.redraw();
+}
+
+// Frames of `world` whose clock moves a tick each, paired with `baseline`
+// frames of the same world.
+template <class Baseline>
+void paired_frames(benchmark::State& state, std::shared_ptr<scene> world, Baseline baseline) {
+    loaded_scene s(shared_viewer(), std::move(world));
     warm_and_note(s);
     double t = 1.0;
     s.use().update(t);
-    paired(state,
-           [&] {
-               bench_viewer& v = s.use();
-               v.update(t += tick);
-               v.redraw();
-           },
-           [&] { s.frame(); });
+    paired(state, [&] { update_and_redraw(s, t, tick); }, [&] { baseline(s, t); });
+}
+
+// A frame in which that box moved against one in which nothing did (the
+// same update at the same time again): what one change costs the frame.
+void animated_frame(benchmark::State& state) {
+    paired_frames(state, one_moving_grid(),
+                  [](loaded_scene& s, double& t) { update_and_redraw(s, t, 0.0); });
+}
+
+void static_frame(benchmark::State& state) {
+    paired_frames(state, waiting_grid(), [](loaded_scene& s, double&) { s.frame(); });
 }
 
 }  // namespace
@@ -109,6 +140,13 @@ void register_event_measures() {
         ->Unit(benchmark::kMillisecond);
     measures().push_back({"events/unchanged_frame_with_update", "events/static_frame/N=10000/ours",
                           "events/static_frame/N=10000/baseline", "ms", 1.05});
+    benchmark::RegisterBenchmark("events/animated_frame/N=10000", animated_frame)
+        ->Iterations(15)
+        ->Unit(benchmark::kMillisecond);
+    measures().push_back({"events/one_moving_box_frame_over_still_frame",
+                          "events/animated_frame/N=10000/ours",
+                          "events/animated_frame/N=10000/baseline", "ms", 0.0,
+                          measure::informative});
 }
 
 }  // namespace zendra::bench

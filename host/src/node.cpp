@@ -35,19 +35,45 @@ bool node::set(std::string_view field, field_data value) {
     return set(type_->field_index(field), std::move(value));
 }
 
-bool node::set(int index, field_data value) {
-    if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return false;
-    if (values_[static_cast<std::size_t>(index)].index() != value.index()) return false;
-    values_[static_cast<std::size_t>(index)] = std::move(value);
+namespace {
+
+// The value of field `index` when a value of `value`'s type may go there;
+// null otherwise.
+field_data* slot_for(std::vector<field_data>& values, int index, const field_data& value) {
+    if (index < 0 || static_cast<std::size_t>(index) >= values.size()) return nullptr;
+    field_data& slot = values[static_cast<std::size_t>(index)];
+    return slot.index() == value.index() ? &slot : nullptr;
+}
+
+}  // namespace
+
+bool node::set(int index, const field_data& value) {
+    field_data* slot = slot_for(values_, index, value);
+    if (!slot) return false;
+    *slot = value;
     touch();
     return true;
 }
 
-bool node::store_output(int index, field_data value) {
-    if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return false;
-    field_data& slot = values_[static_cast<std::size_t>(index)];
-    if (slot.index() != value.index()) return false;
-    slot = std::move(value);
+bool node::set(int index, field_data&& value) {
+    field_data* slot = slot_for(values_, index, value);
+    if (!slot) return false;
+    *slot = std::move(value);
+    touch();
+    return true;
+}
+
+bool node::store_output(int index, const field_data& value) {
+    field_data* slot = slot_for(values_, index, value);
+    if (!slot) return false;
+    *slot = value;
+    return true;
+}
+
+bool node::store_output(int index, field_data&& value) {
+    field_data* slot = slot_for(values_, index, value);
+    if (!slot) return false;
+    *slot = std::move(value);
     return true;
 }
 

@@ -104,11 +104,23 @@ public:
     // exist or the value has another type. Every successful set advances
     // the node's revision.
     bool set(std::string_view field, field_data value);
-    bool set(int index, field_data value);
+    // By reference, so that a value handed to several nodes (an event's
+    // fan-out) is copied once into each and not once more on the way.
+    bool set(int index, const field_data& value);
+    bool set(int index, field_data&& value);
     // Keeps the last value an eventOut sent, for readers after the event.
     // Not a change of the node: nothing it draws depends on its eventOuts,
     // so the revision stays.
-    bool store_output(int index, field_data value);
+    bool store_output(int index, const field_data& value);
+    bool store_output(int index, field_data&& value);
+    // Where field `index` is kept (null for none), for a caller that writes
+    // it often, such as the event model: the address holds while the node
+    // lives. A change written there must be followed by touch(); the last
+    // value of an eventOut need not be.
+    field_data* storage(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return nullptr;
+        return &values_[static_cast<std::size_t>(index)];
+    }
 
     // Advances with every change, taken from one counter for all nodes, so
     // a larger revision always means a later change.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <type_traits>
 #include <unordered_set>
+#include <variant>
 
 #include "events/builtin_behaviours.h"
 #include "events/node_events.h"
@@ -62,6 +64,50 @@ int field_of(const node& n, std::string_view name, bool output) {
 
 bool valid_field(const node& n, int field) {
     return field >= 0 && static_cast<std::size_t>(field) < n.type().fields.size();
+}
+
+// A value as field_data or as one of its alternatives: which alternative,
+// the value as field_data, and storing it on a node. The alternative is
+// stored as itself, without the variant's general assignment.
+template <class T, class... Ts>
+constexpr std::size_t index_among(const std::variant<Ts...>*) {
+    constexpr bool same[] = {std::is_same_v<T, Ts>...};
+    for (std::size_t i = 0; i < sizeof...(Ts); ++i)
+        if (same[i]) return i;
+    return sizeof...(Ts);
+}
+
+std::size_t alternative(const field_data& v) { return v.index(); }
+template <class T>
+constexpr std::size_t alternative(const T&) {
+    constexpr std::size_t i = index_among<T>(static_cast<const field_data*>(nullptr));
+    static_assert(i < std::variant_size_v<field_data>, "not a field type");
+    return i;
+}
+
+const field_data& as_field(const field_data& v) { return v; }
+template <class T>
+field_data as_field(const T& v) { return field_data(std::in_place_type<T>, v); }
+
+field_data to_field(field_data&& v) { return std::move(v); }
+field_data to_field(const field_data& v) { return v; }
+template <class T>
+field_data to_field(const T& v) { return as_field(v); }
+
+bool set_field(node& n, int field, field_data*, const field_data& v) { return n.set(field, v); }
+template <class T>
+bool set_field(node& n, int, field_data* slot, const T& v) {
+    T* to = std::get_if<T>(slot);
+    if (!to) return false;
+    *to = v;
+    n.touch();
+    return true;
+}
+
+void store_field(node& n, int field, field_data*, const field_data& v) { n.store_output(field, v); }
+template <class T>
+void store_field(node&, int, field_data* slot, const T& v) {
+    if (T* to = std::get_if<T>(slot)) *to = v;
 }
 
 }  // namespace
@@ -335,22 +381,31 @@ event_model::out_slot* event_model::slot_of(const node& n, int field) {
 void event_model::resolve(target& t) {
     auto b = behaviours_.find(t.n);
     t.b = b == behaviours_.end() ? nullptr : b->second.b.get();
-    const bool exposed = t.n->type().fields[static_cast<std::size_t>(t.field)].access ==
-                         field_access::exposed_field;
-    t.forward = exposed ? slot_of(*t.n, t.field) : nullptr;
+    t.access = t.n->type().fields[static_cast<std::size_t>(t.field)].access;
+    t.forward = t.access == field_access::exposed_field ? slot_of(*t.n, t.field) : nullptr;
+    t.slot = t.n->storage(t.field);
     t.resolved_at = version_;
 }
 
-void event_model::deliver(const target& t, const field_data& value) {
-    if (cut_short_) return;
+inline bool event_model::admit() {
+    if (cut_short_) return false;
     if (++delivered_ > cascade_limit_) {
-        cut_short_ = true;
-        queue_.clear();
-        warn("events at time " + std::to_string(now_) + " did not settle after " +
-             std::to_string(cascade_limit_) + " events; the rest were dropped");
-        return;
+        cut_short();
+        return false;
     }
     activity_ = true;
+    return true;
+}
+
+void event_model::cut_short() {
+    cut_short_ = true;
+    queue_.clear();
+    warn("events at time " + std::to_string(now_) + " did not settle after " +
+         std::to_string(cascade_limit_) + " events; the rest were dropped");
+}
+
+inline void event_model::deliver(const target& t, const field_data& value) {
+    if (!admit()) return;
     if (behaviour* b = t.b) {
         if (b->hears_cascade_end_ && b->told_in_ != cascade_) {
             b->told_in_ = cascade_;
@@ -361,41 +416,80 @@ void event_model::deliver(const target& t, const field_data& value) {
     default_receive(t, value);
 }
 
-void event_model::default_receive(const target& t, const field_data& value) {
-    node& to = *t.n;
-    const field_decl& d = to.type().fields[static_cast<std::size_t>(t.field)];
-    if (d.access == field_access::exposed_field) {
-        if (!to.set(t.field, value)) return;
-        // An exposedField sends what it took on, once per timestamp; with no
-        // routes onward there is nobody to tell.
-        if (t.forward) queue_send(t.forward, to, t.field, field_data(value));
-        return;
+template <class Value>
+inline void event_model::deliver_plain(out_slot& slot, const Value& value) {
+    // As deliver_all; a target may have gained a behaviour on the way.
+    for (std::size_t i = 0; i < slot.targets.size(); ++i) {
+        target& t = slot.targets[i];
+        if (t.resolved_at != version_) resolve(t);
+        if (!t.b && !t.forward && t.access == field_access::exposed_field) {
+            // The common end of an animation: a field that sends nothing on.
+            if (!admit()) return;
+            set_field(*t.n, t.field, t.slot, value);
+            continue;
+        }
+        deliver_other(t, value);
     }
-    if (d.access == field_access::event_in) receive_event_in(*this, to, t.field, value);
 }
 
-bool event_model::queue_send(out_slot* slot, node& from, int event_out, field_data&& value) {
+// The helpers below are kept out of line (noinline) so that the common
+// path around them stays small: what they need is set up only when they run.
+template <class Value>
+[[gnu::noinline]] void event_model::deliver_other(const target& t, const Value& value) {
+    // A copy: a behaviour, or an eventIn such as addChildren, may change
+    // the routes and so move the target.
+    const target copy = t;
+    if (copy.b) deliver(copy, as_field(value));
+    else if (admit()) default_receive(copy, value);
+}
+
+template <class Value>
+inline void event_model::default_receive(const target& t, const Value& value) {
+    node& to = *t.n;
+    if (t.access == field_access::exposed_field) {
+        if (!set_field(to, t.field, t.slot, value)) return;
+        // An exposedField sends what it took on, once per timestamp; with no
+        // routes onward there is nobody to tell.
+        if (t.forward) queue_send(t.forward, to, t.field, value);
+        return;
+    }
+    if (t.access == field_access::event_in) receive_event_in(*this, to, t.field, as_field(value));
+}
+
+void event_model::refresh_plain(out_slot& slot) {
+    slot.plain = true;
+    for (std::size_t i = 0; i < slot.targets.size(); ++i) {
+        target& t = slot.targets[i];
+        if (t.resolved_at != version_) resolve(t);
+        slot.plain = slot.plain && !t.b;
+    }
+    slot.plain_at = version_;
+}
+
+template <class Value>
+inline bool event_model::queue_send(out_slot* slot, node& from, int event_out, Value&& value) {
     if (slot->sent_in == stamp_) return false;
     slot->sent_in = stamp_;
-    if (slot->plain_at != version_) {
-        slot->plain = true;
-        for (std::size_t i = 0; i < slot->targets.size(); ++i) {
-            target& t = slot->targets[i];
-            if (t.resolved_at != version_) resolve(t);
-            slot->plain = slot->plain && !t.b;
-        }
-        slot->plain_at = version_;
-    }
+    if (slot->plain_at != version_) refresh_plain(*slot);
     // Into plain fields the event goes at once (the order of events within
     // a timestamp is free); a chain of them only so deep, then the queue.
     if (slot->plain && immediate_depth_ < max_immediate_depth) {
         ++immediate_depth_;
-        deliver_all(*slot, value);
+        deliver_plain(*slot, value);
         --immediate_depth_;
         return true;
     }
-    queue_.push_back({slot, &from, event_out, std::move(value)});
+    enqueue(slot, from, event_out, std::forward<Value>(value));
     return true;
+}
+
+void event_model::enqueue(out_slot* slot, node& from, int event_out, field_data&& value) {
+    queue_.push_back({slot, &from, event_out, std::move(value)});
+}
+
+template <class Value>
+[[gnu::noinline]] void event_model::enqueue(out_slot* slot, node& from, int event_out, const Value& value) {
+    queue_.push_back({slot, &from, event_out, to_field(value)});
 }
 
 bool event_model::send(node& from, int event_out, field_data value) {
@@ -421,25 +515,57 @@ bool event_model::send(node& from, int event_out, field_data value) {
 event_model::output event_model::output_of(node& from, int event_out) const {
     output o;
     if (!valid_field(from, event_out)) return o;
+    const field_decl& d = from.type().fields[static_cast<std::size_t>(event_out)];
     o.n_ = &from;
     o.field_ = event_out;
+    o.type_ = static_cast<std::size_t>(d.type);
+    if (d.access == field_access::event_out) o.stored_ = from.storage(event_out);
     return o;
 }
 
-bool event_model::send(output& out, field_data value) {
+template <class Value>
+inline bool event_model::send_through(output& out, Value&& value) {
+    if (depth_ == 0 || !out.slot_ || out.version_ != version_ || alternative(value) != out.type_)
+        return send_again(out, std::forward<Value>(value));
+    if (out.slot_->sent_in == stamp_) return false;
+    // The last value an eventOut sent stays readable on the node.
+    if (out.stored_) store_field(*out.n_, out.field_, out.stored_, value);
+    return queue_send(out.slot_, *out.n_, out.field_, std::forward<Value>(value));
+}
+
+template <class Value>
+[[gnu::noinline]] bool event_model::send_again(output& out, Value&& value) {
     if (!out.n_) return false;
-    if (depth_ == 0) return send(*out.n_, out.field_, std::move(value));
-    const field_decl& d = out.n_->type().fields[static_cast<std::size_t>(out.field_)];
-    if (d.type != type_of(value) || !out.slot_ || out.version_ != version_) {
-        // The first send, or routes changed: the full path, and look again.
+    // Outside a cascade, the first send, or routes changed: the full path,
+    // and look again.
+    if (depth_ > 0) {
         out.slot_ = slot_of(*out.n_, out.field_);
         out.version_ = version_;
-        return send(*out.n_, out.field_, std::move(value));
     }
-    if (out.slot_->sent_in == stamp_) return false;
-    if (d.access == field_access::event_out) out.n_->store_output(out.field_, value);
-    return queue_send(out.slot_, *out.n_, out.field_, std::move(value));
+    return send(*out.n_, out.field_, to_field(std::forward<Value>(value)));
 }
+
+bool event_model::send(output& out, const field_data& value) { return send_through(out, value); }
+
+bool event_model::send(output& out, field_data&& value) {
+    return send_through(out, std::move(value));
+}
+
+template <class Value>
+bool event_model::send_value(output& out, const Value& value) {
+    return send_through(out, value);
+}
+
+// The alternatives that senders send as they are.
+template bool event_model::send_value(output&, const bool&);
+template bool event_model::send_value(output&, const color&);
+template bool event_model::send_value(output&, const float&);
+template bool event_model::send_value(output&, const std::int32_t&);
+template bool event_model::send_value(output&, const rotation&);
+template bool event_model::send_value(output&, const double&);
+template bool event_model::send_value(output&, const vec2f&);
+template bool event_model::send_value(output&, const vec3f&);
+template bool event_model::send_value(output&, const std::vector<vec3f>&);
 
 bool event_model::send(node& from, std::string_view event_out, field_data value) {
     return send(from, output_index(from, event_out), std::move(value));

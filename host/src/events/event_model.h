@@ -177,11 +177,19 @@ public:
         friend class event_model;
         node* n_ = nullptr;
         int field_ = -1;
+        std::size_t type_ = 0;            // the field's alternative of field_data
+        field_data* stored_ = nullptr;    // an eventOut's last value, kept on the node
         out_slot* slot_ = nullptr;
         std::uint64_t version_ = 0;
     };
     output output_of(node& from, int event_out) const;
-    bool send(output& out, field_data value);
+    bool send(output& out, const field_data& value);
+    bool send(output& out, field_data&& value);
+    // The same with a value of one of field_data's alternatives (float,
+    // vec3f, rotation, ...): into fields that no behaviour watches it is
+    // stored as it is, with no field_data made on the way.
+    template <class Value>
+    bool send_value(output& out, const Value& value);
     // Sends at `timestamp` from outside a cascade and runs it to completion
     // (inside one, the same as send).
     bool inject(node& from, int event_out, field_data value, double timestamp);
@@ -246,6 +254,8 @@ private:
         std::uint64_t resolved_at = 0;
         behaviour* b = nullptr;       // kept alive by behaviours_ or retired_
         out_slot* forward = nullptr;  // an exposedField's own routes onward
+        field_access access = field_access::field;  // of `field`, read once here
+        field_data* slot = nullptr;   // where the node keeps `field`
     };
     // The first target held in place, the others in a vector: most
     // eventOuts have one route, and sending then reads no second block.
@@ -290,9 +300,29 @@ private:
     void set_now(double t);
     out_slot* slot_of(const node& n, int field);
     void resolve(target& t);
+    // Counts a delivery; false once the cascade has been cut short.
+    bool admit();
+    void cut_short();  // a runaway: the rest of the cascade is dropped
     void deliver(const target& t, const field_data& value);
-    void default_receive(const target& t, const field_data& value);
-    bool queue_send(out_slot* slot, node& from, int event_out, field_data&& value);
+    // Value: field_data, or one of its alternatives (see send_value).
+    template <class Value>
+    void deliver_plain(out_slot& slot, const Value& value);
+    template <class Value>
+    void deliver_other(const target& t, const Value& value);
+    template <class Value>
+    void default_receive(const target& t, const Value& value);
+    void refresh_plain(out_slot& slot);
+    // Value is field_data, as a const or moving reference: copied only
+    // when the event has to wait in the queue.
+    template <class Value>
+    bool queue_send(out_slot* slot, node& from, int event_out, Value&& value);
+    void enqueue(out_slot* slot, node& from, int event_out, field_data&& value);
+    template <class Value>
+    void enqueue(out_slot* slot, node& from, int event_out, const Value& value);
+    template <class Value>
+    bool send_through(output& out, Value&& value);
+    template <class Value>
+    bool send_again(output& out, Value&& value);
     void deliver_all(out_slot& slot, const field_data& value);
     behaviour* make_behaviour(const node_ptr& n);
     void start(double now);

@@ -41,29 +41,6 @@ key_span find_span(const std::vector<float>& keys, float fraction) {
     return find_span(keys.data(), keys.size(), fraction);
 }
 
-key_span find_span(const float* keys, std::size_t count, float fraction) {
-    const std::size_t last = count - 1;
-    if (!(fraction > keys[0])) return {0, 0, 0.0f};  // NaN too
-    if (fraction >= keys[last]) return {last, last, 0.0f};
-    // The first key after the fraction; the span ends there.
-    const std::size_t to =
-        static_cast<std::size_t>(std::upper_bound(keys, keys + count, fraction) - keys);
-    if (to == 0) return {0, 0, 0.0f};
-    if (to > last) return {last, last, 0.0f};
-    const std::size_t from = to - 1;
-    const float width = keys[to] - keys[from];
-    float t = width > 0.0f ? (fraction - keys[from]) / width : 1.0f;
-    if (!(t >= 0.0f)) t = 0.0f;
-    if (t > 1.0f) t = 1.0f;
-    return {from, to, t};
-}
-
-float blend(float a, float b, float t) { return a + (b - a) * t; }
-
-vec3f blend(const vec3f& a, const vec3f& b, float t) {
-    return vec3f(blend(a.x, b.x, t), blend(a.y, b.y, t), blend(a.z, b.z, t));
-}
-
 hsv to_hsv(const color& c) {
     const float hi = std::max({c.r, c.g, c.b});
     const float lo = std::min({c.r, c.g, c.b});

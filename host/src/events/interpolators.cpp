@@ -16,13 +16,13 @@ namespace {
 
 // One value per key: Color, Orientation, Position, Scalar.
 template <class Value, Value (*Blend)(const Value&, const Value&, float)>
-field_data blend_single(const Value* values, const key_span& s, std::size_t) {
+Value blend_single(const Value* values, const key_span& s, std::size_t) {
     return Blend(values[s.from], values[s.to], s.t);
 }
 
 // `width` values per key, blended pairwise: Coordinate, Normal.
 template <vec3f (*Blend)(const vec3f&, const vec3f&, float)>
-field_data blend_many(const vec3f* values, const key_span& s, std::size_t width) {
+std::vector<vec3f> blend_many(const vec3f* values, const key_span& s, std::size_t width) {
     std::vector<vec3f> out(width);
     const vec3f* a = values + s.from * width;
     const vec3f* b = values + s.to * width;
@@ -38,17 +38,17 @@ rotation blend_orientation(const rotation& a, const rotation& b, float t) {
 }
 vec3f blend_direction(const vec3f& a, const vec3f& b, float t) { return blend_normal(a, b, t); }
 
-template <class Value>
+// Value: the type of one keyValue; Out: of value_changed (Value, or a
+// vector of them for Coordinate and Normal).
+template <class Value, class Out, Out (*Blend)(const Value*, const key_span&, std::size_t)>
 class interpolator final : public behaviour {
 public:
-    using blender = field_data (*)(const Value*, const key_span&, std::size_t);
 
-    interpolator(const node& n, blender b, bool many)
+    interpolator(const node& n, bool many)
         : set_fraction_(n.type().field_index("set_fraction")),
           key_(n.type().field_index("key")),
           key_value_(n.type().field_index("keyValue")),
           value_changed_(n.type().field_index("value_changed")),
-          blend_(b),
           many_(many) {
         hears_cascade_end_ = false;
     }
@@ -59,7 +59,7 @@ public:
         look_again(self);
         if (width_ > 0) {
             const auto& values = std::get<std::vector<Value>>(self.value(key_value_));
-            self.store_output(value_changed_, blend_(values.data(), key_span{}, width_));
+            self.store_output(value_changed_, field_data(Blend(values.data(), key_span{}, width_)));
         }
     }
 
@@ -74,9 +74,9 @@ public:
         const Value* values =
             held_ ? held_values_ : std::get<std::vector<Value>>(self.value(key_value_)).data();
         // Before the clock starts (no initialize yet) the plain send serves.
-        const field_data out = blend_(values, find_span(keys, key_count_, *fraction), width_);
-        if (out_.has_node()) model.send(out_, out);
-        else model.send(self, value_changed_, out);
+        Out out = Blend(values, find_span(keys, key_count_, *fraction), width_);
+        if (out_.has_node()) model.send_value(out_, out);
+        else model.send(self, value_changed_, field_data(std::move(out)));
         return true;
     }
 
@@ -101,7 +101,6 @@ private:
 
     int set_fraction_, key_, key_value_, value_changed_;
     event_model::output out_;
-    blender blend_;
     bool many_;
     std::uint64_t seen_revision_ = 0;
     std::size_t key_count_ = 0;
@@ -111,9 +110,14 @@ private:
     Value held_values_[held_count] = {};
 };
 
-template <class Value>
-behaviour_ptr make(const node& n, typename interpolator<Value>::blender b, bool many) {
-    return std::make_shared<interpolator<Value>>(n, b, many);
+template <class Value, Value (*Blend)(const Value&, const Value&, float)>
+behaviour_ptr make_single(const node& n) {
+    return std::make_shared<interpolator<Value, Value, blend_single<Value, Blend>>>(n, false);
+}
+
+template <vec3f (*Blend)(const vec3f&, const vec3f&, float)>
+behaviour_ptr make_many(const node& n) {
+    return std::make_shared<interpolator<vec3f, std::vector<vec3f>, blend_many<Blend>>>(n, true);
 }
 
 }  // namespace
@@ -121,13 +125,12 @@ behaviour_ptr make(const node& n, typename interpolator<Value>::blender b, bool 
 behaviour_ptr make_interpolator(node& n) {
     if (!interpolator_kind(n.type())) return nullptr;
     const std::string& t = n.type().name;
-    if (t == "ScalarInterpolator") return make<float>(n, blend_single<float, blend_scalar>, false);
-    if (t == "PositionInterpolator") return make<vec3f>(n, blend_single<vec3f, blend_position>, false);
-    if (t == "ColorInterpolator") return make<color>(n, blend_single<color, blend_color>, false);
-    if (t == "OrientationInterpolator")
-        return make<rotation>(n, blend_single<rotation, blend_orientation>, false);
-    if (t == "CoordinateInterpolator") return make<vec3f>(n, blend_many<blend_position>, true);
-    if (t == "NormalInterpolator") return make<vec3f>(n, blend_many<blend_direction>, true);
+    if (t == "ScalarInterpolator") return make_single<float, blend_scalar>(n);
+    if (t == "PositionInterpolator") return make_single<vec3f, blend_position>(n);
+    if (t == "ColorInterpolator") return make_single<color, blend_color>(n);
+    if (t == "OrientationInterpolator") return make_single<rotation, blend_orientation>(n);
+    if (t == "CoordinateInterpolator") return make_many<blend_position>(n);
+    if (t == "NormalInterpolator") return make_many<blend_direction>(n);
     return nullptr;
 }
 
