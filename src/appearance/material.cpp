@@ -34,7 +34,8 @@ void viewer::apply_transparency(bool transparent) {
         if (blend) glEnable(GL_BLEND);
         else glDisable(GL_BLEND);
     }
-    glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+    if (appearance_state.needs(appearance_cache::depth_writes, !transparent))
+        glDepthMask(transparent ? GL_FALSE : GL_TRUE);
 }
 
 material_colors material_from(float ambientIntensity, const color& diffuseColor,

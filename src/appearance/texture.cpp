@@ -63,6 +63,14 @@ texture_size fitted_texture_size(std::size_t width, std::size_t height, int max_
 
 bool texture_has_alpha(std::size_t components) { return components == 2 || components == 4; }
 
+// A texture with alpha blends over what is behind it, even on an opaque
+// material (the blending toggle allowing).
+void viewer::blend_texture_alpha(std::size_t components) {
+    if (blend_enabled && texture_has_alpha(components) &&
+        appearance_state.needs(appearance_cache::blend, true))
+        glEnable(GL_BLEND);
+}
+
 long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool retain) {
     // What OpenGL would read past or cannot format is refused before any call.
     if (!texture_image_usable(img)) return 0;
@@ -89,9 +97,7 @@ long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool r
     // The selection pass draws no texels.
     if (select_mode) return 0;
 
-    if (blend_enabled && texture_has_alpha(img.components) &&
-        appearance_state.needs(appearance_cache::blend, true))
-        glEnable(GL_BLEND);
+    blend_texture_alpha(img.components);
 
     // Without retain the image goes into whatever texture object is bound.
     GLuint name = 0;
@@ -114,9 +120,7 @@ long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool r
 }
 
 void viewer::insert_texture_reference(long name, unsigned int components) {
-    if (blend_enabled && texture_has_alpha(components) &&
-        appearance_state.needs(appearance_cache::blend, true))
-        glEnable(GL_BLEND);
+    blend_texture_alpha(components);
     if (appearance_state.needs_texture(name)) glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
 }
 

@@ -19,7 +19,8 @@ namespace zendra::gl {
 
 class appearance_cache {
 public:
-    enum capability : unsigned { lighting, color_material, texture_2d, blend, capabilities };
+    // depth_writes stands for glDepthMask, which the same bit records.
+    enum capability : unsigned { lighting, color_material, texture_2d, blend, depth_writes, capabilities };
     // Ambient, diffuse, emission and specular (four each), then shininess.
     using material_values = std::array<float, 17>;
     using color_values = std::array<float, 4>;

@@ -445,6 +445,7 @@ protected:
 
     // Blending and depth writes for the shape that follows (material.cpp).
     void apply_transparency(bool transparent);
+    void blend_texture_alpha(std::size_t components);
 
     // What the appearance operations last sent in this pass.
     appearance_cache appearance_state;
