@@ -385,10 +385,10 @@ TEST_F(RenderApp, FramesReportTimings) {
     const run_result r = run({"--frames", "3", "--size", "16x16", "-o", "timed.png"});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 4u) << r.out;
+    ASSERT_EQ(lines.size(), 5u) << r.out;
     EXPECT_EQ(lines[0], "wrote timed.png (16x16)");
-    const char* labels[] = {"load time: ", "first frame: ", "median frame: "};
-    for (int i = 0; i < 3; ++i) {
+    const char* labels[] = {"load time: ", "framing time: ", "first frame: ", "median frame: "};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(lines[i + 1]);
         ASSERT_EQ(lines[i + 1].rfind(labels[i], 0), 0u);
         const std::string rest = lines[i + 1].substr(std::string(labels[i]).size());
@@ -398,7 +398,7 @@ TEST_F(RenderApp, FramesReportTimings) {
         EXPECT_GE(seconds, 0.0);
         EXPECT_EQ(std::string(end).rfind(" s", 0), 0u);
     }
-    EXPECT_NE(lines[3].find("(2 frames)"), std::string::npos);
+    EXPECT_NE(lines[4].find("(2 frames)"), std::string::npos);
 }
 
 // --- output formats, batches, comparison, framing and looks ---------------

@@ -295,7 +295,8 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         if (framed || request.headlight) give_navigation(browser);
         browser.attach(&viewer);
         const scene_release release{browser};
-        load_time += seconds_since(attach_start);
+        const double attached_at = seconds_since(attach_start);
+        load_time += attached_at;
 
         if (!request.viewpoint.empty()) {
             std::string why;
@@ -323,9 +324,13 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         } else {
             viewer.update(zendra::browser::current_time());
         }
+        // The world's start-up belongs to loading; framing is timed apart.
+        load_time += seconds_since(attach_start) - attached_at;
+        const clock::time_point framing_start = clock::now();
         if (framed)
             frame_scene(browser, request,
                         static_cast<float>(viewer.width()) / static_cast<float>(viewer.height()));
+        const double framing_time = seconds_since(framing_start);
         if (clock && request.frames > 0)
             return write_sequence(request, viewer, *clock, out, err, program);
 
@@ -353,6 +358,7 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
             const std::vector<double> replayed(frame_times.begin() + (frames > 1 ? 1 : 0),
                                                frame_times.end());
             out << std::fixed << std::setprecision(6) << "load time: " << load_time << " s\n"
+                << "framing time: " << framing_time << " s\n"
                 << "first frame: " << frame_times.front() << " s\n"
                 << "median frame: " << median_seconds(replayed) << " s (" << replayed.size()
                 << (replayed.size() == 1 ? " frame" : " frames") << ")\n";
