@@ -89,6 +89,7 @@ tally render_share(const batch_request& batch, std::size_t first, std::size_t st
     try {
         viewer = std::make_unique<offscreen_viewer>(batch.settings.width, batch.settings.height,
                                                     batch.settings.antialiasing);
+        if (first == 0) report_samples(*viewer, batch.settings.antialiasing, err, program);
     } catch (const std::exception& e) {
         no_context = e.what();
     }

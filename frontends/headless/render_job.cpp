@@ -258,6 +258,17 @@ render_status run_render(const render_request& request, std::ostream& out, std::
     return render_scene(std::move(scene), request, out, err, program, seconds_since(load_start));
 }
 
+void report_samples(const offscreen_viewer& viewer, unsigned int asked, std::ostream& err,
+                    const std::string& program) {
+    if (asked == 0) return;
+    const unsigned int given = viewer.samples();
+    if (given == 0)
+        err << program << ": anti-aliasing is not available; drawn without it\n";
+    else if (given != asked)
+        err << program << ": " << asked << " samples a pixel asked; the driver gives " << given
+            << ", drawn with " << given << "\n";
+}
+
 render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_request& request,
                            std::ostream& out, std::ostream& err, const std::string& program,
                            double load_time) {
@@ -267,8 +278,7 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
     }
     try {
         offscreen_viewer viewer(request.width, request.height, request.antialiasing);
-        if (request.antialiasing > 0 && viewer.samples() == 0)
-            err << program << ": anti-aliasing is not available; drawn without it\n";
+        report_samples(viewer, request.antialiasing, err, program);
         return render_scene(std::move(scene), request, viewer, out, err, program, load_time);
     } catch (const std::exception& e) {
         err << program << ": cannot render: " << e.what() << '\n';
