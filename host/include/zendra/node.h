@@ -64,9 +64,14 @@ struct node_type {
 // Data that a scene walker derives from a node and keeps between frames
 // (matrices, bounding spheres, display-list names). The node owns it but
 // never looks inside.
+class node;
+
 class node_cache {
 public:
     virtual ~node_cache();
+    // Called after every change of the node that owns it: `field` is the
+    // index of the field set, or -1 when the node does not say which.
+    virtual void touched(const node& owner, int field);
 };
 
 class node {
@@ -125,7 +130,7 @@ public:
     // Advances with every change, taken from one counter for all nodes, so
     // a larger revision always means a later change.
     std::uint64_t revision() const { return revision_; }
-    void touch();
+    void touch() { changed(-1); }
     // The newest revision of any node: a cheap test for "anything changed".
     static std::uint64_t latest_revision();
 
@@ -140,6 +145,7 @@ public:
     virtual zendra::event_listener& event_listener(const std::string& id);
 
 private:
+    void changed(int field);
     // What every frame reads (revision, cache, name) comes first, to share
     // a cache line.
     std::uint64_t revision_ = 0;
