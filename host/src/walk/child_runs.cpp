@@ -24,7 +24,23 @@ bool drawn_alone(node_kind k) {
     return k == node_kind::lod || k == node_kind::billboard || k == node_kind::anchor;
 }
 
+// A run is culled as a whole: a child far from the others (as files that
+// keep near and far things side by side in one group have them) starts
+// a run of its own rather than making the run's sphere take in both.
+bool near_enough(const bounding_sphere& run, const bounding_sphere& child) {
+    if (run.empty() || child.empty()) return true;
+    if (run.maximized() || child.maximized()) return false;
+    bounding_sphere both = run;
+    both.extend(child);
+    return both.radius() <= 2.0f * (run.radius() + child.radius());
+}
+
 }  // namespace
+
+bounding_sphere walker::child_bounds(const child_ref& c) {
+    if (is_grouping(c.d->kind)) return placed_bounds(*c.n, static_cast<group_data&>(*c.d));
+    return bounds(*c.n, *c.d);
+}
 
 bool walker::retainable(const child_ref& c) {
     if (c.d->kind == node_kind::shape) return true;
@@ -103,11 +119,7 @@ void walker::record_child(viewer& v, const child_ref& c) {
 void walker::compile_run(viewer& v, const std::vector<child_ref>& drawn, child_run& r,
                          const mat4f& eye, bool inside) {
     bounding_sphere b;
-    for (std::size_t i = r.first; i < r.first + r.count; ++i) {
-        const child_ref& c = drawn[i];
-        if (is_grouping(c.d->kind)) b.extend(placed_bounds(*c.n, static_cast<group_data&>(*c.d)));
-        else b.extend(bounds(*c.n, *c.d));
-    }
+    for (std::size_t i = r.first; i < r.first + r.count; ++i) b.extend(child_bounds(drawn[i]));
     r.bounds = b;
     const long list = v.begin_object("", true);
     // Refused (bounding spheres on, the stack too deep): walked as ever,
@@ -135,10 +147,14 @@ void walker::draw_children(viewer& v, const std::vector<child_ref>& drawn, child
         layout->epoch = runs_epoch_;
     }
     if (layout->runs.empty()) {
+        bounding_sphere reach;  // of the run being laid out
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             const bool alone = !retainable(drawn[i]);
             child_run* last = layout->runs.empty() ? nullptr : &layout->runs.back();
-            if (alone || !last || last->live || last->count == run_length) {
+            const bounding_sphere own = alone ? bounding_sphere() : child_bounds(drawn[i]);
+            if (alone || !last || last->live || last->count == run_length ||
+                !near_enough(reach, own)) {
+                reach = own;
                 child_run r;
                 r.first = i;
                 r.count = 1;
@@ -147,6 +163,7 @@ void walker::draw_children(viewer& v, const std::vector<child_ref>& drawn, child
                 continue;
             }
             ++last->count;
+            reach.extend(own);
         }
     }
     bool all = true;

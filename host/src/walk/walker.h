@@ -167,6 +167,7 @@ private:
     void draw_children(viewer& v, const std::vector<child_ref>& drawn, child_layout* layout,
                        const mat4f& eye, bool inside);
     bool retainable(const child_ref& c);
+    bounding_sphere child_bounds(const child_ref& c);
     bool run_clean(const std::vector<child_ref>& drawn, const child_run& r) const;
     bool run_recordable(const std::vector<child_ref>& drawn, const child_run& r);
     void compile_run(viewer& v, const std::vector<child_ref>& drawn, child_run& r,
