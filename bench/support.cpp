@@ -206,6 +206,7 @@ void warm_and_note(loaded_scene& s) {
     // Noted before any run of children is compiled, and with none compiled
     // while noting: every geometry list is called where the walk meets it.
     bench_viewer& v = s.use();
+    s.host->drop_retained();
     v.start_noting();
     v.redraw();
     v.stop_noting();
