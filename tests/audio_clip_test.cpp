@@ -80,9 +80,9 @@ TEST_F(audio_clip, StartsAgainWhenToldAndIgnoresPitchAndUrlWhileRunning) {
 
 TEST_F(audio_clip, AFileThatCannotBeReadIsToldOnceAndTheClipNeverRuns) {
     write_file("noise.wav", "RIFF junk");
-    for (const char* url : {"missing.wav", "noise.wav", "http://example.com/a.wav"}) {
+    for (const char* url : {"missing.wav", "noise.wav", "http://example.com/a.wav", "/dev/stdin"}) {
         auto w = world(std::string("DEF C AudioClip { url \"") + path(url) + "\" startTime 1 }");
-        if (std::string(url).rfind("http", 0) == 0)
+        if (std::string(url).find(':') != std::string::npos || url[0] == '/')
             w = world(std::string("DEF C AudioClip { url \"") + url + "\" startTime 1 }");
         auto active = w->probe("C", "isActive");
         auto duration = w->probe("C", "duration_changed");
