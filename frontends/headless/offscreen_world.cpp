@@ -47,9 +47,51 @@ constexpr float near_per_avatar_size = 0.5f;
 constexpr float default_avatar_size[] = {0.25f, 1.6f, 0.75f};
 constexpr float default_field_of_view = 0.785398f;
 
+// Contexts of worlds gone, kept for the next world of the same size: a
+// catalogue rendered one world after another in a process makes one
+// context, not one a world (making one costs more than drawing a part).
+// Every name a world made is given back before its context is kept.
+struct kept_viewer {
+    unsigned int width, height, samples;
+    std::unique_ptr<headless::offscreen_viewer> viewer;
+};
+constexpr std::size_t max_kept_viewers = 2;
+std::vector<kept_viewer> kept_viewers;  // under render_turn
+
+std::unique_ptr<headless::offscreen_viewer> take_viewer(unsigned int w, unsigned int h,
+                                                        unsigned int aa) {
+    for (auto it = kept_viewers.begin(); it != kept_viewers.end(); ++it)
+        if (it->width == w && it->height == h && it->samples == aa) {
+            std::unique_ptr<headless::offscreen_viewer> v = std::move(it->viewer);
+            kept_viewers.erase(it);
+            return v;
+        }
+    return std::make_unique<headless::offscreen_viewer>(w, h, aa);
+}
+
+void keep_viewer(unsigned int w, unsigned int h, unsigned int aa,
+                 std::unique_ptr<headless::offscreen_viewer> v) {
+    if (!v) return;
+    v->release_current();
+    if (kept_viewers.size() >= max_kept_viewers) {
+        kept_viewers.front().viewer->make_current();
+        kept_viewers.erase(kept_viewers.begin());
+    }
+    kept_viewers.push_back({w, h, aa, std::move(v)});
+}
+
 struct clock_in_use {
     clock_in_use() { browser::set_clock(read_clock); }
     ~clock_in_use() { browser::set_clock(nullptr); }
+};
+
+// A world's context is current only while it renders: the next render may
+// come from another thread.
+struct current_while {
+    std::unique_ptr<headless::offscreen_viewer>& viewer;
+    ~current_while() {
+        if (viewer) viewer->release_current();
+    }
 };
 
 vec3f as_vec(const std::array<float, 3>& a) { return vec3f(a[0], a[1], a[2]); }
@@ -106,17 +148,17 @@ struct world::impl {
 
     // A fresh start: the world as read, at the size and samples asked.
     void restart(unsigned int w, unsigned int h, unsigned int aa) {
+        if (viewer) viewer->make_current();
         if (b) {
-            if (viewer) viewer->make_current();
             b->set_scene(nullptr);  // names go back while their context is current
             b->attach(nullptr);
         }
         b.reset();
         if (started) read();  // its fields moved while it ran
         if (!viewer || w != width || h != height || aa != samples) {
-            viewer.reset();
+            keep_viewer(width, height, samples, std::move(viewer));
             try {
-                viewer = std::make_unique<headless::offscreen_viewer>(w, h, aa);
+                viewer = take_viewer(w, h, aa);
             } catch (const std::exception& e) {
                 throw render_error(std::string("cannot make an offscreen context: ") + e.what());
             }
@@ -312,9 +354,16 @@ world& world::operator=(world&&) noexcept = default;
 world::~world() {
     if (!p_ || !p_->b) return;
     std::lock_guard<std::mutex> turn(render_turn);
-    if (p_->viewer) p_->viewer->make_current();
-    p_->b->set_scene(nullptr);
-    p_->b->attach(nullptr);
+    try {
+        const current_while current{p_->viewer};
+        if (p_->viewer) p_->viewer->make_current();
+        p_->b->set_scene(nullptr);  // names back while their context is current
+        p_->b->attach(nullptr);
+        p_->b.reset();
+        keep_viewer(p_->width, p_->height, p_->samples, std::move(p_->viewer));
+    } catch (...) {
+        // A context that cannot be made current any more takes its names with it.
+    }
 }
 
 world world::open(const std::string& path) {
@@ -341,11 +390,18 @@ picture world::render(const options& o) {
     std::lock_guard<std::mutex> turn(render_turn);
     impl& w = *p_;
     const clock_in_use clock;
+    const current_while current{w.viewer};
     clock_now = w.now;
     const bool fresh = !w.b || o.width != w.width || o.height != w.height ||
                        o.antialiasing != w.samples || (w.started && o.time < w.now);
-    if (fresh) w.restart(o.width, o.height, o.antialiasing);
-    w.viewer->make_current();
+    try {
+        if (fresh) w.restart(o.width, o.height, o.antialiasing);
+        w.viewer->make_current();
+    } catch (const render_error&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        throw render_error(e.what());
+    }
     w.run_to(std::max(0.0, o.time));
     w.bind(o.viewpoint);
     w.aim_camera(o);
