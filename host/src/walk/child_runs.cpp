@@ -18,6 +18,15 @@ namespace {
 // the walk of this many children; the still frame calls one list a run.
 constexpr std::size_t run_length = 64;
 
+// A run holds the calls of the groups below it itself, this many levels
+// deep (so the appearance is sent once for the whole run and the lists do
+// not nest per shape); deeper, it calls their own runs' lists.
+constexpr int inlined_levels = 4;
+
+// Runs are made only this deep in the walk: a list replays its matrix
+// pushes on top of wherever it is called, and the OpenGL stack is short.
+constexpr int deepest_run = 12;
+
 // Groups whose walk depends on the view each frame, or that name what is
 // under them to the pointer, are drawn on their own.
 bool drawn_alone(node_kind k) {
@@ -103,16 +112,24 @@ bool walker::run_recordable(const std::vector<child_ref>& drawn, const child_run
     return true;
 }
 
-void walker::record_child(viewer& v, const child_ref& c) {
+void walker::record_child(viewer& v, const child_ref& c, int level) {
     if (c.d->kind == node_kind::shape) {
         emit_shape(v, static_cast<shape_data&>(*c.d));
         return;
     }
+    // Every run of the group is compiled and nothing below it changed
+    // since: its children are as recordable as they were then.
     auto& g = static_cast<group_data&>(*c.d);
     v.begin_object(c.n->name().c_str());
     if (g.has_matrix) v.transform(g.matrix);
-    for (const child_run& r : g.layout.runs)
-        if (r.list) v.insert_reference(r.list);
+    if (level < inlined_levels) {
+        g.on_path = true;
+        for (const child_ref& child : g.drawn) record_child(v, child, level + 1);
+        g.on_path = false;
+    } else {
+        for (const child_run& r : g.layout.runs)
+            if (r.list) v.insert_reference(r.list);
+    }
     v.end_object();
 }
 
@@ -125,7 +142,7 @@ void walker::compile_run(viewer& v, const std::vector<child_ref>& drawn, child_r
     // Refused (bounding spheres on, the stack too deep): walked as ever,
     // inside an object that changes nothing.
     for (std::size_t i = r.first; i < r.first + r.count; ++i) {
-        if (list) record_child(v, drawn[i]);
+        if (list) record_child(v, drawn[i], 0);
         else visit(v, drawn[i], eye, inside);
     }
     v.end_object();
@@ -138,7 +155,7 @@ void walker::compile_run(viewer& v, const std::vector<child_ref>& drawn, child_r
 
 void walker::draw_children(viewer& v, const std::vector<child_ref>& drawn, child_layout* layout,
                            const mat4f& eye, bool inside) {
-    if (!layout || !drawing_) {
+    if (!layout || !drawing_ || depth_ > deepest_run) {
         for (const child_ref& c : drawn) visit(v, c, eye, inside);
         return;
     }

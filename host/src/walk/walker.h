@@ -175,7 +175,7 @@ private:
     void compile_run(viewer& v, const std::vector<child_ref>& drawn, child_run& r,
                      const mat4f& eye, bool inside);
     bool current_layout(const child_layout& l) const { return l.epoch == runs_epoch_; }
-    void record_child(viewer& v, const child_ref& c);
+    void record_child(viewer& v, const child_ref& c, int level);
     void drop_list(viewer& v, long& list);
     void flush_stale_lists(viewer& v);
     // Whether a shape waits for the end of the frame (transparency.cpp).
