@@ -152,7 +152,42 @@ Group { children [
 ] }
 Transform { translation 1.5 0 0 children Shape { appearance Appearance { material Material { } } geometry Sphere { } } }
 )"},
+    {"small face sets, copied into the runs", R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 6 }
+Transform { translation -1 0 0 children Shape {
+  appearance Appearance { material Material { } }
+  geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }
+    color Color { color [ 1 0 0, 0 1 0, 0 0 1, 1 1 0 ] } coordIndex [ 0 1 2 3 -1 ] } } }
+Transform { translation 0.5 -1 0 children Shape {
+  appearance Appearance { material Material { diffuseColor 0 1 1 } }
+  geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0.5 1 0 ] } coordIndex [ 0 1 2 -1 ] } } }
+)"},
 };
+
+TEST_F(child_runs, a_small_face_set_copied_into_a_run_shows_its_change) {
+    read_result r = read_vrml_string(worlds[3].text, "world.wrl");
+    ASSERT_TRUE(r.ok());
+    b.set_scene(r.scene);
+    v.redraw();
+    settle();
+    // The triangle's Coordinate, found through the second Transform.
+    const node_ptr& placed = r.scene->roots[2];
+    const node_ptr shape = placed->get<std::vector<node_ptr>>("children").front();
+    const node_ptr coord = shape->get<node_ptr>("geometry")->get<node_ptr>("coord");
+    coord->set("point", std::vector<vec3f>{vec3f(0, 0, 0), vec3f(1.5f, 0, 0), vec3f(0, 1.5f, 0)});
+    v.redraw();
+    settle();
+    test::test_viewer fresh{64, 64};
+    browser other;
+    other.on_diagnostic({});
+    other.attach(&fresh);
+    other.set_scene(r.scene);
+    fresh.redraw();
+    const std::vector<std::uint8_t> expected = fresh.read_pixels();
+    other.set_scene(nullptr);
+    v.make_current();
+    EXPECT_EQ(v.read_pixels(), expected);
+}
 
 TEST_F(child_runs, view_dependent_sorted_lit_and_sensitive_worlds_draw_as_walked) {
     for (const world_case& c : worlds) {

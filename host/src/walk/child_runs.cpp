@@ -44,6 +44,15 @@ bool near_enough(const bounding_sphere& run, const bounding_sphere& child) {
     return both.radius() <= 2.0f * (run.radius() + child.radius());
 }
 
+// A face set this small (corner indices and ends) is copied into the
+// lists of the runs that hold it rather than called from them.
+constexpr std::size_t copied_face_set = 32;
+
+bool copied_into_runs(const shape_data& s) {
+    return s.geometry_record && s.geometry_record->kind == node_kind::indexed_face_set &&
+           s.geometry->get<std::vector<std::int32_t>>("coordIndex").size() <= copied_face_set;
+}
+
 }  // namespace
 
 bounding_sphere walker::child_bounds(const child_ref& c) {
@@ -114,7 +123,16 @@ bool walker::run_recordable(const std::vector<child_ref>& drawn, const child_run
 
 void walker::record_child(viewer& v, const child_ref& c, int level) {
     if (c.d->kind == node_kind::shape) {
-        emit_shape(v, static_cast<shape_data&>(*c.d));
+        auto& s = static_cast<shape_data&>(*c.d);
+        if (!copied_into_runs(s)) {
+            emit_shape(v, s);
+            return;
+        }
+        // Drawn into the run's list itself (the viewer draws a geometry
+        // into an open retained object): a call per face or two costs the
+        // driver more than the face.
+        emit_appearance(v, s);
+        compile(v, *s.geometry, *s.geometry_record);
         return;
     }
     // Every run of the group is compiled and nothing below it changed
