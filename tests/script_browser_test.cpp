@@ -101,7 +101,7 @@ TEST(ScriptBrowser, Calls) {
         "undefined", "throws TypeError", "undefined", "undefined", "undefined", "2", "zendra",
     };
     EXPECT_EQ(got, expected) << f.outside.all_reports();
-    EXPECT_EQ(f.outside.printed, (std::vector<std::string>{"a 1", "b\n", "c 1 2\n"}));
+    EXPECT_EQ(f.outside.printed, (std::vector<std::string>{"a 1\n", "b\n", "c 1 2\n"}));
     EXPECT_EQ(f.outside.descriptions, std::vector<std::string>{"over there"});
     ASSERT_EQ(f.outside.added.size(), 1u);
     EXPECT_EQ(f.outside.added[0].from, f.named("T"));

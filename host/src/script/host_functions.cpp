@@ -122,7 +122,7 @@ duk_ret_t node_set(duk_context* ctx) {
     duk_call(ctx, 1);
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
-        if (!s.may_change(*n)) return 0;
+        s.may_change(ctx, *n);
         field_data value;
         std::string problem;
         if (!read_value(ctx, -1, decl->type, s.max_elements(), value, problem)) {
@@ -146,8 +146,7 @@ duk_ret_t node_set(duk_context* ctx) {
 // script may set, of nodes it may change without a warning.
 duk_ret_t node_writes_back(duk_context* ctx) {
     node* n = raw_node(ctx, 0);
-    const bool writes = n && writable_field(*n, string_at(ctx, 1)) >= 0 &&
-                        (self(ctx).direct_output() || self(ctx).made_this(*n));
+    const bool writes = n && writable_field(*n, string_at(ctx, 1)) >= 0;
     duk_push_boolean(ctx, writes);
     return 1;
 }

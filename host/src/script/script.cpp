@@ -253,15 +253,31 @@ void instance::report(const std::string& what) { world_.report(where() + ": " + 
 
 bool instance::direct_output() const { return node_.get<bool>("directOutput"); }
 
-bool instance::may_change(const node& n) {
-    if (direct_output() || made_this(n)) return true;
-    if (!refused_direct_) {
-        refused_direct_ = true;
-        report("changes " + n.type().name + (n.name().empty() ? "" : " '" + n.name() + "'") +
-               " through an SFNode with directOutput FALSE; such changes are ignored (set directOutput "
-               "TRUE, or send the value through an eventOut)");
-    }
-    return false;
+void instance::may_change(duk_context* ctx, const node& n) {
+    // Published worlds change the nodes they hold without directOutput
+    // TRUE, and the browsers people use carry that out: so do we, and say
+    // once where the script does it.
+    if (direct_output() || made_this(n) || told_direct_) return;
+    told_direct_ = true;
+    report(program_place(current_line(ctx)) + ": changes " + n.type().name +
+           (n.name().empty() ? "" : " '" + n.name() + "'") +
+           " through an SFNode field without directOutput TRUE; the changes are made (set directOutput TRUE "
+           "to say so)");
+}
+
+int instance::current_line(duk_context* ctx) const {
+    // The engine's traceback of a fresh error names the innermost frame of
+    // the program's own file.
+    duk_push_error_object(ctx, DUK_ERR_ERROR, "where");
+    duk_get_prop_string(ctx, -1, "stack");
+    const std::string stack = duk_is_string(ctx, -1) ? duk_get_string(ctx, -1) : "";
+    duk_pop_2(ctx);
+    return line_in(stack, source_name_);
+}
+
+std::string instance::program_place(int line) const {
+    if (inline_) return line > 0 ? "inline script line " + std::to_string(line) : "inline script";
+    return line > 0 ? source_name_ + ":" + std::to_string(line) : source_name_;
 }
 
 // The scripts of one world share its PROTOs, read once while any of them
@@ -301,10 +317,7 @@ void instance::made(const std::vector<node_ptr>& roots) {
 void instance::fail(const std::string& during, const failure& why) {
     int line = line_in(why.stack, source_name_);
     if (line == 0 && why.file == source_name_) line = why.line;
-    std::string at = source_name_;
-    if (inline_) at = line > 0 ? "inline script line " + std::to_string(line) : "inline script";
-    else if (line > 0) at += ":" + std::to_string(line);
-    std::string message = at + ": " + why.message + " (" + during + ")";
+    std::string message = program_place(line) + ": " + why.message + " (" + during + ")";
     if (why.timed_out || why.out_of_memory || !heap_->usable()) {
         running_ = false;
         message += "; the script is disabled";
