@@ -31,7 +31,17 @@ TEST(ScriptNodes, FieldsReadThroughSFNode) {
                      {"'translation' in t", "true"},
                      {"'bogus' in t", "false"},
                      {"t instanceof SFNode", "true"},
-                     {"String(t)", "DEF T Transform { }"},
+                     // VRML97 text with the fields that differ from their defaults,
+                     // which reads back as the same node.
+                     {"String(t)", "DEF T Transform { translation 1 2 3 }"},
+                     {"String(i)", "DEF I ScalarInterpolator { key [ 0, 1 ] keyValue [ 4, 5 ] }"},
+                     {"String(new SFNode(String(i)))", "DEF I ScalarInterpolator { key [ 0, 1 ] keyValue [ 4, 5 ] }"},
+                     {"String(new SFNode('Shape { appearance Appearance { material Material { diffuseColor 1 0 0.25 } } "
+                      "geometry Text { string \"a b\" } }'))",
+                      "Shape { appearance Appearance { material Material { diffuseColor 1 0 0.25 } } "
+                      "geometry Text { string [ \"a b\" ] } }"},
+                     {"String(new SFNode('Group { children [ DEF B Box { size 0.1 2 3 } USE B ] }'))",
+                      "Group { children [ DEF B Box { size 0.1 2 3 }, USE B ] }"},
                      {"new SFNode('Sphere { radius 2.5 }').radius", "2.5"},
                      {"new SFNode('Sphere {')", "throws TypeError"},
                      {"new SFNode('')", "throws TypeError"},

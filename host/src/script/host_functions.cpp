@@ -11,6 +11,7 @@
 
 #include "script/engine.h"
 #include "script/host_functions.h"
+#include "script/node_text.h"
 #include "script/script.h"
 #include "script/values.h"
 #include "zendra/vrml_reader.h"
@@ -152,10 +153,10 @@ duk_ret_t node_writes_back(duk_context* ctx) {
 }
 
 duk_ret_t node_text(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
     return guarded(ctx, [&](std::string&) {
-        std::string text = n ? n->type().name + " { }" : "NULL";
-        if (n && !n->name().empty()) text = "DEF " + n->name() + " " + text;
+        const node_ptr n = node_of_handle(ctx, 0);
+        // No longer than a string the heap could hold.
+        const std::string text = script::node_text(n, self(ctx).max_elements());
         duk_push_lstring(ctx, text.data(), text.size());
         return 1;
     });
