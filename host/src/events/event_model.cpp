@@ -145,6 +145,7 @@ void event_model::load(const std::shared_ptr<scene>& s) {
     ticking_.clear();
     queue_.clear();
     received_.clear();
+    growth_.clear();
     started_ = false;
     scene_ = s;
     if (!s) return;

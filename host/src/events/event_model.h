@@ -67,6 +67,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "events/runtime_growth.h"
 #include "zendra/node.h"
 #include "zendra/scene.h"
 
@@ -221,6 +222,9 @@ public:
     void set_binder(binder b) { binder_ = std::move(b); }
     bool bind(node& n, bool on) { return binder_ && binder_(n, on, now_); }
 
+    // What scripts have made of the world at run time (cleared by load).
+    runtime_growth& growth() { return growth_; }
+
     // True once since the last call whenever an event was delivered.
     bool take_activity();
 
@@ -358,6 +362,7 @@ private:
     std::uint64_t unrouted_stamp_ = 0;
     std::vector<ticking> ticking_;
     bool activity_ = false;
+    runtime_growth growth_;
 };
 
 }  // namespace zendra::events

@@ -306,8 +306,8 @@ bool instance::made_this(const node& n) const {
     return found != made_.end() && found->second.lock().get() == &n;
 }
 
-void instance::made(const std::vector<node_ptr>& roots) {
-    for (const node_ptr& n : nodes_below(roots)) made_[n.get()] = n;
+void instance::made(const std::vector<node_ptr>& nodes) {
+    for (const node_ptr& n : nodes) made_[n.get()] = n;
     // A script that makes nodes every frame keeps only the living ones.
     if (made_.size() < made_pruned_at_) return;
     for (auto i = made_.begin(); i != made_.end();) i = i->second.expired() ? made_.erase(i) : std::next(i);

@@ -65,8 +65,9 @@ public:
     int current_line(duk_hthread* ctx) const;
     std::string program_place(int line) const;
     bool direct_output() const;
-    // Nodes createVrmlFromString made for this script.
-    void made(const std::vector<node_ptr>& roots);
+    // Nodes createVrmlFromString made for this script (all of them, not
+    // only the roots).
+    void made(const std::vector<node_ptr>& nodes);
     bool made_this(const node& n) const;
     // The PROTOs of the file the Script stands in, read again on first use
     // (null when that file cannot be read).

@@ -101,6 +101,14 @@ public:
         for (const route& r : made.routes) model_->add_route(r.from, r.from_field, r.to, r.to_field);
     }
 
+    std::string admit(const std::vector<node_ptr>& made, std::size_t text_bytes) override {
+        if (closing_ || !model_) return "the world is closing";
+        std::string why;
+        if (!model_->growth().fits(made.size(), text_bytes, why)) return why;
+        model_->growth().add(made, text_bytes);
+        return {};
+    }
+
     void replace_world(std::vector<node_ptr> roots) override {
         if (closing_) return;
         auto next = std::make_shared<scene>();

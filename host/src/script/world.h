@@ -30,6 +30,9 @@ public:
     // Nodes that createVrmlFromString or createVrmlFromURL made (their
     // routes, and the lives of their clocks, interpolators and scripts).
     virtual void adopt(const scene& made) = 0;
+    // Whether the world takes `made` more nodes read from `text_bytes` of
+    // text at run time: empty when it does (and counts them), else why not.
+    virtual std::string admit(const std::vector<node_ptr>& made, std::size_t text_bytes);
     // These two take effect once the running cascade is over: the script
     // asking is still running.
     virtual void replace_world(std::vector<node_ptr> roots) = 0;
