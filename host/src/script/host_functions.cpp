@@ -139,6 +139,10 @@ duk_ret_t node_set(duk_context* ctx) {
             n->set(i, std::move(value));
             return 0;
         }
+        // A node the script made is its own until it hands it over: it
+        // reads back what was written at once; the event still goes to
+        // its routes.
+        if (decl->access == field_access::exposed_field && s.made_this(*n)) n->set(i, value);
         duk_get_prop_string(ctx, 0, DUK_HIDDEN_SYMBOL("node"));
         const auto* handle = static_cast<node_ptr*>(duk_get_pointer(ctx, -1));
         duk_pop(ctx);

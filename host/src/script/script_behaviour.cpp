@@ -93,12 +93,13 @@ public:
 
     void adopt(const scene& made) override {
         if (closing_ || !model_) return;
+        // Routes first: what the new scripts send from initialize goes along them.
+        for (const route& r : made.routes) model_->add_route(r.from, r.from_field, r.to, r.to_field);
         for (const node_ptr& n : nodes_below(made.roots)) {
             events::behaviour_ptr b = events::builtin_behaviour(*n);
             if (!b && is_script(*n)) b = std::make_shared<script_behaviour>(browser_);
             if (b) model_->attach(n, std::move(b));
         }
-        for (const route& r : made.routes) model_->add_route(r.from, r.from_field, r.to, r.to_field);
     }
 
     std::string admit(const std::vector<node_ptr>& made, std::size_t text_bytes) override {
