@@ -315,6 +315,17 @@ void instance::made(const std::vector<node_ptr>& nodes) {
 }
 
 void instance::fail(const std::string& during, const failure& why) {
+    if (why.dropped) {
+        // One message for all the calls an update drops.
+        if (why.first_dropped)
+            world_.report("scripts ran for " + std::to_string(shared_budget).substr(0, 3) +
+                          " s in all at time " + std::to_string(now_) +
+                          "; the rest of the script calls of this update were dropped");
+        return;
+    }
+    // Stopped only because all scripts together spent the update's time:
+    // a script that keeps doing it is disabled.
+    if (why.shared_spent && why.timed_out && heap_->usable() && ++shared_strikes_ < max_shared_strikes) return;
     int line = line_in(why.stack, source_name_);
     if (line == 0 && why.file == source_name_) line = why.line;
     std::string message = program_place(line) + ": " + why.message + " (" + during + ")";
@@ -355,7 +366,7 @@ bool instance::load() {
     d.program = &program;
     failure why;
     const bool ready = heap_->run(call_data::setup, &d, 0, 1, why);
-    duk_pop(ctx);
+    heap_->pop_result();
     if (!ready) {
         source_name_ = prelude_name;
         inline_ = false;
@@ -363,8 +374,8 @@ bool instance::load() {
         running_ = false;
         return false;
     }
-    const bool ran = heap_->run(call_data::run_program, &d, 0, 1, why);
-    duk_pop(ctx);
+    const bool ran = heap_->run(call_data::run_program, &d, 0, 1, why, heap::sharing::kept);
+    heap_->pop_result();
     if (!ran) {
         fail("loading", why);  // a program that does not load does not run
         return false;
@@ -377,6 +388,7 @@ bool instance::load() {
 
 bool instance::call(const char* function, const field_data* value, double timestamp) {
     if (!running_) return false;
+    begin_update(timestamp);
     const double outer = now_;
     now_ = timestamp;
     call_data d(*this);
@@ -384,12 +396,12 @@ bool instance::call(const char* function, const field_data* value, double timest
     d.value = value;
     d.timestamp = timestamp;
     failure why;
-    const bool ok = heap_->run(call_data::run_function, &d, 0, 1, why);
-    duk_pop(heap_->context());
+    const bool ok = heap_->run(call_data::run_function, &d, 0, 1, why, heap::sharing::droppable);
+    heap_->pop_result();
     if (!ok) fail(std::string("in ") + function + "()", why);
     send_changed_outputs(timestamp);
     now_ = outer;
-    return d.called;
+    return d.called || why.dropped;  // a dropped call is not a missing function
 }
 
 void instance::send_changed_outputs(double timestamp) {
@@ -400,8 +412,8 @@ void instance::send_changed_outputs(double timestamp) {
     d.outputs = &values;
     d.changed = &changed;
     failure why;
-    const bool ok = heap_->run(call_data::collect, &d, 0, 1, why);
-    duk_pop(heap_->context());
+    const bool ok = heap_->run(call_data::collect, &d, 0, 1, why, heap::sharing::kept);
+    heap_->pop_result();
     if (!ok) {
         fail("sending eventOuts", why);
         return;

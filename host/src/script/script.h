@@ -95,6 +95,9 @@ private:
     std::map<const node*, std::weak_ptr<node>> made_;
     std::size_t made_pruned_at_ = 64;    // when the dead entries of made_ go next
     bool told_direct_ = false;
+    // Calls stopped by the time all scripts share; at the last, disabled.
+    static constexpr int max_shared_strikes = 3;
+    int shared_strikes_ = 0;
     std::shared_ptr<const proto_scope> protos_;
     bool protos_read_ = false;
 };
