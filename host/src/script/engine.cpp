@@ -230,6 +230,7 @@ double cascade_deadline = 0.0;
 // shared_budget).
 struct update_round {
     double timestamp = std::numeric_limits<double>::quiet_NaN();
+    const void* world = nullptr;
     double spent = 0.0;
     bool dropped_any = false;
     int spent_in_a_row = 0;  // updates before this one that spent it all
@@ -240,10 +241,11 @@ struct update_round {
 int nested_calls_now() { return nested_calls; }
 }  // namespace
 
-void begin_update(double timestamp) {
-    if (timestamp == round.timestamp) return;
-    const bool all_spent = round.left() <= 0.0;
+void begin_update(double timestamp, const void* world) {
+    if (timestamp == round.timestamp && world == round.world) return;
+    const bool all_spent = round.left() <= 0.0 && world == round.world;
     round.spent_in_a_row = all_spent ? round.spent_in_a_row + 1 : 0;
+    round.world = world;
     round.timestamp = timestamp;
     round.spent = 0.0;
     round.dropped_any = false;

@@ -40,8 +40,8 @@ constexpr double hard_stop_factor = 1.5;
 // What a call that must run gets once the shared time is spent.
 constexpr double shared_slice = 0.01;
 
-// Calls from now on belong to the update at `timestamp`.
-void begin_update(double timestamp);
+// Calls from now on belong to the update at `timestamp` of world `world`.
+void begin_update(double timestamp, const void* world);
 
 // How deep calls into scripts may nest (scripts setting each other's
 // eventIns directly).

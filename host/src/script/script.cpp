@@ -388,7 +388,7 @@ bool instance::load() {
 
 bool instance::call(const char* function, const field_data* value, double timestamp) {
     if (!running_) return false;
-    begin_update(timestamp);
+    begin_update(timestamp, world_.identity());
     const double outer = now_;
     now_ = timestamp;
     call_data d(*this);

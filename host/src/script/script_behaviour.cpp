@@ -146,6 +146,8 @@ public:
 
     void set_description(const std::string& text) override { std::cout << text << '\n' << std::flush; }
 
+    const void* identity() const override { return model_; }
+
     std::string world_url() const override {
         return browser_.scene() ? browser_.scene()->url : std::string();
     }

@@ -40,6 +40,10 @@ public:
                           const std::vector<std::string>& parameters) = 0;
     virtual void set_description(const std::string& text) = 0;
 
+    // Which world the script is in: the scripts of one world share their
+    // time in an update (one per world by default).
+    virtual const void* identity() const { return this; }
+
     virtual std::string world_url() const = 0;
     virtual double current_speed() const = 0;
     virtual double current_frame_rate() const = 0;
