@@ -123,7 +123,14 @@ void behaviour::cascade_done(event_model&, node&, double) {}
 
 void add_default_factory(behaviour_factory f) { default_factories().push_back(std::move(f)); }
 
-event_model::event_model() = default;
+namespace {
+std::uint64_t next_serial() {
+    static std::uint64_t serial = 0;
+    return ++serial;
+}
+}  // namespace
+
+event_model::event_model() : serial_(next_serial()) {}
 event_model::~event_model() = default;
 
 void event_model::set_diagnostics(std::function<void(const std::string&)> sink) {
@@ -155,6 +162,7 @@ void event_model::load(const std::shared_ptr<scene>& s) {
     queue_.clear();
     received_.clear();
     growth_.clear();
+    serial_ = next_serial();
     started_ = false;
     scene_ = s;
     if (s) {

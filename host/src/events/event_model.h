@@ -225,6 +225,9 @@ public:
     void set_binder(binder b) { binder_ = std::move(b); }
     bool bind(node& n, bool on) { return binder_ && binder_(n, on, now_); }
 
+    // Tells worlds apart: a new one with every load, unique in the process.
+    std::uint64_t serial() const { return serial_; }
+
     // What scripts have made of the world at run time (cleared by load).
     runtime_growth& growth() { return growth_; }
 
@@ -370,6 +373,7 @@ private:
     std::vector<ticking> ticking_;
     bool activity_ = false;
     runtime_growth growth_;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace zendra::events

@@ -230,7 +230,7 @@ double cascade_deadline = 0.0;
 // shared_budget).
 struct update_round {
     double timestamp = std::numeric_limits<double>::quiet_NaN();
-    const void* world = nullptr;
+    std::uint64_t world = 0;
     double spent = 0.0;
     bool dropped_any = false;
     int spent_in_a_row = 0;  // updates before this one that spent it all
@@ -241,9 +241,12 @@ struct update_round {
 int nested_calls_now() { return nested_calls; }
 }  // namespace
 
-void begin_update(double timestamp, const void* world) {
+void begin_update(double timestamp, std::uint64_t world) {
     if (timestamp == round.timestamp && world == round.world) return;
-    const bool all_spent = round.left() <= 0.0 && world == round.world;
+    // Another world, or one that started again (its time went back),
+    // begins with the full budgets.
+    const bool same_world = world == round.world && !(timestamp < round.timestamp);
+    const bool all_spent = round.left() <= 0.0 && same_world;
     round.spent_in_a_row = all_spent ? round.spent_in_a_row + 1 : 0;
     round.world = world;
     round.timestamp = timestamp;
@@ -309,7 +312,10 @@ bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t
     const double started = monotonic_seconds();
     bool shared_cut = false;
     if (outermost) {
-        const double own = limits_.time_budget * round.scale();
+        // The host's own set-up keeps the whole budget; a script's code
+        // gets less while updates keep spending all the shared time.
+        const double own = share == sharing::exempt ? limits_.time_budget
+                                                    : std::max(limits_.time_budget * round.scale(), shared_slice);
         account_.deadline = started + own;
         if (whole.first) {
             const double left = std::max(round.left(), share == sharing::kept ? shared_slice : 0.0);

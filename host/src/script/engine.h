@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "duktape.h"
@@ -41,7 +42,7 @@ constexpr double hard_stop_factor = 1.5;
 constexpr double shared_slice = 0.01;
 
 // Calls from now on belong to the update at `timestamp` of world `world`.
-void begin_update(double timestamp, const void* world);
+void begin_update(double timestamp, std::uint64_t world);
 
 // How deep calls into scripts may nest (scripts setting each other's
 // eventIns directly).

@@ -361,7 +361,4 @@ const duk_function_list_entry functions[] = {
 
 void push_host_functions(duk_context* ctx) { duk_put_function_list(ctx, -1, functions); }
 
-world::~world() = default;
-std::string world::admit(const std::vector<node_ptr>&, std::size_t) { return {}; }
-
 }  // namespace zendra::script

@@ -146,7 +146,7 @@ public:
 
     void set_description(const std::string& text) override { std::cout << text << '\n' << std::flush; }
 
-    const void* identity() const override { return model_; }
+    std::uint64_t identity() const override { return model_ ? model_->serial() : 0; }
 
     std::string world_url() const override {
         return browser_.scene() ? browser_.scene()->url : std::string();

@@ -3,6 +3,7 @@
 // it to watch what scripts do.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace zendra::script {
 
 class world {
 public:
+    world();
     virtual ~world();
 
     // An event for an input (eventIn or exposedField, by field index) of
@@ -41,12 +43,15 @@ public:
     virtual void set_description(const std::string& text) = 0;
 
     // Which world the script is in: the scripts of one world share their
-    // time in an update (one per world by default).
-    virtual const void* identity() const { return this; }
+    // time in an update (by default each world object is a world of its own).
+    virtual std::uint64_t identity() const { return serial_; }
 
     virtual std::string world_url() const = 0;
     virtual double current_speed() const = 0;
     virtual double current_frame_rate() const = 0;
+
+private:
+    std::uint64_t serial_;
 };
 
 }  // namespace zendra::script
