@@ -403,11 +403,12 @@ TEST_F(text_walk, empty_text_draws_nothing_and_huge_text_stops_at_the_cap) {
     const shell one_x = text("string \"x\"");
     show("Shape { geometry Text { string \"" + std::string(cap + 5000, 'x') + "\" } }");
     EXPECT_EQ(v.shells[0].triangles(), (cap - 1) * one_x.triangles());  // one line counts too
-    // Said once, by the walk (the reader leaves it to it).
-    EXPECT_EQ(test_messages().find("the rest are not drawn"), std::string::npos) << test_messages();
+    // Said once, by the reader where the file has it; the walk does not repeat it.
+    EXPECT_NE(test_messages().find("text.wrl:2:25: warning: Text has more than"), std::string::npos)
+        << test_messages();
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                             [](const std::string& m) { return m.find("the rest") != std::string::npos; }),
-              1);
+              0);
 }
 
 TEST_F(text_walk, all_text_nodes_together_stop_at_the_world_bound) {

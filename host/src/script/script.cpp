@@ -334,7 +334,14 @@ void instance::fail(const std::string& during, const failure& why) {
         message += "; the script is disabled";
     } else if (!running_) {
         message += "; the script is not run";
+    } else if (++failures_in_a_row_ >= max_failures_in_a_row) {
+        // A script that fails on every event would say so without end.
+        running_ = false;
+        message += "; it failed " + std::to_string(failures_in_a_row_) + " times in a row and is disabled";
+    } else if (message == last_failure_) {
+        return;  // the same failure as the last one: said already
     }
+    last_failure_ = message;
     report(message);
 }
 
@@ -399,6 +406,7 @@ bool instance::call(const char* function, const field_data* value, double timest
     const bool ok = heap_->run(call_data::run_function, &d, 0, 1, why, heap::sharing::droppable);
     heap_->pop_result();
     if (!ok) fail(std::string("in ") + function + "()", why);
+    else if (d.called) failures_in_a_row_ = 0;
     send_changed_outputs(timestamp);
     now_ = outer;
     return d.called || why.dropped;  // a dropped call is not a missing function

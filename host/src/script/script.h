@@ -98,6 +98,10 @@ private:
     // Calls stopped by the time all scripts share; at the last, disabled.
     static constexpr int max_shared_strikes = 3;
     int shared_strikes_ = 0;
+    // Calls in a row that threw; at the last the script is disabled.
+    static constexpr int max_failures_in_a_row = 5;
+    int failures_in_a_row_ = 0;
+    std::string last_failure_;
     std::shared_ptr<const proto_scope> protos_;
     bool protos_read_ = false;
 };

@@ -144,14 +144,17 @@ std::vector<std::string> field_problems(std::string_view type, std::string_view 
         if (field == "string") {
             const auto* v = std::get_if<std::vector<std::string>>(&value);
             if (!v) return out;
-            // Past the cap on characters the walk says so, once.
+            std::size_t total = v->size();
             for (std::size_t i = 0; i < v->size(); ++i) {
                 bool ok = true;
-                count_code_points((*v)[i], max_glyphs_per_node, &ok);
+                total += count_code_points((*v)[i], max_glyphs_per_node, &ok);
                 if (!ok)
                     out.push_back("Text string " + std::to_string(i + 1) +
                                   " is not valid UTF-8; each bad byte shows as U+FFFD");
             }
+            if (total > max_glyphs_per_node)
+                out.push_back("Text has more than " + std::to_string(max_glyphs_per_node) +
+                              " characters and lines; the rest are not drawn");
         } else if (field == "length") {
             const auto* v = std::get_if<std::vector<float>>(&value);
             if (!v) return out;

@@ -53,12 +53,11 @@ void walker::refresh_text(const node& n, text_data& t) {
                                   "or no font installed)");
     if (notes.missing_glyphs)
         report_once("text:missing", "Text: characters that no installed font has are drawn as boxes");
+    // Past one node's cap the reader has said so, where the file has it;
+    // past the world's only the walk knows.
     if (notes.dropped_characters && fields.max_glyphs < text::max_glyphs_per_node)
         report_once("text:world", "Text: more than " + std::to_string(text::max_glyphs_per_world) +
                                       " characters and lines in all Text nodes together; the rest are not drawn");
-    else if (notes.dropped_characters)
-        report_once("text:cap", "Text: more than " + std::to_string(text::max_glyphs_per_node) +
-                                    " characters and lines in one node; the rest are not drawn");
     if (notes.unplaceable_glyphs)
         report_once("text:range", "Text: glyphs whose coordinates overflow are not drawn");
 }
