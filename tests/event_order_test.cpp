@@ -204,5 +204,28 @@ ROUTE S.at TO T.set_translation
     EXPECT_FLOAT_EQ(s->named.at("T")->get<vec3f>("translation").x, 2.0f) << w.all();
 }
 
+// A change through an SFNode field, without directOutput TRUE, is an
+// event like any: the exposedField written sends its _changed on.
+TEST(EventOrder, AChangeThroughAnSFNodeFieldSendsOn) {
+    ZENDRA_NEEDS_SCRIPTS();
+    auto s = read(R"(
+DEF T Transform {}
+DEF U Transform {}
+DEF S Script {
+  field SFNode t USE T
+  url "javascript: function initialize() { t.translation = new SFVec3f(0, 4, 0); }"
+}
+ROUTE T.translation_changed TO U.set_translation
+)");
+    watched w(s);
+    w.b.update(1.0);
+    EXPECT_FLOAT_EQ(s->named.at("U")->get<vec3f>("translation").y, 4.0f) << w.all();
+    // One notice, naming the Script and the program's line.
+    ASSERT_EQ(w.messages.size(), 1u) << w.all();
+    EXPECT_EQ(w.messages[0].rfind("/worlds/order.wrl:5:7: warning: Script 'S': inline script line 1: changes Transform 'T'", 0),
+              0u)
+        << w.all();
+}
+
 }  // namespace
 }  // namespace zendra

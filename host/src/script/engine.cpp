@@ -7,6 +7,7 @@
 #include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -20,6 +21,17 @@ double monotonic_seconds() {
 namespace {
 
 using accounting = heap::accounting;
+
+// The clock as of the system's last tick (a few milliseconds coarse, and
+// far cheaper to read): enough for deadlines of a good part of a second
+// and for the time calls add up to, read twice in every call.
+double coarse_seconds() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0) return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+#endif
+    return monotonic_seconds();
+}
 
 }  // namespace
 
@@ -309,7 +321,7 @@ bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t
             if (first) cascade_deadline = 0.0;
         }
     } whole;
-    const double started = monotonic_seconds();
+    const double started = coarse_seconds();
     bool shared_cut = false;
     if (outermost) {
         // The host's own set-up keeps the whole budget; a script's code
@@ -344,7 +356,7 @@ bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t
     }
     account_.fault = outer_fault;
     if (outermost) account_.cut_jump = nullptr;
-    if (first) round.spent += monotonic_seconds() - started;
+    if (first) round.spent += coarse_seconds() - started;
     if (jumped == 2) {
         // Cut off: the calls it skipped on the way are no longer under way.
         nested_calls = level_before + 1;

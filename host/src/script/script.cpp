@@ -420,7 +420,7 @@ void instance::send_changed_outputs(double timestamp) {
     d.outputs = &values;
     d.changed = &changed;
     failure why;
-    const bool ok = heap_->run(call_data::collect, &d, 0, 1, why, heap::sharing::kept);
+    const bool ok = heap_->run(call_data::collect, &d, 0, 1, why);
     heap_->pop_result();
     if (!ok) {
         fail("sending eventOuts", why);
