@@ -356,7 +356,12 @@ bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t
     }
     account_.fault = outer_fault;
     if (outermost) account_.cut_jump = nullptr;
-    if (first) round.spent += coarse_seconds() - started;
+    if (first) {
+        round.spent += coarse_seconds() - started;
+        // Stopped at the end of the shared time (as near as the coarse
+        // clock tells): the update's time is spent.
+        if (account_.expired && (shared_cut || round.left() < shared_slice)) round.spent = shared_budget * round.scale();
+    }
     if (jumped == 2) {
         // Cut off: the calls it skipped on the way are no longer under way.
         nested_calls = level_before + 1;
