@@ -36,13 +36,13 @@ double coarse_seconds() {
 }  // namespace
 
 // Every block carries its size in front, so that frees and reallocations
-// keep the count exact, and its neighbours in the heap's list of blocks,
-// so that a heap cut off in the middle of a call can still be freed; the
+// keep the count exact, and its place in the heap's table of blocks, so
+// that a heap cut off in the middle of a call can still be freed (a table
+// rather than a list: freeing a block then touches no other block); the
 // header keeps the engine's 8-byte alignment.
 struct alignas(std::max_align_t) block_header {
     std::size_t size;
-    block_header* prev;
-    block_header* next;
+    std::size_t slot;
 };
 
 namespace {
@@ -50,16 +50,27 @@ namespace {
 constexpr std::size_t header = sizeof(block_header);
 
 void link(accounting& a, block_header* b) {
-    b->prev = nullptr;
-    b->next = a.blocks;
-    if (a.blocks) a.blocks->prev = b;
-    a.blocks = b;
+    auto& t = *a.blocks;
+    if (t.free_slots.empty()) {
+        // Room first (this may throw, with nothing changed yet), for the
+        // new slot and for every slot to come free: freeing never allocates.
+        if (t.slots.size() == t.slots.capacity() || t.free_slots.capacity() < t.slots.capacity()) {
+            t.slots.reserve(std::max<std::size_t>(64, 2 * t.slots.size()));
+            t.free_slots.reserve(t.slots.capacity());
+        }
+        b->slot = t.slots.size();
+        t.slots.push_back(b);
+        return;
+    }
+    b->slot = t.free_slots.back();
+    t.free_slots.pop_back();
+    t.slots[b->slot] = b;
 }
 
 void unlink(accounting& a, block_header* b) {
-    if (b->prev) b->prev->next = b->next;
-    else a.blocks = b->next;
-    if (b->next) b->next->prev = b->prev;
+    auto& t = *a.blocks;
+    t.slots[b->slot] = nullptr;
+    t.free_slots.push_back(b->slot);
 }
 
 // The engine checks the time only between bytecode instructions; a
@@ -107,7 +118,13 @@ void* capped_alloc(void* udata, duk_size_t size) {
         return nullptr;
     }
     block->size = size;
-    link(a, block);
+    try {
+        link(a, block);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        a.refused = true;
+        return nullptr;
+    }
     a.used += size;
     return reinterpret_cast<unsigned char*>(block) + header;
 }
@@ -138,15 +155,13 @@ void* capped_realloc(void* udata, void* ptr, duk_size_t size) {
         a.refused = true;
         return nullptr;
     }
-    unlink(a, block);
     auto* grown = static_cast<block_header*>(std::realloc(block, size + header));
     if (!grown) {
-        link(a, block);
         a.refused = true;
         return nullptr;
     }
     grown->size = size;
-    link(a, grown);
+    a.blocks->slots[grown->slot] = grown;
     a.used = a.used - old + size;
     return reinterpret_cast<unsigned char*>(grown) + header;
 }
@@ -204,8 +219,9 @@ void* heap::owner(duk_context* ctx) {
     return f.udata ? static_cast<accounting*>(f.udata)->owner : nullptr;
 }
 
-heap::heap(const limits& l) : limits_(l) {
+heap::heap(const limits& l) : limits_(l), blocks_(std::make_unique<block_table>()) {
     account_.cap = l.heap_bytes;
+    account_.blocks = blocks_.get();
     ctx_ = duk_create_heap(capped_alloc, capped_realloc, capped_free, &account_, fatal);
     if (!ctx_) return;
     failure why;
@@ -272,12 +288,9 @@ void heap::pop_result() {
 
 void heap::throw_away() {
     broken_ = true;
-    for (block_header* b = account_.blocks; b;) {
-        block_header* next = b->next;
-        std::free(b);
-        b = next;
-    }
-    account_.blocks = nullptr;
+    for (block_header* b : account_.blocks->slots) std::free(b);
+    account_.blocks->slots.clear();
+    account_.blocks->free_slots.clear();
     account_.used = 0;
     ctx_ = nullptr;
 }

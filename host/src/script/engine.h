@@ -6,7 +6,9 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "duktape.h"
 #include "script/limits.h"
@@ -49,6 +51,11 @@ void begin_update(double timestamp, std::uint64_t world);
 constexpr int max_nested_calls = 32;
 
 struct block_header;
+// Where every block of a heap is (engine.cpp).
+struct block_table {
+    std::vector<block_header*> slots;  // null where a block was freed
+    std::vector<std::size_t> free_slots;
+};
 
 class heap {
 public:
@@ -88,7 +95,7 @@ public:
         std::jmp_buf* cut_jump = nullptr;  // where a cut-off returns to: the heap's outermost call
         int cut_level = 0;                 // calls under way (nested_calls) in that call
         bool expired = false;
-        block_header* blocks = nullptr;  // every block the heap holds, to free them when it is cut off
+        block_table* blocks = nullptr;  // every block the heap holds, to free them when it is cut off
         bool interrupted = false;       // the engine's check has stopped the script
         unsigned since_clock = 0;       // allocations since the allocator last read the clock
         std::jmp_buf* fault = nullptr;  // where an engine fault returns to
@@ -104,6 +111,7 @@ private:
     void throw_away();  // after a cut-off: frees every block; the heap is unusable
 
     limits limits_;
+    std::unique_ptr<block_table> blocks_;
     accounting account_;
     duk_context* ctx_ = nullptr;
     bool broken_ = false;
