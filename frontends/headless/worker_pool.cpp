@@ -68,31 +68,42 @@ void send_record(int fd, char kind, const char* data, std::size_t size) {
     write_all(fd, record.data(), record.size());
 }
 
-// A worker's message stream: what is written reaches the pool as records
-// of one kind, at each flush and whenever the buffer fills.
+// A worker's message stream: each whole line written reaches the pool as
+// a record of one kind at once, so that what a worker said before it died
+// is not lost, and no line is cut by another's.
 class record_buffer : public std::streambuf {
 public:
-    record_buffer(int fd, char kind) : fd_(fd), kind_(kind) { setp(space_, space_ + sizeof space_); }
+    record_buffer(int fd, char kind) : fd_(fd), kind_(kind) {}
+    ~record_buffer() override { sync(); }
 
 protected:
     int_type overflow(int_type c) override {
-        sync();
-        if (c != traits_type::eof()) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        line_ += traits_type::to_char_type(c);
+        if (c == '\n') send_lines();
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        line_.append(s, static_cast<std::size_t>(n));
+        if (std::memchr(s, '\n', static_cast<std::size_t>(n))) send_lines();
+        return n;
     }
     int sync() override {
-        if (pptr() > pbase()) send_record(fd_, kind_, pbase(), std::size_t(pptr() - pbase()));
-        setp(space_, space_ + sizeof space_);
+        if (!line_.empty()) send_record(fd_, kind_, line_.data(), line_.size());
+        line_.clear();
         return 0;
     }
 
 private:
+    void send_lines() {
+        const std::size_t end = line_.rfind('\n') + 1;
+        send_record(fd_, kind_, line_.data(), end);
+        line_.erase(0, end);
+    }
+
     int fd_;
     char kind_;
-    char space_[4096];
+    std::string line_;
 };
 
 // In a worker: takes items until the pool says there are no more.
