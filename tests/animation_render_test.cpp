@@ -388,6 +388,17 @@ TEST(AnimationRenderApp, WithoutATimeTheWorldIsShownAtTimeZeroTheSameOnEveryRun)
     EXPECT_EQ(bytes_of(dir + "/third.png"), first);
     EXPECT_EQ(bytes_of(dir + "/zero.png"), first);
     EXPECT_NE(bytes_of(dir + "/later.png"), first);  // the world does move
+
+    // Scripts that draw lots or read the date do the same on every run.
+    const std::string lots = dir + "/lots.wrl";
+    std::ofstream(lots) << "#VRML V2.0 utf8\n" << moving_box("cycleInterval 4")
+                        << "DEF S Script { eventOut SFVec3f place url \"javascript: function "
+                           "initialize() { place = new SFVec3f(Math.random() * 4 - 2, "
+                           "Math.random() * 4 - 2 + Date.now() % 1000, 0); }\" }\n"
+                           "ROUTE S.place TO T.set_translation\n";
+    for (const char* image : {"lots1", "lots2"})
+        ASSERT_EQ(run(program + " " + lots + size + " -o " + dir + "/" + image + ".png"), 0);
+    EXPECT_EQ(bytes_of(dir + "/lots1.png"), bytes_of(dir + "/lots2.png"));
     std::system(("rm -rf " + dir).c_str());
 }
 
