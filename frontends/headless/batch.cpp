@@ -23,7 +23,9 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-// How often a progress line that is not on a terminal is written again.
+// How often the progress line is drawn again, on a terminal and off one
+// (where each is a line of its own).
+constexpr double redraw_interval_seconds = 0.1;
 constexpr double progress_interval_seconds = 1.0;
 
 // Signals that end a worker, after which no hidden half-written image
@@ -140,7 +142,8 @@ public:
         if (!shown_) return;
         const double now = seconds();
         const bool last = tally.finished() == tally.total;
-        if (!in_place_ && !last && now - last_written_ < progress_interval_seconds) return;
+        const double interval = in_place_ ? redraw_interval_seconds : progress_interval_seconds;
+        if (!last && last_written_ >= 0.0 && now - last_written_ < interval) return;
         last_written_ = now;
         clear();
         draw();
@@ -181,6 +184,13 @@ std::string minutes_and_seconds(double seconds) {
     const long whole = std::lround(seconds);
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+// "1", "2.5": as few digits as the time needs.
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
     return text;
 }
 
@@ -245,7 +255,7 @@ render_status run_batch(const batch_request& batch, std::ostream& out, std::ostr
             case item_outcome::timed_out:
                 ++tally.timed_out;
                 relay(true, program + ": " + scene + ": timed out after " +
-                                std::to_string(std::lround(batch.timeout)) + " s\n");
+                                seconds_text(batch.timeout) + " s\n");
                 break;
             case item_outcome::stopped: break;
         }
