@@ -18,9 +18,9 @@ using zendra::headless::pool_result;
 using zendra::headless::pool_work;
 using zendra::headless::run_pool;
 
-// What each item does in its worker, by its number: succeed, fail, die
-// by a signal, exit, or hang.
-enum class act { succeed, fail, crash, abort, exit, hang };
+// What each item does in its worker, by its number: succeed, fail, be
+// killed, abort, exit, or hang.
+enum class act { succeed, fail, killed, abort, exit, hang };
 
 struct finished_item {
     item_outcome outcome;
@@ -44,7 +44,7 @@ pool_run run_acts(const std::vector<act>& acts, unsigned int jobs, double timeou
         switch (acts[item]) {
             case act::succeed: return true;
             case act::fail: err << "item " << item << " failed\n"; return false;
-            case act::crash: raise(SIGSEGV); break;
+            case act::killed: raise(SIGKILL); break;
             case act::abort: abort();
             case act::exit: _exit(3);
             case act::hang: pause(); break;
@@ -61,7 +61,7 @@ pool_run run_acts(const std::vector<act>& acts, unsigned int jobs, double timeou
 }
 
 TEST(WorkerPool, EveryItemEndsOnceWhateverItsWorkerDoes) {
-    const std::vector<act> acts = {act::succeed, act::crash, act::succeed, act::exit,
+    const std::vector<act> acts = {act::succeed, act::killed, act::succeed, act::exit,
                                    act::fail,    act::abort, act::succeed, act::succeed};
     for (unsigned int jobs : {1u, 3u, 16u}) {
         SCOPED_TRACE("jobs " + std::to_string(jobs));
@@ -73,9 +73,9 @@ TEST(WorkerPool, EveryItemEndsOnceWhateverItsWorkerDoes) {
             switch (acts[i]) {
                 case act::succeed: EXPECT_EQ(f.outcome, item_outcome::done) << i; break;
                 case act::fail: EXPECT_EQ(f.outcome, item_outcome::failed) << i; break;
-                case act::crash:
+                case act::killed:
                     EXPECT_EQ(f.outcome, item_outcome::died);
-                    EXPECT_EQ(f.why, "killed by signal 11 (Segmentation fault)");
+                    EXPECT_EQ(f.why, "killed by signal 9 (Killed)");
                     break;
                 case act::abort:
                     EXPECT_EQ(f.outcome, item_outcome::died);

@@ -490,8 +490,10 @@ std::string render_help_text() {
     std::ostringstream text;
     text << render_usage_line() << "\n\n"
          << "Renders each scene (the built-in demo scene when none is given) offscreen and\n"
-         << "writes it as a PNG or JPEG image. A scene without a Viewpoint is framed\n"
-         << "tightly from the front.\n\n";
+         << "writes it as a PNG or JPEG image, at world time 0 unless --time says\n"
+         << "otherwise. A scene without a Viewpoint is framed tightly from the front,\n"
+         << "once, as it opens. Scenes are rendered by worker processes taking the next\n"
+         << "from one queue; a worker that dies costs its scene alone, named.\n\n";
     for (const option_row& row : option_table) {
         std::string left = row.name;
         if (row.alias) left += std::string(", ") + row.alias;
@@ -523,7 +525,8 @@ std::string render_help_text() {
         text << '\n';
     }
     text << "\nExit status: 0 success; 1 a scene, output or comparison failed (in a batch,\n"
-         << "any of them; the others are still rendered); 2 bad arguments.\n";
+         << "any of them; the others are still rendered), or SIGINT or SIGTERM stopped\n"
+         << "the batch; 2 bad arguments.\n";
     return text.str();
 }
 
