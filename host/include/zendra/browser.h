@@ -2,6 +2,8 @@
 // frame, calling the attached viewer.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <functional>
 #include <list>
 #include <memory>
