@@ -215,6 +215,7 @@ TEST(RenderOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"--dir", "1,1,0", "--up", "-1,-1,0"}, "--up -1,-1,0 is parallel to --dir 1,1,0"},
         {{"--view-all", "--view", "top"}, "either --view-all or --view"},
         {{"--dir", "1,0,0", "--view-all"}, "either --view-all or --dir"},
+        {{"--time", "1", "--frames", "3", "--compare", "r.png"}, "not a sequence of frames"},
         {{"--timeout", "0"}, "timeout '0'"},
         {{"--timeout", "soon"}, "timeout 'soon'"},
         {{"--files-from", "/no/such/list"}, "cannot read file list /no/such/list"},

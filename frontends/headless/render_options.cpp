@@ -368,6 +368,8 @@ std::string check_together(const render_options& o, const std::vector<std::strin
     if (!r.compare_path.empty() && (several || b.views.size() > 1) && !reference_dir)
         return "--compare with several images takes a directory of references, ending in /";
     if (reference_dir && to_stdout) return "--compare with a directory needs images with names";
+    if (!r.compare_path.empty() && r.timed && r.frames > 0)
+        return "--compare takes one image, not a sequence of frames";
     if (given(seen, "--threshold") && r.compare_path.empty())
         return "--threshold goes with --compare";
     const image_format format = b.out_dir.empty() && !to_stdout
