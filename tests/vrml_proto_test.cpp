@@ -5,6 +5,7 @@
 
 #include "support/world_render.h"
 #include "vrml_test_support.h"
+#include "vrml/proto.h"
 #include "zendra/scene.h"
 
 namespace {
@@ -140,16 +141,32 @@ TEST(VrmlProto, RoutesReachTheFieldsBehindAnInstancesInterface) {
     const node_ptr clock = r.scene->named.at("C"), script = r.scene->named.at("S");
     EXPECT_EQ(clock->type().name, "TimeSensor");
     EXPECT_EQ(clock->get<double>("cycleInterval"), 2.0);
+    // Routes reach the instances' own nodes, by their interface names.
+    const node_ptr clock_instance = clock->proto_instance();
+    const node_ptr box_instance = r.scene->named.at("B")->proto_instance();
+    ASSERT_TRUE(clock_instance && box_instance);
+    EXPECT_EQ(clock_instance->type().name, "Clock");
     const auto& routes = r.scene->routes;
-    ASSERT_EQ(routes.size(), 3u);
-    // The body's own route, between the instance's copies.
-    EXPECT_EQ(routes[0].from, clock);
-    EXPECT_EQ(routes[0].to->type().name, "ScalarInterpolator");
-    EXPECT_EQ(routes[1].from, clock);
-    EXPECT_EQ(routes[1].from_field, "fraction_changed");
-    EXPECT_EQ(routes[1].to, script);
-    EXPECT_EQ(routes[2].to->type().name, "Material");
-    EXPECT_EQ(routes[2].to_field, "diffuseColor");
+    ASSERT_EQ(routes.size(), 2u);
+    EXPECT_EQ(routes[0].from, clock_instance);
+    EXPECT_EQ(routes[0].from_field, "fraction");
+    EXPECT_EQ(routes[0].to, script);
+    EXPECT_EQ(routes[1].to, box_instance);
+    EXPECT_EQ(routes[1].to_field, "colour");
+    // The body's own route and the IS connections live with the instance.
+    const auto* inside = vrml::as_instance(*clock_instance);
+    ASSERT_NE(inside, nullptr);
+    auto has = [&](const node_ptr& from, const char* out, const node_ptr& to, const char* in) {
+        for (const route& x : inside->routes)
+            if (x.from == from && x.from_field == out && x.to == to && x.to_field == in) return true;
+        return false;
+    };
+    ASSERT_EQ(inside->parts.size(), 1u);
+    EXPECT_TRUE(has(clock, "fraction_changed", inside->parts[0], "set_fraction"));
+    EXPECT_TRUE(has(clock, "fraction_changed", clock_instance, "fraction"));
+    EXPECT_TRUE(has(clock_instance, "cycle", clock, "cycleInterval"));
+    EXPECT_TRUE(has(clock, "cycleInterval", clock_instance, "cycle"));
+    EXPECT_EQ(inside->routes.size(), 4u);
 }
 
 TEST(VrmlProto, BuiltInNodeUrnsStandForTheBuiltInNodes) {
@@ -185,7 +202,8 @@ TEST(VrmlProto, BuiltInNodeUrnsStandForTheBuiltInNodes) {
     EXPECT_EQ(box_of(moved)->get<vec3f>("size"), vec3f(1, 2, 3));
     EXPECT_EQ(box_of(plain)->get<vec3f>("size"), vec3f(2, 2, 2));
     ASSERT_EQ(r.scene->routes.size(), 1u);
-    EXPECT_EQ(r.scene->routes[0].to, moved);
+    EXPECT_EQ(r.scene->routes[0].from, r.scene->named.at("Mover")->proto_instance());
+    EXPECT_EQ(r.scene->routes[0].to, moved->proto_instance());
     EXPECT_EQ(r.scene->routes[0].to_field, "translation");
 }
 

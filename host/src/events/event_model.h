@@ -325,6 +325,9 @@ private:
     bool send_again(output& out, Value&& value);
     void deliver_all(out_slot& slot, const field_data& value);
     behaviour* make_behaviour(const node_ptr& n);
+    // A PROTO instance's node: kept, with its routes taken; false for
+    // other nodes.
+    bool take_instance(const node_ptr& n);
     void start(double now);
 
     std::function<void(const std::string&)> diagnostics_;
@@ -336,7 +339,8 @@ private:
     // come and go, so targets and queued events may point at them.
     std::unordered_map<const node*, behaviour_entry> behaviours_;
     std::unordered_map<endpoint, out_slot, endpoint_hash> routes_;
-    std::vector<node_ptr> kept_;            // the ends of routes added at run time
+    std::vector<node_ptr> kept_;            // the ends of routes added at run time, instances
+    std::unordered_set<const node*> instances_;  // PROTO instances taken
     std::vector<behaviour_ptr> retired_;    // replaced while a cascade ran
     std::size_t route_count_ = 0;
     std::uint64_t version_ = 1;             // moves when routes or behaviours change

@@ -86,8 +86,23 @@ int writable_field(const node& n, const std::string& name) {
     return -1;
 }
 
+// The node a script reaches through `n` for `name`: the PROTO instance
+// `n` stands for when the instance has such a member, else `n` itself
+// (a script inside the body reaching the body's first node).
+node_ptr addressed(const node_ptr& n, const std::string& name, bool writing) {
+    if (!n) return n;
+    node_ptr instance = n->proto_instance();
+    if (instance && (writing ? writable_field(*instance, name) : readable_field(*instance, name)) >= 0)
+        return instance;
+    return n;
+}
+
+node* addressed_at(duk_context* ctx, duk_idx_t i, const std::string& name, bool writing) {
+    return addressed(node_of_handle(ctx, i), name, writing).get();
+}
+
 duk_ret_t node_get(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
+    node* n = addressed_at(ctx, 0, string_at(ctx, 1), false);
     if (!n) return 0;
     const int i = readable_field(*n, string_at(ctx, 1));
     if (i < 0) return 0;
@@ -96,15 +111,17 @@ duk_ret_t node_get(duk_context* ctx) {
 }
 
 duk_ret_t node_has(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
     const std::string name = string_at(ctx, 1);
-    const bool has = n && (readable_field(*n, name) >= 0 || writable_field(*n, name) >= 0);
+    node* in = addressed_at(ctx, 0, name, true);
+    node* out = addressed_at(ctx, 0, name, false);
+    const bool has = in && (readable_field(*out, name) >= 0 || writable_field(*in, name) >= 0);
     duk_push_boolean(ctx, has);
     return 1;
 }
 
 duk_ret_t node_set(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
+    node* seen = raw_node(ctx, 0);  // as the script holds it, which decides what it may change
+    node* n = addressed_at(ctx, 0, string_at(ctx, 1), true);
     if (!n) return duk_type_error(ctx, "not a node");
     int i;
     {
@@ -122,7 +139,7 @@ duk_ret_t node_set(duk_context* ctx) {
     duk_call(ctx, 1);
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
-        if (!s.may_change(*n)) return 0;
+        if (!s.may_change(*seen)) return 0;
         field_data value;
         std::string problem;
         if (!read_value(ctx, -1, decl->type, s.max_elements(), value, problem)) {
@@ -133,10 +150,8 @@ duk_ret_t node_set(duk_context* ctx) {
             n->set(i, std::move(value));
             return 0;
         }
-        duk_get_prop_string(ctx, 0, DUK_HIDDEN_SYMBOL("node"));
-        const auto* handle = static_cast<node_ptr*>(duk_get_pointer(ctx, -1));
-        duk_pop(ctx);
-        if (handle) s.outside().send(*handle, i, value, s.now());
+        node_ptr to = addressed(node_of_handle(ctx, 0), decl->name, true);
+        if (to) s.outside().send(to, i, value, s.now());
         return 0;
     });
 }
@@ -145,9 +160,10 @@ duk_ret_t node_set(duk_context* ctx) {
 // changes it in place (`node.translation.x = 1`): for the fields the
 // script may set, of nodes it may change without a warning.
 duk_ret_t node_writes_back(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
+    node* seen = raw_node(ctx, 0);
+    node* n = addressed_at(ctx, 0, string_at(ctx, 1), true);
     const bool writes = n && writable_field(*n, string_at(ctx, 1)) >= 0 &&
-                        (self(ctx).direct_output() || self(ctx).made_this(*n));
+                        (self(ctx).direct_output() || self(ctx).made_this(*seen));
     duk_push_boolean(ctx, writes);
     return 1;
 }
@@ -155,7 +171,9 @@ duk_ret_t node_writes_back(duk_context* ctx) {
 duk_ret_t node_text(duk_context* ctx) {
     node* n = raw_node(ctx, 0);
     return guarded(ctx, [&](std::string&) {
-        std::string text = n ? n->type().name + " { }" : "NULL";
+        // A PROTO instance is named by its PROTO.
+        node_ptr instance = n ? n->proto_instance() : nullptr;
+        std::string text = n ? (instance ? instance->type().name : n->type().name) + " { }" : "NULL";
         if (n && !n->name().empty()) text = "DEF " + n->name() + " " + text;
         duk_push_lstring(ctx, text.data(), text.size());
         return 1;
@@ -192,7 +210,7 @@ duk_ret_t create_vrml(duk_context* ctx) {
 }
 
 duk_ret_t create_vrml_from_url(duk_context* ctx) {
-    node* target = raw_node(ctx, 1);
+    node* target = addressed_at(ctx, 1, string_at(ctx, 2), true);
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
         const std::string event = string_at(ctx, 2);
@@ -214,10 +232,8 @@ duk_ret_t create_vrml_from_url(duk_context* ctx) {
                 continue;
             }
             s.outside().adopt(*r.scene);
-            duk_get_prop_string(ctx, 1, DUK_HIDDEN_SYMBOL("node"));
-            const auto* handle = static_cast<node_ptr*>(duk_get_pointer(ctx, -1));
-            duk_pop(ctx);
-            if (handle) s.outside().send(*handle, i, field_data(r.scene->roots), s.now());
+            if (node_ptr to = addressed(node_of_handle(ctx, 1), event, true))
+                s.outside().send(to, i, field_data(r.scene->roots), s.now());
             return 0;
         }
         s.report("createVrmlFromURL: " + why);
@@ -229,7 +245,9 @@ duk_ret_t route(duk_context* ctx) {
     const bool add = duk_to_boolean(ctx, 0) != 0;
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
-        zendra::route r{node_of_handle(ctx, 1), string_at(ctx, 2), node_of_handle(ctx, 3), string_at(ctx, 4)};
+        const std::string from = string_at(ctx, 2), to = string_at(ctx, 4);
+        zendra::route r{addressed(node_of_handle(ctx, 1), from, false), from,
+                        addressed(node_of_handle(ctx, 3), to, true), to};
         error = add ? s.outside().add_route(r) : s.outside().delete_route(r);
         if (!error.empty()) error = std::string(add ? "addRoute" : "deleteRoute") + ": " + error;
         return 0;

@@ -99,6 +99,8 @@ public:
             if (b) model_->attach(n, std::move(b));
         }
         for (const route& r : made.routes) model_->add_route(r.from, r.from_field, r.to, r.to_field);
+        // Its PROTO instances: their IS connections, routes and further nodes.
+        for (const node_ptr& n : made.instances) model_->adopt(n);
     }
 
     void replace_world(std::vector<node_ptr> roots) override {

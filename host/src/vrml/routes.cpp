@@ -18,20 +18,9 @@ std::string exposed_base(const std::string& field, bool output) {
 
 }  // namespace
 
-std::vector<route_end> route_ends(const node_ptr& n, const alias_map* aliases, const std::string& field,
-                                  bool output) {
+std::vector<route_end> route_ends(const node_ptr& n, const std::string& field, bool output) {
     const std::string base = exposed_base(field, output);
     std::vector<route_end> out;
-    if (aliases) {
-        auto hit = aliases->find(field);
-        if (hit == aliases->end() && !base.empty()) hit = aliases->find(base);
-        if (hit != aliases->end())
-            for (const auto& [target, index] : hit->second) {
-                const field_decl& d = target->type().fields[static_cast<std::size_t>(index)];
-                out.push_back({target, d.name, d.type});
-            }
-        return out;
-    }
     const node_type& t = n->type();
     const field_access wanted = output ? field_access::event_out : field_access::event_in;
     auto usable = [&](int i, bool exposed_only) {

@@ -1,5 +1,5 @@
-// What a ROUTE's "Node.field" names: the field of an ordinary node, or the
-// body fields behind a PROTO instance's interface field.
+// What a ROUTE's "Node.field" names: a field of a node (of a PROTO
+// instance's own node for an instance).
 #pragma once
 
 #include <string>
@@ -18,9 +18,7 @@ struct route_end {
 // The fields `field` names on `n` as a route's source (`output`) or
 // target. A source is an eventOut or an exposedField, named "x" or
 // "x_changed"; a target an eventIn or an exposedField, "x" or "set_x".
-// `aliases` is given when `n` stands for a PROTO instance. Empty when
-// nothing fits.
-std::vector<route_end> route_ends(const node_ptr& n, const alias_map* aliases, const std::string& field,
-                                  bool output);
+// Empty when nothing fits.
+std::vector<route_end> route_ends(const node_ptr& n, const std::string& field, bool output);
 
 }  // namespace zendra::vrml
