@@ -128,8 +128,11 @@ duk_ret_t node_set(duk_context* ctx) {
         i = writable_field(*n, string_at(ctx, 1));
     }
     if (i < 0) {
+        // Named as the script sees it: a PROTO instance by its PROTO.
+        const node* named = n;
+        if (node_ptr instance = seen->proto_instance()) named = instance.get();
         duk_push_error_object(ctx, DUK_ERR_TYPE_ERROR, "%s has no eventIn or field '%s'",
-                              n->type().name.c_str(), duk_get_string(ctx, 1));
+                              named->type().name.c_str(), duk_get_string(ctx, 1));
         return duk_throw(ctx);
     }
     const field_decl* decl = &n->type().fields[std::size_t(i)];
