@@ -158,7 +158,9 @@ TEST(VrmlProto, RoutesReachTheFieldsBehindAnInstancesInterface) {
     ASSERT_NE(inside, nullptr);
     auto has = [&](const node_ptr& from, const char* out, const node_ptr& to, const char* in) {
         for (const route& x : inside->routes)
-            if (x.from == from && x.from_field == out && x.to == to && x.to_field == in) return true;
+            if (inside->end(x.from, clock_instance) == from && x.from_field == out &&
+                inside->end(x.to, clock_instance) == to && x.to_field == in)
+                return true;
         return false;
     };
     ASSERT_EQ(inside->parts.size(), 1u);

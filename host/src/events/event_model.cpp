@@ -181,8 +181,8 @@ bool event_model::take_instance(const node_ptr& n) {
     if (!instances_.insert(n.get()).second) return true;
     kept_.push_back(n);
     for (const route& r : instance->routes) {
-        if (!r.from || !r.to) continue;
-        add_route(r.from, r.from->type().field_index(r.from_field), r.to, r.to->type().field_index(r.to_field));
+        const node_ptr from = instance->end(r.from, n), to = instance->end(r.to, n);
+        add_route(from, from->type().field_index(r.from_field), to, to->type().field_index(r.to_field));
     }
     return true;
 }

@@ -52,12 +52,13 @@ public:
         return found == copies_.end() ? nullptr : found->second;
     }
 
+    // Null ends (the instance the routes belong to) stay null.
     std::vector<route> copy_routes(const std::vector<route>& routes, int depth) {
         std::vector<route> out;
         out.reserve(routes.size());
         for (const route& r : routes) {
             node_ptr from = copy(r.from, depth), to = copy(r.to, depth);
-            if (from && to) out.push_back({from, r.from_field, to, r.to_field});
+            if ((from || !r.from) && (to || !r.to)) out.push_back({from, r.from_field, to, r.to_field});
         }
         return out;
     }
@@ -105,12 +106,13 @@ bool same_nodes(const field_data& a, const field_data& b) {
 // The routes an IS connection makes between an interface member of the
 // instance and a body field: inwards for what the member takes, outwards
 // for what the body field sends.
-void connect(const node_ptr& instance, const field_decl& outside, const node_ptr& target,
-             const field_decl& inside, std::vector<route>& routes) {
+// The instance is the null end (see proto_instance).
+void connect(const field_decl& outside, const node_ptr& target, const field_decl& inside,
+             std::vector<route>& routes) {
     if (takes_events(outside.access) && takes_events(inside.access))
-        routes.push_back({instance, outside.name, target, inside.name});
+        routes.push_back({nullptr, outside.name, target, inside.name});
     if (sends_events(inside.access) && sends_events(outside.access))
-        routes.push_back({target, inside.name, instance, outside.name});
+        routes.push_back({target, inside.name, nullptr, outside.name});
 }
 
 }  // namespace
@@ -150,7 +152,7 @@ expansion expand(const proto_definition& def, const std::shared_ptr<proto_instan
         if (iface < 0) continue;
         const field_decl& member = def.interface->fields[static_cast<std::size_t>(iface)];
         const field_decl& field = target->type().fields[static_cast<std::size_t>(e.field)];
-        if (e.events) connect(instance, member, target, field, instance->routes);
+        if (e.events) connect(member, target, field, instance->routes);
 
         // An instance field that is itself IS-mapped hands its value on;
         // its events come through this instance's node.

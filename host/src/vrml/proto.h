@@ -32,8 +32,9 @@ struct is_entry {
 
 // An instance at run time: a node of the PROTO's interface type. Events
 // reach it and leave it through `routes`, which also hold its body's own
-// ROUTEs; `parts` keeps the body's nodes that the scene graph does not
-// hold (its further top-level nodes, the instances inside it).
+// ROUTEs; a null end there stands for the instance itself, which must not
+// hold itself. `parts` keeps the body's nodes that the scene graph does
+// not hold (its further top-level nodes, the instances inside it).
 class proto_instance : public node {
 public:
     explicit proto_instance(std::shared_ptr<const node_type> type) : node(std::move(type)) {}
@@ -41,6 +42,9 @@ public:
     std::weak_ptr<node> first;  // held by the scene graph, which draws it
     std::vector<node_ptr> parts;
     std::vector<route> routes;
+
+    // A route's end as a node: `end`, or this instance for a null end.
+    node_ptr end(const node_ptr& end, const node_ptr& self) const { return end ? end : self; }
 };
 
 // `n` as a PROTO instance; null for other nodes.
