@@ -127,6 +127,20 @@ TEST(ProtoRuntime, EveryInterfaceMemberIsAnEndpointOfTheInstance) {
              "ROUTE A.pos TO F.set_pos\n"
              "ROUTE F.moved TO T.set_translation\n",
          3, 1},
+        {"an exposedField IS-mapped in the body takes events in", false,
+         "PROTO Lamp [ exposedField SFVec3f pos 0 0 0 ] { Transform { translation IS pos children " + box +
+             " } }\nDEF L Lamp {}\n" + clock4 + slide +
+             "ROUTE C.fraction_changed TO P.set_fraction\n"
+             "ROUTE P.value_changed TO L.set_pos\n",
+         1, -1},
+        {"an exposedField IS-mapped in the body sends the body's changes out", false,
+         "PROTO Own [ exposedField SFVec3f pos 0 0 0 ] {\n"
+         "  DEF T Transform { translation IS pos }\n  " + clock4 + "  " + slide +
+             "  ROUTE C.fraction_changed TO P.set_fraction\n"
+             "  ROUTE P.value_changed TO T.set_translation\n}\n"
+             "DEF O Own {}\nDEF T Transform { children " + box + " }\n"
+             "ROUTE O.pos_changed TO T.set_translation\n",
+         3, 1},
         {"IS passes events on through every level of nesting", false,
          "PROTO Inner [ eventIn SFVec3f set_pos ] { Transform { set_translation IS set_pos children " + box +
              " } }\n"
@@ -175,6 +189,12 @@ TEST(ProtoRuntime, PrototypesWithTheirOwnClocksAnimateWhereverTheyAreUsed) {
          "  function initialize() { g.addChildren = Browser.createVrmlFromString('" +
              one_line(spinner) + "PROTO Pair [] { Group { children Spinner {} } } Pair {}'); }\" }\n",
          1, -1},
+        {"made at run time and made the world by replaceWorld", true,
+         "DEF S Script { url \"javascript:\n"
+         "  function initialize() { Browser.replaceWorld(Browser.createVrmlFromString("
+         "'Viewpoint { position 0 0 10 } " +
+             one_line(spinner) + "PROTO Pair [] { Group { children Spinner {} } } Pair {}')); }\" }\n",
+         3, 1},
     };
     for (const auto& c : cases) check(c);
     std::remove(file.c_str());
@@ -253,7 +273,10 @@ TEST(ProtoRuntime, AnInstanceIsNamedByItsPrototype) {
         "PROTO Mover [ eventIn SFVec3f set_pos ] { Transform { set_translation IS set_pos } }\n"
         "DEF M Mover {}\n"
         "DEF S Script { field SFNode m USE M directOutput TRUE url \"javascript:\n"
-        "  function initialize() { print(m.toString()); m.nothing = 1; }\" }\n"
+        "  function initialize() {\n"
+        "    print(m.toString());\n"
+        "    try { Browser.addRoute(m, 'nothing', m, 'set_pos'); } catch (e) { print(String(e)); }\n"
+        "    m.nothing = 1; }\" }\n"
         "DEF X PositionInterpolator {}\n"
         "ROUTE X.value_changed TO M.set_translation\n";
     testing::internal::CaptureStdout();
@@ -267,6 +290,7 @@ TEST(ProtoRuntime, AnInstanceIsNamedByItsPrototype) {
     EXPECT_EQ(printed.find("Mover {"), printed.find("M Mover {") + 2) << printed;
     EXPECT_NE(printed.find("M Mover {"), std::string::npos) << printed;
     EXPECT_NE(messages.find("Mover has no eventIn or field 'nothing'"), std::string::npos) << messages;
+    EXPECT_NE(printed.find("addRoute: Mover has no eventOut 'nothing'"), std::string::npos) << printed;
     // The instance's interface is what routes reach: the body's own
     // Transform fields are not its members.
     EXPECT_NE(messages.find("M has no eventIn 'set_translation'"), std::string::npos) << messages;

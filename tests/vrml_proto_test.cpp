@@ -266,6 +266,10 @@ TEST(VrmlProto, ProtoFaultsAreReportedAndSkipped) {
         {"PROTO P [ ] { ROUTE A.b TO C.d } P {}", "has no nodes"},
         {"PROTO P [ field SFFloat f 1 field SFFloat f 2 ] { Sphere { radius IS f } } P {}", "declared twice"},
         {"PROTO Q [ ] { Q {} }", "unknown node type 'Q'"},  // no recursion into itself
+        {"PROTO P [ eventIn SFFloat f ] { Sphere { radius IS f } } P {}",
+         "IS maps field 'radius' to eventIn 'f', which can carry nothing"},
+        {"PROTO P [ field SFVec3f f 0 0 0 ] { Transform { set_nothing IS f } } P {}",
+         "unknown field 'set_nothing' in Transform"},
     };
     for (const fault_case& c : cases) {
         SCOPED_TRACE(c.text);

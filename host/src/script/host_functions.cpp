@@ -87,14 +87,13 @@ int writable_field(const node& n, const std::string& name) {
 }
 
 // The node a script reaches through `n` for `name`: the PROTO instance
-// `n` stands for when the instance has such a member, else `n` itself
-// (a script inside the body reaching the body's first node).
+// `n` stands for, unless only `n` itself has such a field (a script
+// inside the body reaching the body's first node).
 node_ptr addressed(const node_ptr& n, const std::string& name, bool writing) {
-    if (!n) return n;
-    node_ptr instance = n->proto_instance();
-    if (instance && (writing ? writable_field(*instance, name) : readable_field(*instance, name)) >= 0)
-        return instance;
-    return n;
+    node_ptr instance = n ? n->proto_instance() : nullptr;
+    if (!instance) return n;
+    auto has = [&](const node& m) { return (writing ? writable_field(m, name) : readable_field(m, name)) >= 0; };
+    return has(*instance) || !has(*n) ? instance : n;
 }
 
 node* addressed_at(duk_context* ctx, duk_idx_t i, const std::string& name, bool writing) {
@@ -128,11 +127,8 @@ duk_ret_t node_set(duk_context* ctx) {
         i = writable_field(*n, string_at(ctx, 1));
     }
     if (i < 0) {
-        // Named as the script sees it: a PROTO instance by its PROTO.
-        const node* named = n;
-        if (node_ptr instance = seen->proto_instance()) named = instance.get();
         duk_push_error_object(ctx, DUK_ERR_TYPE_ERROR, "%s has no eventIn or field '%s'",
-                              named->type().name.c_str(), duk_get_string(ctx, 1));
+                              n->type().name.c_str(), duk_get_string(ctx, 1));
         return duk_throw(ctx);
     }
     const field_decl* decl = &n->type().fields[std::size_t(i)];

@@ -57,28 +57,15 @@ bool hidden_field(const node_type& t, const field_decl& f) {
 [[gnu::noinline]] int exposed_or_own_index(const node_type& t, const field_decl& d) {
     const int own = t.field_index(d.name);
     if (own >= 0) return own;
-    const std::string set = "set_", changed = "_changed";
-    std::string base;
-    if (d.access == field_access::event_in && d.name.compare(0, set.size(), set) == 0)
-        base = d.name.substr(set.size());
-    else if (d.access == field_access::event_out && d.name.size() > changed.size() &&
-             d.name.compare(d.name.size() - changed.size(), changed.size(), changed) == 0)
-        base = d.name.substr(0, d.name.size() - changed.size());
-    const int i = base.empty() ? -1 : t.field_index(base);
-    return i >= 0 && t.fields[static_cast<std::size_t>(i)].access == field_access::exposed_field ? i : -1;
+    if (d.access != field_access::event_in && d.access != field_access::event_out) return -1;
+    return exposed_index(t, d.name, d.access == field_access::event_out);
 }
 
 // The exposedField that an event name "set_x" (an input) or "x_changed"
 // (an output) of `t` stands for; -1 when there is none.
 [[gnu::noinline]] int event_form_index(const node_type& t, const std::string& name) {
-    const std::string set = "set_", changed = "_changed";
-    std::string base;
-    if (name.size() > set.size() && name.compare(0, set.size(), set) == 0) base = name.substr(set.size());
-    else if (name.size() > changed.size() &&
-             name.compare(name.size() - changed.size(), changed.size(), changed) == 0)
-        base = name.substr(0, name.size() - changed.size());
-    const int i = base.empty() ? -1 : t.field_index(base);
-    return i >= 0 && t.fields[static_cast<std::size_t>(i)].access == field_access::exposed_field ? i : -1;
+    const int in = exposed_index(t, name, false);
+    return in >= 0 ? in : exposed_index(t, name, true);
 }
 
 // MFString fields that hold urls: url itself and the Background's

@@ -2,10 +2,6 @@
 
 namespace zendra::vrml {
 
-namespace {
-
-// "x" for "x_changed" as an output and for "set_x" as an input; empty
-// when the name has no such form.
 std::string exposed_base(const std::string& field, bool output) {
     const std::string changed = "_changed", set = "set_";
     if (output && field.size() > changed.size() &&
@@ -16,7 +12,11 @@ std::string exposed_base(const std::string& field, bool output) {
     return {};
 }
 
-}  // namespace
+int exposed_index(const node_type& t, const std::string& field, bool output) {
+    const std::string base = exposed_base(field, output);
+    const int i = base.empty() ? -1 : t.field_index(base);
+    return i >= 0 && t.fields[static_cast<std::size_t>(i)].access == field_access::exposed_field ? i : -1;
+}
 
 std::vector<route_end> route_ends(const node_ptr& n, const std::string& field, bool output) {
     const std::string base = exposed_base(field, output);

@@ -9,6 +9,13 @@
 
 namespace zendra::vrml {
 
+// "x" for "x_changed" as an output and for "set_x" as an input; empty
+// when the name has no such form.
+std::string exposed_base(const std::string& field, bool output);
+// The exposedField x of `t` that "x_changed" (as an output) or "set_x"
+// (as an input) names; -1 when there is none.
+int exposed_index(const node_type& t, const std::string& field, bool output);
+
 struct route_end {
     node_ptr n;
     std::string field;  // the declared name of the field
