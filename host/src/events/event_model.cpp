@@ -489,13 +489,16 @@ inline void event_model::default_receive(const target& t, const Value& value) {
         if (t.forward) queue_send(t.forward, to, t.field, value);
         return;
     }
-    if (t.access == field_access::event_in) {
-        if (t.forward) queue_send(t.forward, to, t.field, value);
-        else receive_event_in(*this, to, t.field, as_field(value));
-        return;
-    }
-    // An instance's eventOut, reached from its body: it sends the event on.
-    if (t.access == field_access::event_out) send(to, t.field, to_field(value));
+    if (t.access == field_access::event_in && !t.forward) receive_event_in(*this, to, t.field, as_field(value));
+    else if (t.access != field_access::field) pass_on(t, as_field(value));
+}
+
+// Out of line: only PROTO instances' IS connections come here.
+[[gnu::noinline]] void event_model::pass_on(const target& t, const field_data& value) {
+    // An instance's eventIn leads into its body; its eventOut, reached from
+    // the body, sends the event on.
+    if (t.access == field_access::event_in) queue_send(t.forward, *t.n, t.field, value);
+    else if (t.access == field_access::event_out) send(*t.n, t.field, value);
 }
 
 void event_model::refresh_plain(out_slot& slot) {

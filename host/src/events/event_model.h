@@ -312,6 +312,8 @@ private:
     template <class Value>
     void default_receive(const target& t, const Value& value);
     void refresh_plain(out_slot& slot);
+    // An event through a PROTO instance's IS connection.
+    void pass_on(const target& t, const field_data& value);
     // Value is field_data, as a const or moving reference: copied only
     // when the event has to wait in the queue.
     template <class Value>
