@@ -295,4 +295,22 @@ TEST(VrmlProto, ExponentialExpansionIsStopped) {
     EXPECT_NE(test::all_messages(r).find("too many nodes"), std::string::npos) << test::all_messages(r);
 }
 
+// Each PROTO made of the one before: every instance holds the instances
+// of all levels below, so the levels count as nesting and stop at the
+// limit rather than exhausting the stack.
+TEST(VrmlProto, InstancesInsideInstancesNestOnlySoDeep) {
+    auto chain = [](int levels) {
+        std::string text = "PROTO P0 [ ] { Transform {} }\n";
+        for (int level = 1; level < levels; ++level)
+            text += "PROTO P" + std::to_string(level) + " [ ] { P" + std::to_string(level - 1) + " {} }\n";
+        return text + "DEF TOP P" + std::to_string(levels - 1) + " {}\n";
+    };
+    const read_result shallow = read_body(chain(50));
+    ASSERT_TRUE(shallow.ok()) << test::all_messages(shallow);
+    EXPECT_EQ(shallow.scene->named.at("TOP")->proto_instance()->type().name, "P49");
+    const read_result deep = read_body(chain(1200));
+    EXPECT_FALSE(deep.ok());
+    EXPECT_NE(test::all_messages(deep).find("nest too deep"), std::string::npos) << test::all_messages(deep);
+}
+
 }  // namespace

@@ -54,6 +54,7 @@ public:
 
     // Null ends (the instance the routes belong to) stay null.
     std::vector<route> copy_routes(const std::vector<route>& routes, int depth) {
+        charge(routes.size());
         std::vector<route> out;
         out.reserve(routes.size());
         for (const route& r : routes) {
@@ -63,13 +64,21 @@ public:
         return out;
     }
 
+    // Routes cost from the budget too: a PROTO may connect one body node
+    // to thousands of interface members.
+    void charge(std::size_t routes) {
+        if (routes > budget_) throw expansion_limit{"too many routes from PROTO instances"};
+        budget_ -= routes;
+    }
+
 private:
+    // An instance inside an instance counts as one more level of nesting.
     void copy_instance(const proto_instance& from, proto_instance& to, int depth) {
-        node_ptr first = copy(from.first.lock(), depth);
+        node_ptr first = copy(from.first.lock(), depth + 1);
         to.first = first;
         for (const node_ptr& p : from.parts)
-            if (node_ptr c = copy(p, depth)) to.parts.push_back(std::move(c));
-        to.routes = copy_routes(from.routes, depth);
+            if (node_ptr c = copy(p, depth + 1)) to.parts.push_back(std::move(c));
+        to.routes = copy_routes(from.routes, depth + 1);
         // After the parts: an instance whose first node is itself an
         // instance's first node stands for it, the outer one winning.
         if (first) first->proto_instance(copies_.at(&from));
@@ -152,7 +161,10 @@ expansion expand(const proto_definition& def, const std::shared_ptr<proto_instan
         if (iface < 0) continue;
         const field_decl& member = def.interface->fields[static_cast<std::size_t>(iface)];
         const field_decl& field = target->type().fields[static_cast<std::size_t>(e.field)];
-        if (e.events) connect(member, target, field, instance->routes);
+        if (e.events) {
+            c.charge(2);
+            connect(member, target, field, instance->routes);
+        }
 
         // An instance field that is itself IS-mapped hands its value on;
         // its events come through this instance's node.
