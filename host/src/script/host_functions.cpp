@@ -149,7 +149,7 @@ duk_ret_t node_set(duk_context* ctx) {
             n->set(i, std::move(value));
             return 0;
         }
-        node_ptr to = addressed(node_of_handle(ctx, 0), decl->name, true);
+        node_ptr to = addressed(node_of_handle(ctx, 0), string_at(ctx, 1), true);
         if (to) s.outside().send(to, i, value, s.now());
         return 0;
     });
