@@ -217,6 +217,13 @@ TEST(ProtoRuntime, ScriptsInsideNestedPrototypesReachTheirTargets) {
          "           url \"javascript: function initialize() { t.set_translation = at; }\" }\n}\n"
          "PROTO Holder [] { Transform { children Init { at -1.5 0 0 } } }\nHolder {}\n",
          0.5, -1.5},
+        {"through that field when the interface has a member of the same name", true,
+         "PROTO Init [ field SFVec3f translation 0 -9 0 field SFVec3f at 1 0 0 ] {\n"
+         "  DEF T Transform { children " + box + " }\n"
+         "  Script { field SFNode t USE T field SFVec3f at IS at directOutput TRUE\n"
+         "           url \"javascript: function initialize() { t.translation = at; }\" }\n}\n"
+         "PROTO Holder [] { Group { children Init { at 0.5 0 0 } } }\nHolder {}\n",
+         0.5, 0.5},
     };
     for (const auto& c : cases) check(c);
 }

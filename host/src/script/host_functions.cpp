@@ -13,6 +13,7 @@
 #include "script/host_functions.h"
 #include "script/script.h"
 #include "script/values.h"
+#include "vrml/proto.h"
 #include "zendra/vrml_reader.h"
 
 namespace zendra::script {
@@ -86,18 +87,20 @@ int writable_field(const node& n, const std::string& name) {
     return -1;
 }
 
-// The node a script reaches through `n` for `name`: the PROTO instance
-// `n` stands for, unless only `n` itself has such a field (a script
-// inside the body reaching the body's first node).
-node_ptr addressed(const node_ptr& n, const std::string& name, bool writing) {
+// The node the script of `ctx` reaches through `n` for `name`: the PROTO
+// instance `n` stands for, unless the script is part of that instance's
+// body (the body's first node is then itself) or only `n` has the field.
+node_ptr addressed(duk_context* ctx, const node_ptr& n, const std::string& name, bool writing) {
     node_ptr instance = n ? n->proto_instance() : nullptr;
     if (!instance) return n;
+    const auto* body = vrml::as_instance(*instance);
+    if (body && body->has_script(self(ctx).script_node())) return n;
     auto has = [&](const node& m) { return (writing ? writable_field(m, name) : readable_field(m, name)) >= 0; };
     return has(*instance) || !has(*n) ? instance : n;
 }
 
 node* addressed_at(duk_context* ctx, duk_idx_t i, const std::string& name, bool writing) {
-    return addressed(node_of_handle(ctx, i), name, writing).get();
+    return addressed(ctx, node_of_handle(ctx, i), name, writing).get();
 }
 
 duk_ret_t node_get(duk_context* ctx) {
@@ -149,7 +152,7 @@ duk_ret_t node_set(duk_context* ctx) {
             n->set(i, std::move(value));
             return 0;
         }
-        node_ptr to = addressed(node_of_handle(ctx, 0), string_at(ctx, 1), true);
+        node_ptr to = addressed(ctx, node_of_handle(ctx, 0), string_at(ctx, 1), true);
         if (to) s.outside().send(to, i, value, s.now());
         return 0;
     });
@@ -231,7 +234,7 @@ duk_ret_t create_vrml_from_url(duk_context* ctx) {
                 continue;
             }
             s.outside().adopt(*r.scene);
-            if (node_ptr to = addressed(node_of_handle(ctx, 1), event, true))
+            if (node_ptr to = addressed(ctx, node_of_handle(ctx, 1), event, true))
                 s.outside().send(to, i, field_data(r.scene->roots), s.now());
             return 0;
         }
@@ -245,8 +248,8 @@ duk_ret_t route(duk_context* ctx) {
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
         const std::string from = string_at(ctx, 2), to = string_at(ctx, 4);
-        zendra::route r{addressed(node_of_handle(ctx, 1), from, false), from,
-                        addressed(node_of_handle(ctx, 3), to, true), to};
+        zendra::route r{addressed(ctx, node_of_handle(ctx, 1), from, false), from,
+                        addressed(ctx, node_of_handle(ctx, 3), to, true), to};
         error = add ? s.outside().add_route(r) : s.outside().delete_route(r);
         if (!error.empty()) error = std::string(add ? "addRoute" : "deleteRoute") + ": " + error;
         return 0;

@@ -26,6 +26,7 @@ public:
         // Known before the fields are copied: an instance's routes lead
         // back to the instance.
         copies_.emplace(n.get(), c);
+        if (n->type().name == "Script") scripts_.push_back(c);
         const std::size_t count = n->type().fields.size();
         for (std::size_t i = 0; i < count; ++i) {
             const field_data& v = n->value(static_cast<int>(i));
@@ -47,7 +48,11 @@ public:
         return v;
     }
 
+    // Every Script node copied so far.
+    const std::vector<node_ptr>& scripts() const { return scripts_; }
+
     node_ptr mapped(const node_ptr& n) const {
+        if (!n) return nullptr;
         auto found = copies_.find(n.get());
         return found == copies_.end() ? nullptr : found->second;
     }
@@ -79,6 +84,8 @@ private:
         for (const node_ptr& p : from.parts)
             if (node_ptr c = copy(p, depth + 1)) to.parts.push_back(std::move(c));
         to.routes = copy_routes(from.routes, depth + 1);
+        for (const auto& script : from.scripts)
+            if (node_ptr c = mapped(script.lock())) to.scripts.push_back(c);
         // After the parts: an instance whose first node is itself an
         // instance's first node stands for it, the outer one winning.
         if (first) first->proto_instance(copies_.at(&from));
@@ -87,6 +94,7 @@ private:
     std::size_t& budget_;
     int max_depth_;
     std::unordered_map<const node*, node_ptr> copies_;
+    std::vector<node_ptr> scripts_;
 };
 
 bool carries_value(field_access a) {
@@ -140,6 +148,7 @@ expansion expand(const proto_definition& def, const std::shared_ptr<proto_instan
     instance->parts.assign(out.nodes.begin() + 1, out.nodes.end());
     instance->parts.insert(instance->parts.end(), inner.begin(), inner.end());
     instance->routes = c.copy_routes(def.routes, depth);
+    instance->scripts.assign(c.scripts().begin(), c.scripts().end());
 
     // Nodes given in the instance are shared as the instance gave them;
     // default nodes are copied so that two instances never share one. The

@@ -42,6 +42,15 @@ public:
     std::weak_ptr<node> first;  // held by the scene graph, which draws it
     std::vector<node_ptr> parts;
     std::vector<route> routes;
+    // The Script nodes of the body (held by it): they reach the body's
+    // first node as that node, not as the instance.
+    std::vector<std::weak_ptr<node>> scripts;
+
+    bool has_script(const node& script) const {
+        for (const auto& s : scripts)
+            if (s.lock().get() == &script) return true;
+        return false;
+    }
 
     // A route's end as a node: `end`, or this instance for a null end.
     node_ptr end(const node_ptr& end, const node_ptr& self) const { return end ? end : self; }
