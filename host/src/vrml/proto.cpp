@@ -24,6 +24,7 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const field_data& v = n->value(static_cast<int>(i));
             c->set(static_cast<int>(i), copy_value(v, depth + 1));
+            if (n->written(static_cast<int>(i))) c->mark_written(static_cast<int>(i));
         }
         copies_.emplace(n.get(), c);
         return c;
@@ -107,6 +108,8 @@ expansion expand(const proto_definition& def, const node& instance,
         } else {
             target->set(e.field, given);
         }
+        // What the instance wrote counts as written inside it as well.
+        if (instance.written(iface)) target->mark_written(e.field);
     }
 
     for (const route& r : def.routes) {

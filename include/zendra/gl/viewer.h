@@ -146,6 +146,7 @@ public:
         mouse_drag = 3,      // a button held
         button_release = 4,  // `what` is the button
         mouse_wheel = 5,     // `what` is the notches turned, positive away from the user
+        key_release = 6,     // `what` is the key code of a key_press whose key came up
     };
 
     // Key codes below the printable range; printable keys are their
@@ -300,6 +301,13 @@ public:
     // Draws one frame and presents it; the context must be current.
     virtual void redraw();
 
+    // Whether the layer sends key_release for every key it sent key_press
+    // for (false until set). Then the moving keys of WALK and FLY move the
+    // user while held, the navigation speed times the time held, however
+    // often the key repeats; without releases each press moves half a
+    // second's travel. EXAMINE steps at each press either way.
+    void set_key_releases(bool sent) { key_releases = sent; }
+
     // The navigation mode now, following the bound NavigationInfo; and a
     // choice of another (kept until the NavigationInfo changes).
     navigation_mode navigation();
@@ -349,7 +357,7 @@ protected:
     // WALK and FLY: moves `distance` forward (negative: back), stopped by
     // walls, and in WALK kept at eye height above the ground.
     void travel(float distance);
-    // WALK and FLY: turns left (angle > 0) or right about the world's up;
+    // WALK and FLY: turns left (angle > 0) or right about the viewpoint's up;
     // tilt looks up (angle > 0) or down.
     void turn(float angle);
     void tilt(float angle);
@@ -528,7 +536,12 @@ protected:
     // short of any wall; the distance moved.
     float advance(camera_frame& c, const vec3f& direction, float length,
                   const zendra::navigation_sizes& sizes);
-    // Gravity: puts `c` at eye height above the ground below it.
+    // Whether there is ground below the eye of `c`, along the viewpoint's
+    // down, and how far below it lies (negative: a little above the eye).
+    bool ground_distance(const camera_frame& c, const zendra::navigation_sizes& sizes,
+                         const bounding_sphere& world, float& distance);
+    // Puts `c` at eye height above the ground below it, up a step or down
+    // one; deeper drops are gravity's (move_held).
     void settle(camera_frame& c, const zendra::navigation_sizes& sizes,
                 const bounding_sphere& world);
     const collision_probe* active_probe = nullptr;
@@ -537,6 +550,33 @@ protected:
     float depth_under(int x, int y);
     // depth_under at the press that started a pan drag.
     float pan_depth = 0.0f;
+
+    // --- held motion and gravity (motion.cpp) ---
+
+    // The up WALK keeps and gravity pulls against: the bound viewpoint's
+    // (camera.h, viewpoint_up).
+    vec3f up_direction();
+    // A moving key of WALK or FLY coming down or up at `now`.
+    void hold_key(int key, bool down, double now);
+    // Moves the user as the held keys, a WALK or FLY drag and gravity have
+    // it from the last such move to `now`; true when the user moved.
+    bool move_held(double now);
+    // Whether held motion or a fall goes on, so updates must keep coming.
+    bool motion_pending();
+    bool key_releases = false;
+    std::vector<int> held_keys;
+    // A left drag in WALK or FLY steers like a joystick from where it began.
+    bool drag_steering = false;
+    int drag_x = 0;
+    int drag_y = 0;
+    // When held motion or gravity last moved the user; 0 when neither did.
+    double motion_time = 0.0;
+    float fall_speed = 0.0f;
+    // Where gravity last found the user standing, so that it looks again
+    // only once the view moved (a key, Home, another viewpoint, a script).
+    const void* rest_viewpoint = nullptr;
+    mat4f rest_placement;
+    bool falling = false;
     // set_viewpoint's part while a probe is active.
     void load_probe_view();
 };
