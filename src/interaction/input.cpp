@@ -176,6 +176,15 @@ void viewer::handleKey(int key) {
         lighting_enabled = !lighting_enabled;
         request_redraw();
         break;
+    case 'L':
+        // The headlight is the bound NavigationInfo's: the walk reads it
+        // from there for every frame.
+        if (browser()) {
+            navigation_info_node& info = browser()->active_navigation_info();
+            info.set("headlight", field_data(!info.headlight()));
+        }
+        request_redraw();
+        break;
     case 't':
         texture_mapping_enabled = !texture_mapping_enabled;
         request_redraw();

@@ -112,11 +112,13 @@ float examine_depth(const camera_frame& c, const scene_measure& m) {
 viewer::navigation_mode viewer::navigation() {
     if (!browser()) return nav_mode;
     const navigation_info_node& info = browser()->active_navigation_info();
-    if (nav_mode_source != &info || nav_mode_revision != info.revision()) {
+    if (nav_mode_source != &info ||
+        (nav_mode_revision != info.revision() && info.type() != nav_mode_type)) {
         nav_mode_source = &info;
-        nav_mode_revision = info.revision();
+        nav_mode_type = info.type();
         nav_mode = first_navigation_mode(info.type(), info.written("type"));
     }
+    nav_mode_revision = info.revision();
     return nav_mode;
 }
 

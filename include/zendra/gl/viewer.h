@@ -95,6 +95,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -505,9 +506,11 @@ protected:
     // --- navigation modes and the collision pass ---
 
     navigation_mode nav_mode = navigate_examine;
-    // The NavigationInfo (and its revision) that nav_mode was taken from.
+    // The NavigationInfo (its revision, its type) that nav_mode was taken
+    // from: a change of another field (the headlight key) keeps the mode.
     const void* nav_mode_source = nullptr;
     std::uint64_t nav_mode_revision = 0;
+    std::vector<std::string> nav_mode_type;
 
     // A box in front of `origin` along `direction`, `up` upward in it,
     // that the collision pass renders orthographically.
