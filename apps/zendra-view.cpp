@@ -23,7 +23,8 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 constexpr unsigned int default_width = 640;
 constexpr unsigned int default_height = 480;
-// Files this large are read with the window open and saying so.
+// Files this large are read with the window open and saying so; so are
+// those of no known size (a pipe).
 constexpr long long loaded_in_window = 8'000'000;
 
 const char usage_line[] = "usage: zendra-view [scene.wrl] [--size WxH] [--version] [--help]";
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
     } else if (access(o.file.c_str(), R_OK) != 0) {
         read();
         return exit_failure;
-    } else if (file_bytes(o.file) < loaded_in_window) {
+    } else if (const long long bytes = file_bytes(o.file); bytes >= 0 && bytes < loaded_in_window) {
         read();
         read_yet = true;
     }

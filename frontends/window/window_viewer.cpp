@@ -60,7 +60,7 @@ const char start_hint[] = "h: help";
 // While busy the window's events are taken this often; the frame rate is
 // averaged over this long.
 constexpr auto busy_event_interval = std::chrono::milliseconds(50);
-constexpr auto rate_period = std::chrono::seconds(1);
+constexpr double rate_period_seconds = 1.0;
 // A preparation looks at the clock once in this many objects.
 constexpr long objects_per_clock_look = 32;
 // A long wait says so at once, then again every progress_interval; the
@@ -204,15 +204,15 @@ void window_viewer::present_frame() {
 }
 
 void window_viewer::count_frame() {
+    // The time a frame takes, averaged over about the last second of
+    // frames: each weighs by the time since the one before, so a window
+    // that draws rarely shows its last frame's rate.
     const auto now = std::chrono::steady_clock::now();
-    if (rate_frames_ == 0) rate_since_ = now;
-    ++rate_frames_;
-    rate_seconds_ += frame_time;  // the frame before this one
-    if (now - rate_since_ >= rate_period && rate_seconds_ > 0.0) {
-        shown_rate_ = rate_frames_ / rate_seconds_;
-        rate_frames_ = 0;
-        rate_seconds_ = 0.0;
-    }
+    const double since = std::chrono::duration<double>(now - rate_since_).count();
+    rate_since_ = now;
+    const double weight = rate_frames_++ == 0 ? 1.0 : std::min(since / rate_period_seconds, 1.0);
+    rate_seconds_ += (frame_time - rate_seconds_) * weight;  // the frame before this one
+    if (rate_seconds_ > 0.0) shown_rate_ = 1.0 / rate_seconds_;
 }
 
 // The world shown: the one an Anchor led to, else the file given.
@@ -223,7 +223,8 @@ std::string window_viewer::shown_file() {
 }
 
 void window_viewer::add_problem(const std::string& line, bool error) {
-    problems_.push_back(line);
+    // Errors first: they are what stopped the load.
+    problems_.insert(error ? problems_.begin() + errors_ : problems_.end(), line);
     ++(error ? errors_ : warnings_);
     problems_dismissed_ = false;
     request_redraw();

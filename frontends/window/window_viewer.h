@@ -126,9 +126,10 @@ private:
     std::function<void()> quit_while_busy_;
     std::chrono::steady_clock::time_point busy_since_, busy_events_;
     long prepared_objects_ = 0;
-    // The frame rate, averaged over about a second of frames.
+    // The frame rate, averaged over about a second of frames: when the
+    // last frame was presented, how many were, the average frame time.
     std::chrono::steady_clock::time_point rate_since_;
-    int rate_frames_ = 0;
+    long rate_frames_ = 0;
     double rate_seconds_ = 0.0, shown_rate_ = 0.0;
     long shapes_shown_ = 0;
     long primitives_shown_ = -1;
