@@ -7,6 +7,7 @@
 // d shows the bounding spheres of a millimetre part. Skipped when Xvfb or
 // xdotool is missing.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -34,7 +35,7 @@ Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveC
 // wall whose near face is at z = -4.
 const char step_and_wall[] = R"(#VRML V2.0 utf8
 Background { skyColor 0 0 1 }
-NavigationInfo { type "WALK" avatarSize [ 0.25 1.6 0.75 ] speed 1.5 }
+NavigationInfo { type [ "WALK" "FLY" ] avatarSize [ 0.25 1.6 0.75 ] speed 1.5 }
 Viewpoint { position 0 1.6 3 description "Hall" }
 Transform { translation 0 -0.5 0 children Shape { geometry Box { size 20 1 20 } } }
 Transform { translation 0 0.15 -1 children Shape { geometry Box { size 6 0.3 2 } } }
@@ -99,6 +100,13 @@ protected:
     }
 
     void key(const std::string& name) { x("xdotool key --window " + window_ + " " + name); }
+
+    // Up held down for about `seconds`.
+    void hold_up(double seconds) {
+        x("xdotool keydown --window " + window_ + " Up");
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        x("xdotool keyup --window " + window_ + " Up");
+    }
 
     // The view zendra-view printed last for the key p.
     bool printed_view(float& px, float& py, float& pz) {
@@ -182,13 +190,14 @@ TEST_F(window_navigation, walk_keeps_the_eye_above_a_step_and_stops_at_a_wall) {
     float px = 0, py = 0, pz = 0;
     ASSERT_TRUE(printed_view(px, py, pz));
     EXPECT_NEAR(pz, 3.0f, 1e-3f);
-    // Each press goes 0.75: five are on the step, eleven at the wall.
-    key("Up Up Up Up Up");
+    // Up held goes 1.5 m a second: 2.7 s ends on the step (3 to 5 m on),
+    // 4 s more at the wall.
+    hold_up(2.7);
     ASSERT_TRUE(printed_view(px, py, pz));
     EXPECT_LT(pz, 0.0f);
     EXPECT_GT(pz, -2.0f);
     EXPECT_NEAR(py, 0.3f + 1.6f, 0.02f);
-    key("Up Up Up Up Up Up");
+    hold_up(4.0);
     ASSERT_TRUE(printed_view(px, py, pz));
     EXPECT_NEAR(pz, -4.0f + 0.25f, 0.03f);
     EXPECT_NEAR(py, 1.6f, 0.02f);

@@ -332,10 +332,24 @@ Shape { appearance Appearance { material Material { diffuseColor 1 1 1 } } geome
             n += (p[i] & 0xffffff) == white;
         return n;
     };
-    // "h: help" above the status line, until a key.
-    EXPECT_GT(white_in_rows(200 - 40, 200 - 22), 10u);
+    // "h: help" leads the status line until a key: the status line's
+    // start (the hint, then the viewpoint's name) changes once, then stays.
+    auto status_start = [&] {
+        int width = 0;
+        const picture p = full_screenshot(&width);
+        picture start;
+        for (std::size_t r = 200 - 18; r < 200; ++r)
+            for (std::size_t c = 0; c < 80 && r * width + c < p.size(); ++c)
+                start.push_back(p[r * static_cast<std::size_t>(width) + c]);
+        return start;
+    };
+    const picture hinted = status_start();
     key("b b");
-    EXPECT_TRUE(wait_for([&] { return white_in_rows(200 - 40, 200 - 22) == 0; })) << "the hint stayed";
+    EXPECT_TRUE(wait_for([&] { return status_start() != hinted; })) << "the hint stayed";
+    const picture plain = status_start();
+    key("b b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(status_start(), plain);
     const picture lit = screenshot();
     key("L");
     const picture dark = changed_from(lit);

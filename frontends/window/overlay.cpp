@@ -1,4 +1,4 @@
-// The overlay: help, status, messages, hint.
+// The overlay: help, status, messages.
 #include "window/overlay.h"
 
 #include "window/screen_space.h"
@@ -185,13 +185,6 @@ void draw_overlay(const overlay_content& c, int width, int height) {
         draw_help(width, above);
     } else {
         draw_problems(c.problems, width, above);
-        if (!c.hint.empty()) {
-            const bitmap_font& f = font_for(c.hint, width);
-            const int w = measure(f, c.hint) + 2 * margin, h = f.line_height + margin;
-            rectangle(0, above - h, w, above);
-            glColor3fv(text_rgb);
-            text_at(f, margin, above - h + margin / 2, c.hint);
-        }
     }
     if (!c.message.empty()) {
         const bitmap_font& f = font_for(c.message, width);

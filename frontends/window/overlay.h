@@ -1,6 +1,6 @@
 // What the window shows over the scene: the help (keys and mouse), the
-// status line, the title, a message (while a file loads), the messages of
-// loading and a hint for a new user; the label at the pointer is
+// status line, the title, a message (while a file loads) and the messages
+// of loading; the label at the pointer is
 // pointer_label's. The text is composed here as plain strings, testable
 // without a window; draw_overlay puts it on the screen with GLUT's bitmap
 // fonts, leaving no OpenGL state behind.
@@ -41,7 +41,6 @@ struct overlay_content {
     bool help = false;
     std::string status;      // empty: the status line is hidden
     std::string message;     // centred in the window (loading)
-    std::string hint;        // a line above the status line, empty for none
     problem_panel problems;  // nothing shown without lines
 };
 

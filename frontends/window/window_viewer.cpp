@@ -56,7 +56,7 @@ constexpr unsigned char key_print_view = 'p';
 constexpr unsigned char key_status = 's';
 constexpr unsigned char key_all_problems = 'e';
 constexpr unsigned char key_dismiss_problems = 'x';
-const char start_hint[] = "h: help";
+const std::string start_hint = "h: help  |  ";
 // While busy the window's events are taken this often; the frame rate is
 // averaged over this long.
 constexpr auto busy_event_interval = std::chrono::milliseconds(50);
@@ -189,9 +189,9 @@ void window_viewer::present_frame() {
 
     overlay_content overlay;
     overlay.help = help_;
-    if (status_shown_) overlay.status = status_line(status);
+    // The hint leads the status line until the first key.
+    if (status_shown_) overlay.status = (hint_ ? start_hint : "") + status_line(status);
     overlay.message = message_;
-    if (hint_) overlay.hint = start_hint;
     if (!problems_dismissed_ && !problems_.empty()) {
         overlay.problems.lines = problems_;
         overlay.problems.count = problem_count(errors_, warnings_);
