@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if ZENDRA_HAVE_OPENAL
+#include "sound/openal/openal_output.h"
+#endif
 #include "window/window_viewer.h"
 #include "zendra/browser.h"
 #include "zendra/demo_scene.h"
@@ -220,6 +223,11 @@ int main(int argc, char** argv) {
             std::clog << line << '\n';
             view.add_problem(line, line.find(": error: ") != std::string::npos);
         });
+#if ZENDRA_HAVE_OPENAL
+        zendra::sound::openal_output speakers(
+            [](const std::string& message) { std::cerr << "zendra-view: " << message << '\n'; });
+        browser.set_sound_output(&speakers);
+#endif
         browser.attach(&view);
         browser.set_scene(world);
         view.prepare();
@@ -238,6 +246,7 @@ int main(int argc, char** argv) {
             view.show_label(e.is_over ? sensor_label(e) : std::string());
         });
         view.run();
+        browser.set_sound_output(nullptr);
         browser.attach(nullptr);
     } catch (const std::exception& e) {
         std::cerr << "zendra-view: " << e.what() << '\n';
