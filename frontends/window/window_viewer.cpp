@@ -256,14 +256,15 @@ void window_viewer::prepare() {
     busy_ = true;
     busy_since_ = busy_events_ = std::chrono::steady_clock::now();
     prepared_objects_ = 0;
-    const bool drawn = without_exceptions([&] { redraw(); });
+    without_exceptions([&] { redraw(); });
     busy_ = false;
     title_.clear();  // the next frame puts the title back
     if (glutGetWindow() != window_) return;
     // What came meanwhile: the window's size, a frame asked for.
     resize(static_cast<unsigned int>(std::max(glutGet(GLUT_WINDOW_WIDTH), 0)),
            static_cast<unsigned int>(std::max(glutGet(GLUT_WINDOW_HEIGHT), 0)));
-    if (redisplay_after_busy_ || !drawn || prepared_objects_ > 0) glutPostRedisplay();
+    // The frame may be cut short, or the window exposed meanwhile.
+    glutPostRedisplay();
     redisplay_after_busy_ = false;
 }
 

@@ -34,9 +34,13 @@
 //                  (redraw itself never clears), then redraw calls
 //                  present_frame() once, and notes the frame's time for
 //                  frame_rate(). Calls no other hook.
-//   update(now)    advances the browser to `now`; when anything changed it
-//                  calls request_redraw(); it always ends by calling
-//                  schedule_update(seconds). Draws nothing.
+//   update(now)    moves the user by what is held (WALK and FLY keys, a
+//                  steering drag) and by gravity up to `now`, advances the
+//                  browser to `now`; when anything changed it calls
+//                  request_redraw(); it always ends by calling
+//                  schedule_update(seconds), soon while the user moves by
+//                  the clock. Draws nothing (WALK's collision pass may look
+//                  at the ground, as navigation does).
 //   input(event)   may run a selection pass (a walk of the whole scene in
 //                  OpenGL selection mode; it presents nothing); may call
 //                  change_cursor, request_redraw, and update (so also
@@ -66,7 +70,8 @@
 // factor), scale the pointer positions to framebuffer pixels.
 //
 // Events (event_info). key_press: `what` is the character code of a
-// printable key, or a key_code below. button_press and button_release:
+// printable key, or a key_code below; key_release the same when the key
+// comes up, from a layer that says it sends them (set_key_releases). button_press and button_release:
 // `what` is a mouse_button (left 0, middle 1, right 2: map the window
 // system's numbering; GLFW's right button is 1 and its middle 2). Between a
 // press and its release, send pointer motion as mouse_drag; without a
