@@ -313,12 +313,18 @@ void viewer::travel(float distance) {
         std::ceil(length / std::max(sizes.avatar_radius, 1e-30f)), 1.0f,
         static_cast<float>(most_strides)));
     const float stride = length / static_cast<float>(strides);
+    bool standing = false;
     for (int i = 0; i < strides; ++i) {
         const float moved = advance(c, direction, stride, sizes);
-        if (walking) settle(c, sizes, world);
+        if (walking) standing = settle(c, sizes, world);
         if (moved < stride) break;  // a wall
     }
     place(vp, c);
+    if (standing) {
+        // On the ground: gravity need not look again.
+        rest_viewpoint = &vp;
+        rest_placement = vp.navigation_matrix() * vp.viewpoint_matrix();
+    }
     request_redraw();
 }
 
@@ -370,15 +376,17 @@ bool viewer::ground_distance(const camera_frame& c, const navigation_sizes& size
     return ground >= 0.0f;
 }
 
-void viewer::settle(camera_frame& c, const navigation_sizes& sizes,
+bool viewer::settle(camera_frame& c, const navigation_sizes& sizes,
                     const bounding_sphere& world) {
     // The eye comes to its height above the highest ground below it, up a
     // step or down one; a deeper drop is left to gravity, which falls at
     // its pace. Where there is no ground at all it stays.
     float ground = 0.0f;
-    if (!ground_distance(c, sizes, world, ground)) return;
+    if (!ground_distance(c, sizes, world, ground)) return false;
     const float drop = ground - sizes.eye_height;
-    if (drop <= sizes.step_height) c.position = c.position - up_direction() * drop;
+    if (drop > sizes.step_height) return false;
+    c.position = c.position - up_direction() * drop;
+    return true;
 }
 
 }  // namespace zendra::gl

@@ -551,8 +551,8 @@ protected:
     bool ground_distance(const camera_frame& c, const zendra::navigation_sizes& sizes,
                          const bounding_sphere& world, float& distance);
     // Puts `c` at eye height above the ground below it, up a step or down
-    // one; deeper drops are gravity's (move_held).
-    void settle(camera_frame& c, const zendra::navigation_sizes& sizes,
+    // one, and says so; deeper drops are gravity's (move_held).
+    bool settle(camera_frame& c, const zendra::navigation_sizes& sizes,
                 const bounding_sphere& world);
     const collision_probe* active_probe = nullptr;
     // How far ahead (along the view) the surface under the pointer lies,
