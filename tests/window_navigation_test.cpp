@@ -99,7 +99,6 @@ protected:
         x("xdotool mouseup " + std::to_string(button));
     }
 
-    void key(const std::string& name) { x("xdotool key --window " + window_ + " " + name); }
 
     // Up held down for about `seconds`.
     void hold_up(double seconds) {
@@ -108,21 +107,14 @@ protected:
         x("xdotool keyup --window " + window_ + " Up");
     }
 
-    // The view zendra-view printed last for the key p.
+    // The eye zendra-view printed for the key p.
     bool printed_view(float& px, float& py, float& pz) {
-        const std::size_t before = read_file(output_).size();
-        key("p");
-        std::string line;
-        if (!wait_for([&] {
-                const std::string out = read_file(output_);
-                const std::size_t at = out.rfind("view position ");
-                if (at == std::string::npos || at < before || out.find('\n', at) == std::string::npos)
-                    return false;
-                line = out.substr(at);
-                return true;
-            }))
-            return false;
-        return std::sscanf(line.c_str(), "view position %f %f %f", &px, &py, &pz) == 3;
+        window_session::printed_view v;
+        if (!print_view(v)) return false;
+        px = v.x;
+        py = v.y;
+        pz = v.z;
+        return true;
     }
 };
 

@@ -41,19 +41,14 @@ Viewpoint { position 0 -15 10 orientation 1 0 0 1.5708 description "High" }
 Transform { translation 0 0 -0.5 children Shape { geometry Box { size 40 40 1 } } }
 )";
 
-struct view_line {
-    float x = 0, y = 0, z = 0;
-    std::string mode;
-};
-
 class window_walk : public window_session {
 protected:
+    using view_line = printed_view;
+
     void SetUp() override {
         screen_ = "800x600x24";
         window_session::SetUp();
     }
-
-    void key(const std::string& name) { x("xdotool key --window " + window_ + " " + name); }
 
     // Starts zendra-view on `scene` at `size` and waits for sky.
     bool start(const std::string& name, const std::string& scene, const std::string& size = "200x200") {
@@ -65,27 +60,7 @@ protected:
         });
     }
 
-    // The view zendra-view prints for the key p.
-    bool printed(view_line& v) {
-        const std::size_t before = read_file(output_).size();
-        key("p");
-        std::string line;
-        if (!wait_for([&] {
-                const std::string out = read_file(output_);
-                const std::size_t at = out.rfind("view position ");
-                if (at == std::string::npos || at < before || out.find('\n', at) == std::string::npos)
-                    return false;
-                line = out.substr(at, out.find('\n', at) - at);
-                return true;
-            }))
-            return false;
-        char mode[16] = {};
-        if (std::sscanf(line.c_str(), "view position %f %f %f", &v.x, &v.y, &v.z) != 3) return false;
-        const std::size_t m = line.find(" mode ");
-        if (m != std::string::npos) std::sscanf(line.c_str() + m, " mode %15s", mode);
-        v.mode = mode;
-        return true;
-    }
+    bool printed(view_line& v) { return print_view(v); }
 
     // Holds a key about `seconds`; how long it was held at least and at
     // most, as the xdotool calls around it saw.

@@ -363,6 +363,35 @@ protected:
           std::to_string(py));
     }
 
+    void key(const std::string& name) { x("xdotool key --window " + window_ + " " + name); }
+
+    // The view zendra-view prints for the key p: where the eye is and the
+    // navigation mode.
+    struct printed_view {
+        float x = 0, y = 0, z = 0;
+        std::string mode;
+    };
+    bool print_view(printed_view& v) {
+        const std::size_t before = read_file(output_).size();
+        key("p");
+        std::string line;
+        if (!wait_for([&] {
+                const std::string out = read_file(output_);
+                const std::size_t at = out.rfind("view position ");
+                if (at == std::string::npos || at < before || out.find('\n', at) == std::string::npos)
+                    return false;
+                line = out.substr(at, out.find('\n', at) - at);
+                return true;
+            }))
+            return false;
+        if (std::sscanf(line.c_str(), "view position %f %f %f", &v.x, &v.y, &v.z) != 3) return false;
+        char mode[16] = {};
+        const std::size_t m = line.find(" mode ");
+        if (m != std::string::npos) std::sscanf(line.c_str() + m, " mode %15s", mode);
+        v.mode = mode;
+        return true;
+    }
+
     // The sensor events zendra-view has printed so far.
     std::vector<std::string> sensor_lines() const {
         std::istringstream lines(read_file(output_));
