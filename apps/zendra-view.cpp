@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #if ZENDRA_HAVE_OPENAL
-#include "sound/openal/openal_output.h"
+#include "sound/playback/openal_output.h"
 #endif
 #include "window/window_viewer.h"
 #include "zendra/browser.h"
