@@ -8,6 +8,7 @@
 #include "vrml/gzip.h"
 #include "vrml/parser.h"
 #include "vrml/session.h"
+#include "vrml1/reader.h"
 #include "x3d/xml_reader.h"
 
 namespace zendra::vrml {
@@ -61,9 +62,10 @@ std::shared_ptr<const parsed_file> session::parse_text(std::string_view text, co
         return x3d::read_xml(text, name, *this, *f) ? f : nullptr;
     }
     const bool classic = x3d_classic_header(text);
-    if (!classic && text.substr(0, header.size()) != header) {
-        fail(name, 1, 1, "not a VRML97 or X3D file: expected '#VRML V2.0 utf8', '#X3D V3.x utf8' "
-                         "or an X3D XML document");
+    const bool version1 = text.substr(0, vrml1::header.size()) == vrml1::header;
+    if (!classic && !version1 && text.substr(0, header.size()) != header) {
+        fail(name, 1, 1, "not a VRML or X3D file: expected '#VRML V2.0 utf8', '#VRML V1.0 ascii', "
+                         "'#X3D V3.x utf8' or an X3D XML document");
         return nullptr;
     }
     // The rest of the header line is a comment.
@@ -73,6 +75,7 @@ std::shared_ptr<const parsed_file> session::parse_text(std::string_view text, co
 
     expansion_budget += expanded_nodes_per_byte * text.size();
     auto f = std::make_shared<parsed_file>();
+    if (version1) return vrml1::read_world(text, start, name, *this, *f) ? f : nullptr;
     if (open_.size() == 1) f->protos = known_protos;
     return parse_world(text, start, name, *this, *f,
                        classic ? encoding::x3d_classic : encoding::vrml97) ? f : nullptr;

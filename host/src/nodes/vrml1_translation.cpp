@@ -1,0 +1,795 @@
+#include "nodes/vrml1_translation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <tuple>
+#include <utility>
+
+#include "nodes/vrml1_matrix.h"
+#include "zendra/scene.h"
+
+namespace zendra::vrml1 {
+
+namespace {
+
+using ints = std::vector<std::int32_t>;
+using colors = std::vector<color>;
+using floats = std::vector<float>;
+using strings = std::vector<std::string>;
+using vec3s = std::vector<vec3f>;
+using vec2s = std::vector<vec2f>;
+using nodes = std::vector<node_ptr>;
+
+// How a MaterialBinding or NormalBinding spreads its values over a shape.
+enum class binding : unsigned char {
+    default_binding, overall, per_part, per_part_indexed, per_face, per_face_indexed, per_vertex,
+    per_vertex_indexed,
+};
+
+binding binding_of(const tree_node& n) {
+    const strings* w = n.get_if<strings>("value");
+    if (!w || w->empty()) return binding::default_binding;
+    static const std::pair<std::string_view, binding> names[] = {
+        {"DEFAULT", binding::default_binding}, {"OVERALL", binding::overall},
+        {"PER_PART", binding::per_part}, {"PER_PART_INDEXED", binding::per_part_indexed},
+        {"PER_FACE", binding::per_face}, {"PER_FACE_INDEXED", binding::per_face_indexed},
+        {"PER_VERTEX", binding::per_vertex}, {"PER_VERTEX_INDEXED", binding::per_vertex_indexed},
+    };
+    for (const auto& [name, b] : names)
+        if (name == w->front()) return b;
+    return binding::default_binding;
+}
+
+bool has_word(const strings& words, std::string_view w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+std::string first_word(const tree_node& n, std::string_view field, std::string fallback) {
+    const strings* w = n.get_if<strings>(field);
+    return w && !w->empty() ? w->front() : fallback;
+}
+
+// An index field a file wrote: VRML 1.0 writes [-1] for "none".
+const ints* written_indices(const tree_node& n, std::string_view field) {
+    const ints* v = n.get_if<ints>(field);
+    if (!v || v->empty() || (v->size() == 1 && (*v)[0] < 0)) return nullptr;
+    return v;
+}
+
+// The properties in force at a node: what came before it in its Separator.
+struct state {
+    const tree_node* material = nullptr;
+    binding material_binding = binding::default_binding;
+    const tree_node* coordinates = nullptr;
+    const tree_node* normals = nullptr;
+    binding normal_binding = binding::default_binding;
+    const tree_node* texture_coordinates = nullptr;
+    const tree_node* texture = nullptr;
+    const tree_node* texture_transform = nullptr;
+    const tree_node* font = nullptr;
+    // ShapeHints
+    bool ccw = true;
+    bool solid = false;
+    bool convex = true;
+    float crease_angle = 0.5f;
+
+    auto tie() const {
+        return std::tie(material, material_binding, coordinates, normals, normal_binding, texture_coordinates,
+                        texture, texture_transform, font, ccw, solid, convex, crease_angle);
+    }
+    bool operator<(const state& o) const { return tie() < o.tie(); }
+};
+
+// Where nodes go as they are made: the children of the innermost
+// Transform still open, which holds the rest of its Separator.
+struct context {
+    std::vector<std::pair<node_ptr, nodes>> open;
+
+    context() { open.emplace_back(nullptr, nodes{}); }
+    nodes& items() { return open.back().second; }
+
+    // Closes every Transform and hands back the outermost list.
+    nodes close() {
+        for (std::size_t i = open.size(); i-- > 1;) open[i].first->set("children", std::move(open[i].second));
+        nodes result = std::move(open[0].second);
+        open.resize(1);
+        return result;
+    }
+};
+
+// Far enough to reach everything: VRML 1.0 lights have no radius.
+constexpr float unbounded_radius = 1e9f;
+
+class translator {
+public:
+    translator(const translation_hooks& hooks, std::size_t& budget, std::map<std::string, node_ptr>& named)
+        : hooks_(hooks), budget_(budget), named_(named) {}
+
+    nodes run(const std::vector<tree_ptr>& roots) {
+        context c;
+        state st;
+        for (const tree_ptr& r : roots) visit(*r, st, c, 0);
+        return c.close();
+    }
+
+private:
+    const translation_hooks& hooks_;
+    std::size_t& budget_;
+    std::map<std::string, node_ptr>& named_;
+    bool exhausted_ = false;
+    bool too_deep_ = false;
+
+    // What the same node in the same state made before: a Separator or a
+    // shape is drawn alike wherever that holds, so USEs share it.
+    std::map<std::pair<const tree_node*, state>, nodes> made_;
+    std::map<const tree_node*, node_ptr> property_nodes_;  // Coordinate, Normal, textures, Color
+    std::map<std::tuple<const tree_node*, std::size_t, const tree_node*, const tree_node*, bool>, node_ptr>
+        appearances_;
+    node_ptr default_material_;
+
+    // Takes `cost` from the budget; false (once with a warning) when it is spent.
+    bool spend(const tree_node& at, std::size_t cost) {
+        if (exhausted_) return false;
+        if (cost > budget_) {
+            exhausted_ = true;
+            budget_ = 0;
+            hooks_.warn(at, "the world makes too many nodes; the rest is not read");
+            return false;
+        }
+        budget_ -= cost;
+        return true;
+    }
+
+    node_ptr make(std::string_view type) { return make_node(type); }
+
+    void name(const tree_node& n, const node_ptr& made) {
+        if (n.def.empty() || !made) return;
+        if (made->name().empty()) made->name(n.def);
+        named_.emplace(n.def, made);
+    }
+
+    void add(context& c, const tree_node& n, node_ptr made) {
+        if (!made) return;
+        name(n, made);
+        c.items().push_back(std::move(made));
+    }
+
+    void visit(const tree_node& n, state& st, context& c, int depth) {
+        if (!spend(n, 1)) return;
+        if (!n.known) return;  // reported where it was read
+        if (depth >= hooks_.max_depth) {
+            if (!too_deep_) hooks_.warn(n, "nodes nest deeper than " + std::to_string(hooks_.max_depth) +
+                                               " levels where USE puts them; the deeper ones are not drawn");
+            too_deep_ = true;
+            return;
+        }
+        const std::string& t = n.type;
+        // Groups
+        if (t == "Separator") return separator(n, st, c, depth);
+        if (t == "Group") {
+            for (const tree_ptr& child : n.children) visit(*child, st, c, depth + 1);
+            return;
+        }
+        if (t == "TransformSeparator") {
+            // The matrix is restored after it; every other property holds on.
+            context inner;
+            for (const tree_ptr& child : n.children) visit(*child, st, inner, depth + 1);
+            node_ptr g = make("Group");
+            g->set("children", inner.close());
+            return add(c, n, std::move(g));
+        }
+        if (t == "Switch") {
+            const std::int32_t which = n.get<std::int32_t>("whichChild", -1);
+            if (which == -3) {  // every child, as a Group
+                for (const tree_ptr& child : n.children) visit(*child, st, c, depth + 1);
+            } else if (which >= 0 && static_cast<std::size_t>(which) < n.children.size()) {
+                visit(*n.children[static_cast<std::size_t>(which)], st, c, depth + 1);
+            }
+            return;
+        }
+        if (t == "WWWAnchor") return anchor(n, st, c, depth);
+        if (t == "LOD") return lod(n, st, c, depth);
+        // Transforms
+        if (t == "Transform" || t == "Translation" || t == "Rotation" || t == "Scale" || t == "MatrixTransform")
+            return transform(n, c);
+        // Properties
+        if (t == "Material") st.material = &n;
+        else if (t == "MaterialBinding") st.material_binding = binding_of(n);
+        else if (t == "Coordinate3") st.coordinates = &n;
+        else if (t == "Normal") st.normals = &n;
+        else if (t == "NormalBinding") st.normal_binding = binding_of(n);
+        else if (t == "TextureCoordinate2") st.texture_coordinates = &n;
+        else if (t == "Texture2") st.texture = &n;
+        else if (t == "Texture2Transform") st.texture_transform = &n;
+        else if (t == "FontStyle") st.font = &n;
+        else if (t == "ShapeHints") shape_hints(n, st);
+        // Lights, cameras, the web
+        else if (t == "DirectionalLight" || t == "PointLight" || t == "SpotLight") add(c, n, light(n));
+        else if (t == "PerspectiveCamera" || t == "OrthographicCamera") add(c, n, camera(n));
+        else if (t == "WWWInline") add(c, n, inline_world(n));
+        else if (t == "Info") {}
+        else shape(n, st, c);
+    }
+
+    // ---- groups ---------------------------------------------------------
+
+    // The children in a state of their own, kept in a Group.
+    node_ptr separate(const tree_node& n, const state& st, int depth, const char* type = "Group",
+                      const char* children = "children") {
+        state inner_state = st;
+        context inner;
+        for (const tree_ptr& child : n.children) visit(*child, inner_state, inner, depth + 1);
+        node_ptr g = make(type);
+        g->set(children, inner.close());
+        return g;
+    }
+
+    void separator(const tree_node& n, const state& st, context& c, int depth) {
+        auto key = std::make_pair(&n, st);
+        auto found = made_.find(key);
+        if (found != made_.end()) {
+            for (const node_ptr& m : found->second) c.items().push_back(m);
+            return;
+        }
+        node_ptr g = separate(n, st, depth);
+        made_[key] = {g};
+        add(c, n, std::move(g));
+    }
+
+    void anchor(const tree_node& n, const state& st, context& c, int depth) {
+        node_ptr a = separate(n, st, depth, "Anchor");
+        const std::string url = n.get<std::string>("name", "");
+        if (!url.empty()) a->set("url", strings{hooks_.url(url)});
+        a->set("description", n.get<std::string>("description", ""));
+        add(c, n, std::move(a));
+    }
+
+    void lod(const tree_node& n, const state& st, context& c, int depth) {
+        nodes levels;
+        for (const tree_ptr& child : n.children) {
+            state inner_state = st;
+            context inner;
+            visit(*child, inner_state, inner, depth + 1);
+            nodes made = inner.close();
+            node_ptr g = make("Group");
+            g->set("children", std::move(made));
+            levels.push_back(std::move(g));
+        }
+        node_ptr l = make("LOD");
+        l->set("level", std::move(levels));
+        if (const floats* r = n.get_if<floats>("range")) l->set("range", *r);
+        l->set("center", n.get<vec3f>("center", vec3f()));
+        add(c, n, std::move(l));
+    }
+
+    // ---- transforms -----------------------------------------------------
+
+    void transform(const tree_node& n, context& c) {
+        node_ptr t = make("Transform");
+        const std::string& type = n.type;
+        if (type == "Transform") {
+            t->set("translation", n.get<vec3f>("translation", vec3f()));
+            t->set("rotation", n.get<rotation>("rotation", rotation()));
+            t->set("scale", n.get<vec3f>("scaleFactor", vec3f(1, 1, 1)));
+            t->set("scaleOrientation", n.get<rotation>("scaleOrientation", rotation()));
+            t->set("center", n.get<vec3f>("center", vec3f()));
+        } else if (type == "Translation") {
+            t->set("translation", n.get<vec3f>("translation", vec3f()));
+        } else if (type == "Rotation") {
+            t->set("rotation", n.get<rotation>("rotation", rotation()));
+        } else if (type == "Scale") {
+            t->set("scale", n.get<vec3f>("scaleFactor", vec3f(1, 1, 1)));
+        } else if (const floats* m = n.get_if<floats>("matrix")) {
+            const transform_parts p = decompose_matrix(*m);
+            if (p.projective) hooks_.warn(n, "the projective part of this matrix is not drawn");
+            t->set("translation", p.translation);
+            t->set("rotation", p.orientation);
+            t->set("scale", p.scale);
+            t->set("scaleOrientation", p.scale_orientation);
+        }
+        name(n, t);
+        c.items().push_back(t);
+        c.open.emplace_back(std::move(t), nodes{});
+    }
+
+    // ---- properties -----------------------------------------------------
+
+    static void shape_hints(const tree_node& n, state& st) {
+        const std::string ordering = first_word(n, "vertexOrdering", "UNKNOWN_ORDERING");
+        const bool known_ordering = ordering == "CLOCKWISE" || ordering == "COUNTERCLOCKWISE";
+        st.ccw = ordering != "CLOCKWISE";
+        // Back faces may be culled only where the faces' order is known.
+        st.solid = known_ordering && first_word(n, "shapeType", "UNKNOWN_SHAPE_TYPE") == "SOLID";
+        st.convex = first_word(n, "faceType", "CONVEX") == "CONVEX";
+        st.crease_angle = n.get<float>("creaseAngle", 0.5f);
+    }
+
+    // The VRML97 node for a property node, made once.
+    template <class Make>
+    node_ptr property(const tree_node* n, Make make_one) {
+        if (!n) return nullptr;
+        auto found = property_nodes_.find(n);
+        if (found != property_nodes_.end()) return found->second;
+        node_ptr made = make_one(*n);
+        if (made) name(*n, made);
+        property_nodes_.emplace(n, made);
+        return made;
+    }
+
+    node_ptr coordinate(const tree_node* n) {
+        return property(n, [&](const tree_node& c) {
+            node_ptr p = make("Coordinate");
+            if (const vec3s* v = c.get_if<vec3s>("point")) {
+                spend(c, v->size() / 8);
+                p->set("point", *v);
+            } else {
+                p->set("point", vec3s{vec3f()});  // VRML 1.0's default: one point at the origin
+            }
+            return p;
+        });
+    }
+
+    node_ptr normal(const tree_node* n) {
+        return property(n, [&](const tree_node& c) -> node_ptr {
+            const vec3s* v = c.get_if<vec3s>("vector");
+            if (!v || v->empty()) return nullptr;
+            spend(c, v->size() / 8);
+            node_ptr p = make("Normal");
+            p->set("vector", *v);
+            return p;
+        });
+    }
+
+    node_ptr texture_coordinate(const tree_node* n) {
+        return property(n, [&](const tree_node& c) {
+            node_ptr p = make("TextureCoordinate");
+            const vec2s* v = c.get_if<vec2s>("point");
+            spend(c, v ? v->size() / 8 : 0);
+            p->set("point", v ? *v : vec2s{vec2f()});
+            return p;
+        });
+    }
+
+    node_ptr texture(const tree_node* n) {
+        return property(n, [&](const tree_node& c) -> node_ptr {
+            node_ptr tex;
+            const image* img = c.get_if<image>("image");
+            const std::string file = c.get<std::string>("filename", "");
+            if (img && img->width > 0 && img->height > 0 && !img->pixels.empty()) {
+                tex = make("PixelTexture");
+                tex->set("image", *img);
+            } else if (!file.empty()) {
+                tex = make("ImageTexture");
+                tex->set("url", strings{hooks_.url(file)});
+            } else {
+                return nullptr;  // an empty Texture2 turns texturing off
+            }
+            tex->set("repeatS", first_word(c, "wrapS", "REPEAT") != "CLAMP");
+            tex->set("repeatT", first_word(c, "wrapT", "REPEAT") != "CLAMP");
+            return tex;
+        });
+    }
+
+    node_ptr texture_transform(const tree_node* n) {
+        return property(n, [&](const tree_node& c) {
+            node_ptr t = make("TextureTransform");
+            t->set("translation", c.get<vec2f>("translation", vec2f()));
+            t->set("rotation", c.get<float>("rotation", 0.0f));
+            t->set("scale", c.get<vec2f>("scaleFactor", vec2f(1, 1)));
+            t->set("center", c.get<vec2f>("center", vec2f()));
+            return t;
+        });
+    }
+
+    // The diffuse colours of a Material, as a Color node; null when it
+    // has fewer than two (one colour is the material's own).
+    node_ptr diffuse_colors(const tree_node* m) {
+        if (!m) return nullptr;
+        const colors* d = m->get_if<colors>("diffuseColor");
+        if (!d || d->size() < 2) return nullptr;
+        auto found = property_nodes_.find(m);
+        if (found != property_nodes_.end()) return found->second;
+        spend(*m, d->size() / 8);
+        node_ptr c = make("Color");
+        c->set("color", *d);
+        property_nodes_.emplace(m, c);
+        return c;
+    }
+
+    template <class T>
+    static T pick(const tree_node* m, std::string_view field, std::size_t i, T fallback) {
+        const std::vector<T>* list = m ? m->get_if<std::vector<T>>(field) : nullptr;
+        if (!list || list->empty()) return fallback;
+        return (*list)[i % list->size()];
+    }
+
+    // Material `i` of the state's Material. Lines and points have no
+    // normals to light them: they show the diffuse colour, or the
+    // emissive one where the file set it.
+    node_ptr material(const tree_node* m, std::size_t i, bool unlit) {
+        const color diffuse = pick(m, "diffuseColor", i, color(0.8f, 0.8f, 0.8f));
+        const color ambient = pick(m, "ambientColor", i, color(0.2f, 0.2f, 0.2f));
+        const color emissive = pick(m, "emissiveColor", i, color());
+        node_ptr mat = make("Material");
+        mat->set("diffuseColor", diffuse);
+        mat->set("specularColor", pick(m, "specularColor", i, color()));
+        const bool glows = emissive.r > 0 || emissive.g > 0 || emissive.b > 0;
+        mat->set("emissiveColor", unlit && !glows ? diffuse : emissive);
+        mat->set("shininess", std::clamp(pick(m, "shininess", i, 0.2f), 0.0f, 1.0f));
+        mat->set("transparency", std::clamp(pick(m, "transparency", i, 0.0f), 0.0f, 1.0f));
+        // VRML97 scales the diffuse colour for ambient light.
+        const float d = std::max({diffuse.r, diffuse.g, diffuse.b});
+        const float a = std::max({ambient.r, ambient.g, ambient.b});
+        mat->set("ambientIntensity", d > 0 ? std::clamp(a / d, 0.0f, 1.0f) : 0.0f);
+        return mat;
+    }
+
+    node_ptr appearance(const state& st, std::size_t material_index, bool unlit) {
+        const auto key = std::make_tuple(st.material, material_index, st.texture, st.texture_transform, unlit);
+        auto found = appearances_.find(key);
+        if (found != appearances_.end()) return found->second;
+        node_ptr a = make("Appearance");
+        a->set("material", material(st.material, material_index, unlit));
+        if (node_ptr t = texture(st.texture)) {
+            a->set("texture", t);
+            if (node_ptr tt = texture_transform(st.texture_transform)) a->set("textureTransform", tt);
+        }
+        appearances_.emplace(key, a);
+        return a;
+    }
+
+    node_ptr shape_of(const state& st, node_ptr geometry, std::size_t material_index = 0, bool unlit = false) {
+        node_ptr s = make("Shape");
+        s->set("appearance", appearance(st, material_index, unlit));
+        s->set("geometry", std::move(geometry));
+        return s;
+    }
+
+    // ---- shapes ---------------------------------------------------------
+
+    void shape(const tree_node& n, const state& st, context& c) {
+        auto key = std::make_pair(&n, st);
+        auto found = made_.find(key);
+        if (found != made_.end()) {
+            for (const node_ptr& m : found->second) c.items().push_back(m);
+            return;
+        }
+        nodes made;
+        const std::string& t = n.type;
+        if (t == "Cube") made.push_back(cube(n, st));
+        else if (t == "Sphere") made.push_back(sphere(n, st));
+        else if (t == "Cone") made = cone(n, st);
+        else if (t == "Cylinder") made = cylinder(n, st);
+        else if (t == "IndexedFaceSet") made.push_back(face_set(n, st));
+        else if (t == "IndexedLineSet") made.push_back(line_set(n, st));
+        else if (t == "PointSet") made.push_back(point_set(n, st));
+        else if (t == "AsciiText") made.push_back(text(n, st));
+        if (!made.empty()) name(n, made.front());
+        for (const node_ptr& m : made) c.items().push_back(m);
+        made_.emplace(key, std::move(made));
+    }
+
+    node_ptr cube(const tree_node& n, const state& st) {
+        node_ptr box = make("Box");
+        box->set("size", vec3f(n.get<float>("width", 2.0f), n.get<float>("height", 2.0f),
+                               n.get<float>("depth", 2.0f)));
+        return shape_of(st, std::move(box));
+    }
+
+    node_ptr sphere(const tree_node& n, const state& st) {
+        node_ptr s = make("Sphere");
+        s->set("radius", n.get<float>("radius", 1.0f));
+        return shape_of(st, std::move(s));
+    }
+
+    // Whether a part is drawn, from the words of `parts`.
+    static bool part(const tree_node& n, std::string_view name) {
+        const strings* w = n.get_if<strings>("parts");
+        return !w || has_word(*w, "ALL") || has_word(*w, name);
+    }
+
+    static bool per_part(const state& st) {
+        return st.material_binding == binding::per_part || st.material_binding == binding::per_part_indexed;
+    }
+
+    // Cone and Cylinder: one shape, or one a part where each part has a
+    // material of its own.
+    nodes round_shape(const tree_node& n, const state& st, const char* type,
+                      const std::vector<std::pair<const char*, const char*>>& parts,
+                      const std::function<void(node&)>& sizes) {
+        std::vector<std::string_view> drawn;
+        for (const auto& [word, field] : parts)
+            if (part(n, word)) drawn.push_back(field);
+        nodes made;
+        if (drawn.empty()) return made;
+        if (!per_part(st) || !diffuse_colors(st.material)) {
+            node_ptr g = make(type);
+            sizes(*g);
+            for (const auto& p : parts) g->set(p.second, part(n, p.first));
+            made.push_back(shape_of(st, std::move(g)));
+            return made;
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (!part(n, parts[i].first)) continue;
+            node_ptr g = make(type);
+            sizes(*g);
+            for (std::size_t j = 0; j < parts.size(); ++j) g->set(parts[j].second, i == j);
+            made.push_back(shape_of(st, std::move(g), i));
+        }
+        return made;
+    }
+
+    nodes cone(const tree_node& n, const state& st) {
+        return round_shape(n, st, "Cone", {{"SIDES", "side"}, {"BOTTOM", "bottom"}}, [&](node& g) {
+            g.set("bottomRadius", n.get<float>("bottomRadius", 1.0f));
+            g.set("height", n.get<float>("height", 2.0f));
+        });
+    }
+
+    nodes cylinder(const tree_node& n, const state& st) {
+        return round_shape(n, st, "Cylinder", {{"SIDES", "side"}, {"TOP", "top"}, {"BOTTOM", "bottom"}},
+                           [&](node& g) {
+                               g.set("radius", n.get<float>("radius", 1.0f));
+                               g.set("height", n.get<float>("height", 2.0f));
+                           });
+    }
+
+    // Indices for values bound per vertex in the order the vertices come
+    // (PER_VERTEX): 0, 1, 2, -1, 3, ... laid out as `coord_index`.
+    static ints running_indices(const ints& coord_index, std::size_t count) {
+        ints out;
+        out.reserve(coord_index.size());
+        std::size_t next = 0;
+        for (std::int32_t i : coord_index) out.push_back(i < 0 ? -1 : static_cast<std::int32_t>(next++ % count));
+        return out;
+    }
+
+    static std::size_t face_count(const ints& coord_index) {
+        std::size_t faces = 0;
+        bool open = false;
+        for (std::int32_t i : coord_index) {
+            if (i < 0) {
+                if (open) ++faces;
+                open = false;
+            } else {
+                open = true;
+            }
+        }
+        return faces + (open ? 1 : 0);
+    }
+
+    // Indices into `count` values, wrapped into range; -1 kept where it
+    // ends a face, when `separators`.
+    static ints wrapped(const ints& index, std::size_t count, bool separators) {
+        ints out;
+        out.reserve(index.size());
+        for (std::int32_t i : index) {
+            if (i < 0) {
+                if (separators) out.push_back(-1);
+                else out.push_back(0);
+            } else {
+                out.push_back(static_cast<std::int32_t>(static_cast<std::size_t>(i) % count));
+            }
+        }
+        return out;
+    }
+
+    // Per-face or per-vertex colour or normal indices for `b`; sets
+    // `per_vertex_out`. False where the binding gives every face one value.
+    static bool bound_indices(binding b, const tree_node& n, std::string_view index_field, const ints& coord_index,
+                              std::size_t count, bool default_per_vertex, ints& out, bool& per_vertex_out) {
+        if (b == binding::default_binding) b = default_per_vertex ? binding::per_vertex_indexed : binding::overall;
+        const ints* given = written_indices(n, index_field);
+        switch (b) {
+        case binding::overall:
+            per_vertex_out = false;
+            out.assign(face_count(coord_index), 0);
+            return true;
+        case binding::per_part:
+        case binding::per_face:
+            per_vertex_out = false;
+            out = running_indices(ints(face_count(coord_index), 0), count);
+            return true;
+        case binding::per_part_indexed:
+        case binding::per_face_indexed:
+            per_vertex_out = false;
+            out = given ? wrapped(*given, count, false) : running_indices(ints(face_count(coord_index), 0), count);
+            return true;
+        case binding::per_vertex:
+            per_vertex_out = true;
+            out = running_indices(coord_index, count);
+            return true;
+        default:  // per vertex, indexed
+            per_vertex_out = true;
+            out = wrapped(given ? *given : coord_index, count, true);
+            return true;
+        }
+    }
+
+    node_ptr face_set(const tree_node& n, const state& st) {
+        node_ptr f = make("IndexedFaceSet");
+        const ints* coord_index = n.get_if<ints>("coordIndex");
+        static const ints none;
+        const ints& ci = coord_index ? *coord_index : none;
+        spend(n, ci.size() / 8);
+        f->set("coord", coordinate(st.coordinates));
+        f->set("coordIndex", ci);
+        f->set("ccw", st.ccw);
+        f->set("solid", st.solid);
+        f->set("convex", st.convex);
+        f->set("creaseAngle", st.crease_angle);
+        ints index;
+        bool per_vertex_values = true;
+        if (node_ptr colors_node = diffuse_colors(st.material);
+            colors_node && st.material_binding != binding::overall &&
+            st.material_binding != binding::default_binding) {
+            const std::size_t count = colors_node->get<colors>("color").size();
+            bound_indices(st.material_binding, n, "materialIndex", ci, count, false, index, per_vertex_values);
+            f->set("color", colors_node);
+            f->set("colorIndex", std::move(index));
+            f->set("colorPerVertex", per_vertex_values);
+        }
+        if (node_ptr normals = normal(st.normals)) {
+            const std::size_t count = normals->get<vec3s>("vector").size();
+            bound_indices(st.normal_binding, n, "normalIndex", ci, count, true, index, per_vertex_values);
+            f->set("normal", normals);
+            f->set("normalIndex", std::move(index));
+            f->set("normalPerVertex", per_vertex_values);
+        }
+        if (st.texture && st.texture_coordinates) {
+            f->set("texCoord", texture_coordinate(st.texture_coordinates));
+            if (const ints* t = written_indices(n, "textureCoordIndex")) f->set("texCoordIndex", *t);
+        }
+        return shape_of(st, std::move(f));
+    }
+
+    node_ptr line_set(const tree_node& n, const state& st) {
+        node_ptr l = make("IndexedLineSet");
+        const ints* coord_index = n.get_if<ints>("coordIndex");
+        ints ci = coord_index ? *coord_index : ints{};
+        spend(n, ci.size() / 8);
+        l->set("coord", coordinate(st.coordinates));
+        node_ptr colors_node = diffuse_colors(st.material);
+        binding b = st.material_binding;
+        if (colors_node && b != binding::overall && b != binding::default_binding) {
+            const std::size_t count = colors_node->get<colors>("color").size();
+            // A part of a line set is one segment: each becomes a line of its own.
+            if (b == binding::per_part || b == binding::per_part_indexed) {
+                ints segments;
+                for (std::size_t i = 0; i + 1 < ci.size(); ++i)
+                    if (ci[i] >= 0 && ci[i + 1] >= 0) segments.insert(segments.end(), {ci[i], ci[i + 1], -1});
+                ci = std::move(segments);
+                b = b == binding::per_part ? binding::per_face : binding::per_face_indexed;
+            }
+            ints index;
+            bool per_vertex_values = true;
+            bound_indices(b, n, "materialIndex", ci, count, false, index, per_vertex_values);
+            l->set("color", colors_node);
+            l->set("colorIndex", std::move(index));
+            l->set("colorPerVertex", per_vertex_values);
+        }
+        l->set("coordIndex", std::move(ci));
+        return shape_of(st, std::move(l), 0, true);
+    }
+
+    node_ptr point_set(const tree_node& n, const state& st) {
+        node_ptr p = make("PointSet");
+        node_ptr all = coordinate(st.coordinates);
+        const vec3s& points = all->get<vec3s>("point");
+        const std::int32_t start = std::max(n.get<std::int32_t>("startIndex", 0), std::int32_t{0});
+        const std::int32_t wanted = n.get<std::int32_t>("numPoints", -1);
+        const std::size_t first = std::min(static_cast<std::size_t>(start), points.size());
+        const std::size_t count = wanted < 0 ? points.size() - first
+                                             : std::min(static_cast<std::size_t>(wanted), points.size() - first);
+        if (first == 0 && count == points.size()) {
+            p->set("coord", all);
+        } else {
+            spend(n, count / 8);
+            node_ptr some = make("Coordinate");
+            some->set("point", vec3s(points.begin() + static_cast<std::ptrdiff_t>(first),
+                                     points.begin() + static_cast<std::ptrdiff_t>(first + count)));
+            p->set("coord", std::move(some));
+        }
+        if (node_ptr colors_node = diffuse_colors(st.material);
+            colors_node && st.material_binding != binding::overall &&
+            st.material_binding != binding::default_binding) {
+            const colors& all_colors = colors_node->get<colors>("color");
+            colors some;
+            some.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) some.push_back(all_colors[(first + i) % all_colors.size()]);
+            node_ptr c = make("Color");
+            c->set("color", std::move(some));
+            p->set("color", std::move(c));
+        }
+        return shape_of(st, std::move(p), 0, true);
+    }
+
+    node_ptr text(const tree_node& n, const state& st) {
+        node_ptr t = make("Text");
+        if (const strings* s = n.get_if<strings>("string")) t->set("string", *s);
+        if (const floats* w = n.get_if<floats>("width"))
+            if (std::any_of(w->begin(), w->end(), [](float x) { return x > 0; })) t->set("length", *w);
+        node_ptr style = make("FontStyle");
+        const tree_node* f = st.font;
+        style->set("size", f ? f->get<float>("size", 10.0f) : 10.0f);
+        const std::string family = f ? first_word(*f, "family", "SERIF") : "SERIF";
+        style->set("family", strings{family == "SANS" || family == "TYPEWRITER" ? family : "SERIF"});
+        const strings* bits = f ? f->get_if<strings>("style") : nullptr;
+        const bool bold = bits && has_word(*bits, "BOLD");
+        const bool italic = bits && has_word(*bits, "ITALIC");
+        style->set("style", std::string(bold && italic ? "BOLDITALIC" : bold ? "BOLD" : italic ? "ITALIC" : "PLAIN"));
+        const std::string justification = first_word(n, "justification", "LEFT");
+        style->set("justify", strings{justification == "CENTER" ? "MIDDLE" : justification == "RIGHT" ? "END" : "BEGIN"});
+        style->set("spacing", n.get<float>("spacing", 1.0f));
+        t->set("fontStyle", std::move(style));
+        return shape_of(st, std::move(t));
+    }
+
+    // ---- lights, cameras, inlines -----------------------------------------
+
+    node_ptr light(const tree_node& n) {
+        node_ptr l = make(n.type);
+        l->set("on", n.get<bool>("on", true));
+        l->set("intensity", std::clamp(n.get<float>("intensity", 1.0f), 0.0f, 1.0f));
+        l->set("color", n.get<color>("color", color(1, 1, 1)));
+        if (n.type != "PointLight") l->set("direction", n.get<vec3f>("direction", vec3f(0, 0, -1)));
+        if (n.type != "DirectionalLight") {
+            l->set("location", n.get<vec3f>("location", vec3f(0, 0, 1)));
+            l->set("radius", unbounded_radius);
+        }
+        if (n.type == "SpotLight") {
+            const float cut_off = std::clamp(n.get<float>("cutOffAngle", 0.785398f), 0.0f, 1.570796f);
+            const float drop_off = std::clamp(n.get<float>("dropOffRate", 0.0f), 0.0f, 1.0f);
+            l->set("cutOffAngle", cut_off);
+            // The beam's full-intensity cone shrinks as the light drops off.
+            l->set("beamWidth", cut_off * (1.0f - drop_off));
+        }
+        return l;
+    }
+
+    node_ptr camera(const tree_node& n) {
+        node_ptr v = make("Viewpoint");
+        v->set("position", n.get<vec3f>("position", vec3f(0, 0, 1)));
+        v->set("orientation", n.get<rotation>("orientation", rotation()));
+        float fov = 0.785398f;
+        if (n.type == "PerspectiveCamera") {
+            fov = n.get<float>("heightAngle", 0.785398f);
+        } else {
+            // A parallel view of `height` shown as a perspective one of the
+            // same size at the focal distance.
+            const float height = n.get<float>("height", 2.0f);
+            const float distance = std::max(n.get<float>("focalDistance", 5.0f), 1e-3f);
+            fov = 2.0f * std::atan(height / (2.0f * distance));
+        }
+        if (!(fov > 0.01f && fov < 3.1f)) fov = 0.785398f;
+        v->set("fieldOfView", fov);
+        v->set("description", n.def);
+        return v;
+    }
+
+    node_ptr inline_world(const tree_node& n) {
+        node_ptr i = make("Inline");
+        const std::string url = n.get<std::string>("name", "");
+        if (url.empty()) return i;
+        i->set("url", strings{hooks_.url(url)});
+        const vec3f size = n.get<vec3f>("bboxSize", vec3f());
+        if (size.x > 0 || size.y > 0 || size.z > 0) {
+            i->set("bboxSize", size);
+            i->set("bboxCenter", n.get<vec3f>("bboxCenter", vec3f()));
+        }
+        hooks_.load_inline(*i, n);
+        return i;
+    }
+};
+
+}  // namespace
+
+std::vector<node_ptr> translate(const std::vector<tree_ptr>& roots, const translation_hooks& hooks,
+                                std::size_t& budget, std::map<std::string, node_ptr>& named) {
+    translator t(hooks, budget, named);
+    return t.run(roots);
+}
+
+}  // namespace zendra::vrml1
