@@ -82,22 +82,37 @@ struct state {
     bool operator<(const state& o) const { return tie() < o.tie(); }
 };
 
-// Where nodes go as they are made: the children of the innermost
-// Transform still open, which holds the rest of its Separator.
+// Where nodes go as they are made. A transform applies to everything
+// after it up to the end of its Separator: the first one in a group
+// becomes a Transform holding the rest; each later one closes that and
+// opens a Transform of the two together beside it, so that a long run
+// of transforms nests no deeper than one.
 struct context {
-    std::vector<std::pair<node_ptr, nodes>> open;
+    nodes base;                // the group's own children
+    node_ptr open;             // the Transform that takes what comes now; null for none
+    nodes open_items;
+    mat4f matrix;              // everything since the group's start, for row vectors
 
-    context() { open.emplace_back(nullptr, nodes{}); }
-    nodes& items() { return open.back().second; }
+    nodes& items() { return open ? open_items : base; }
 
-    // Closes every Transform and hands back the outermost list.
+    void close_open() {
+        if (open) open->set("children", std::move(open_items));
+        open = nullptr;
+        open_items.clear();
+    }
     nodes close() {
-        for (std::size_t i = open.size(); i-- > 1;) open[i].first->set("children", std::move(open[i].second));
-        nodes result = std::move(open[0].second);
-        open.resize(1);
-        return result;
+        close_open();
+        return std::move(base);
     }
 };
+
+// The row-vector matrix of a Transform's fields, P' = T C R SR S -SR -C P
+// for column vectors.
+mat4f transform_matrix(const vec3f& t, const rotation& r, const vec3f& s, const rotation& so, const vec3f& c) {
+    const rotation so_back(so.x, so.y, so.z, -so.angle);
+    return mat4f::translation(vec3f(-c.x, -c.y, -c.z)) * mat4f::rotation(so_back) * mat4f::scale(s) *
+           mat4f::rotation(so) * mat4f::rotation(r) * mat4f::translation(c) * mat4f::translation(t);
+}
 
 // Far enough to reach everything: VRML 1.0 lights have no radius.
 constexpr float unbounded_radius = 1e9f;
@@ -267,31 +282,55 @@ private:
     // ---- transforms -----------------------------------------------------
 
     void transform(const tree_node& n, context& c) {
-        node_ptr t = make("Transform");
         const std::string& type = n.type;
+        vec3f translation, center, scale(1, 1, 1);
+        rotation turn, scale_orientation;
         if (type == "Transform") {
-            t->set("translation", n.get<vec3f>("translation", vec3f()));
-            t->set("rotation", n.get<rotation>("rotation", rotation()));
-            t->set("scale", n.get<vec3f>("scaleFactor", vec3f(1, 1, 1)));
-            t->set("scaleOrientation", n.get<rotation>("scaleOrientation", rotation()));
-            t->set("center", n.get<vec3f>("center", vec3f()));
+            translation = n.get<vec3f>("translation", vec3f());
+            turn = n.get<rotation>("rotation", rotation());
+            scale = n.get<vec3f>("scaleFactor", vec3f(1, 1, 1));
+            scale_orientation = n.get<rotation>("scaleOrientation", rotation());
+            center = n.get<vec3f>("center", vec3f());
         } else if (type == "Translation") {
-            t->set("translation", n.get<vec3f>("translation", vec3f()));
+            translation = n.get<vec3f>("translation", vec3f());
         } else if (type == "Rotation") {
-            t->set("rotation", n.get<rotation>("rotation", rotation()));
+            turn = n.get<rotation>("rotation", rotation());
         } else if (type == "Scale") {
-            t->set("scale", n.get<vec3f>("scaleFactor", vec3f(1, 1, 1)));
+            scale = n.get<vec3f>("scaleFactor", vec3f(1, 1, 1));
         } else if (const floats* m = n.get_if<floats>("matrix")) {
             const transform_parts p = decompose_matrix(*m);
             if (p.projective) hooks_.warn(n, "the projective part of this matrix is not drawn");
-            t->set("translation", p.translation);
-            t->set("rotation", p.orientation);
-            t->set("scale", p.scale);
-            t->set("scaleOrientation", p.scale_orientation);
+            translation = p.translation;
+            turn = p.orientation;
+            scale = p.scale;
+            scale_orientation = p.scale_orientation;
         }
-        name(n, t);
-        c.items().push_back(t);
-        c.open.emplace_back(std::move(t), nodes{});
+        const mat4f local = transform_matrix(translation, turn, scale, scale_orientation, center);
+        const bool first = !c.open;
+        // The later transform acts first on what follows.
+        c.matrix = local * c.matrix;
+        if (!first) {
+            const mat4f& m = c.matrix;
+            const transform_parts p = decompose_matrix(std::vector<float>(m.data(), m.data() + 16));
+            translation = p.translation;
+            turn = p.orientation;
+            scale = p.scale;
+            scale_orientation = p.scale_orientation;
+            center = vec3f();
+        }
+        // Transforms in a row, with nothing between, are one Transform.
+        if (first || !c.open_items.empty()) {
+            c.close_open();
+            c.base.push_back(make("Transform"));
+            c.open = c.base.back();
+        }
+        node& t = *c.open;
+        t.set("translation", translation);
+        t.set("rotation", turn);
+        t.set("scale", scale);
+        t.set("scaleOrientation", scale_orientation);
+        t.set("center", center);
+        name(n, c.open);
     }
 
     // ---- properties -----------------------------------------------------
