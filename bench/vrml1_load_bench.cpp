@@ -1,13 +1,12 @@
 // Reading a VRML 1.0 world against reading its VRML97 twin: meshes
 // written both ways from one generator, so that the two texts carry the
 // same numbers and draw the same scene.
-#include <cstdio>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "measures.h"
-#include "zendra/vrml_reader.h"
+#include "mesh_text.h"
 
 namespace zendra::bench {
 
@@ -26,22 +25,10 @@ version_text mesh_worlds(std::size_t bytes) {
     version_text t;
     t.vrml1 = "#VRML V1.0 ascii\nSeparator {\n";
     t.vrml97 = "#VRML V2.0 utf8\n";
-    char number[64];
+    const mesh_text m = mesh_of_quads();
+    const std::string& points = m.points;
+    const std::string& faces = m.faces;
     for (int mesh = 0; t.vrml97.size() < bytes; ++mesh) {
-        constexpr int side = 80;
-        std::string points, faces;
-        for (int i = 0; i <= side; ++i)
-            for (int j = 0; j <= side; ++j) {
-                std::snprintf(number, sizeof number, "%.4f %.4f %.4f, ", j * 0.0123, i * 0.0321,
-                              (i * j % 17) * 0.0011);
-                points += number;
-            }
-        for (int i = 0; i < side; ++i)
-            for (int j = 0; j < side; ++j) {
-                const int a = i * (side + 1) + j;
-                std::snprintf(number, sizeof number, "%d %d %d %d -1 ", a, a + 1, a + side + 2, a + side + 1);
-                faces += number;
-            }
         const std::string name = "mesh" + std::to_string(mesh);
         const std::string at = std::to_string(mesh * 3) + " 0 0";
         t.vrml1 += "DEF " + name + " Separator { Translation { translation " + at + " }\n"
@@ -57,26 +44,38 @@ version_text mesh_worlds(std::size_t bytes) {
     return t;
 }
 
+// Many small shapes, each with a material and a place of its own: what
+// the state carried along a Separator costs a node.
+version_text small_shape_worlds(int count) {
+    version_text t;
+    t.vrml1 = "#VRML V1.0 ascii\nSeparator {\n";
+    t.vrml97 = "#VRML V2.0 utf8\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string at = std::to_string(i % 100) + " " + std::to_string(i / 100) + " 0";
+        const std::string colour = std::to_string((i % 7) / 7.0) + " 0.5 0.2";
+        t.vrml1 += "Separator { Translation { translation " + at + " } Material { diffuseColor " + colour +
+                   " } Cube { width 0.5 } }\n";
+        t.vrml97 += "Transform { translation " + at + " children Shape { appearance Appearance {"
+                    " material Material { diffuseColor " + colour + " } } geometry Box { size 0.5 2 2 } } }\n";
+    }
+    t.vrml1 += "}\n";
+    return t;
+}
+
 const version_text& texts() {
     static const version_text t = mesh_worlds(five_megabytes);
     return t;
 }
 
-void read_world(benchmark::State& state, const std::string& text, const char* name) {
-    for (auto _ : state) {
-        read_result r = read_vrml_string(text, name);
-        if (!r.ok()) {
-            state.SkipWithError("the generated world did not load");
-            return;
-        }
-        benchmark::DoNotOptimize(r.scene.get());
-    }
-    state.counters["rate"] = benchmark::Counter(double(text.size()) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+const version_text& small_texts() {
+    static const version_text t = small_shape_worlds(20000);
+    return t;
 }
 
-void read_vrml1(benchmark::State& state) { read_world(state, texts().vrml1, "mesh1.wrl"); }
-void read_vrml97(benchmark::State& state) { read_world(state, texts().vrml97, "mesh2.wrl"); }
+void read_vrml1(benchmark::State& state) { time_reading(state, texts().vrml1, "mesh1.wrl"); }
+void read_vrml97(benchmark::State& state) { time_reading(state, texts().vrml97, "mesh2.wrl"); }
+void read_small_vrml1(benchmark::State& state) { time_reading(state, small_texts().vrml1, "small1.wrl"); }
+void read_small_vrml97(benchmark::State& state) { time_reading(state, small_texts().vrml97, "small2.wrl"); }
 
 }  // namespace
 
@@ -86,6 +85,14 @@ void register_vrml1_measures() {
     // A VRML 1.0 world takes at most 1.5 times as long as its VRML97 twin.
     measures().push_back({"load/vrml1", "load/vrml1/ours", "load/vrml1/vrml97", "ms", 1.5,
                           measure::ratio_at_most});
+    benchmark::RegisterBenchmark("load/vrml1_small_shapes/ours", read_small_vrml1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load/vrml1_small_shapes/vrml97", read_small_vrml97)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    measures().push_back({"load/vrml1_small_shapes", "load/vrml1_small_shapes/ours",
+                          "load/vrml1_small_shapes/vrml97", "ms", 1.5, measure::ratio_at_most});
 }
 
 }  // namespace zendra::bench

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "nodes/vrml1_matrix.h"
@@ -91,7 +92,10 @@ struct context {
     nodes base;                // the group's own children
     node_ptr open;             // the Transform that takes what comes now; null for none
     nodes open_items;
-    mat4f matrix;              // everything since the group's start, for row vectors
+    // Everything since the group's start, for row vectors; worked out
+    // from the open Transform's fields when a second transform comes.
+    mat4f matrix;
+    bool matrix_known = true;
 
     nodes& items() { return open ? open_items : base; }
 
@@ -112,6 +116,43 @@ mat4f transform_matrix(const vec3f& t, const rotation& r, const vec3f& s, const 
     const rotation so_back(so.x, so.y, so.z, -so.angle);
     return mat4f::translation(vec3f(-c.x, -c.y, -c.z)) * mat4f::rotation(so_back) * mat4f::scale(s) *
            mat4f::rotation(so) * mat4f::rotation(r) * mat4f::translation(c) * mat4f::translation(t);
+}
+
+// Sets `field` only where `value` is not the VRML97 default: most files
+// leave most fields as they are, and each set looks the field up by name.
+template <class T>
+void set_changed(node& n, std::string_view field, const T& value, const T& fallback) {
+    if (!(value == fallback)) n.set(field, value);
+}
+void set_changed(node& n, std::string_view field, const rotation& value) {
+    if (value.angle != 0.0f) n.set(field, value);
+}
+
+// The node types the translation tells apart, found once a node by a
+// table rather than by a chain of comparisons.
+enum class kind : unsigned char {
+    other, separator, group, transform_separator, switch_node, anchor, lod, transform, material,
+    material_binding, coordinates, normals, normal_binding, texture_coordinates, texture, texture_transform,
+    font_style, shape_hints, light, camera, inline_world, info,
+};
+
+kind kind_of(const std::string& type) {
+    static const std::unordered_map<std::string_view, kind> kinds{
+        {"Separator", kind::separator}, {"Group", kind::group},
+        {"TransformSeparator", kind::transform_separator}, {"Switch", kind::switch_node},
+        {"WWWAnchor", kind::anchor}, {"LOD", kind::lod}, {"Transform", kind::transform},
+        {"Translation", kind::transform}, {"Rotation", kind::transform}, {"Scale", kind::transform},
+        {"MatrixTransform", kind::transform}, {"Material", kind::material},
+        {"MaterialBinding", kind::material_binding}, {"Coordinate3", kind::coordinates},
+        {"Normal", kind::normals}, {"NormalBinding", kind::normal_binding},
+        {"TextureCoordinate2", kind::texture_coordinates}, {"Texture2", kind::texture},
+        {"Texture2Transform", kind::texture_transform}, {"FontStyle", kind::font_style},
+        {"ShapeHints", kind::shape_hints}, {"DirectionalLight", kind::light}, {"PointLight", kind::light},
+        {"SpotLight", kind::light}, {"PerspectiveCamera", kind::camera}, {"OrthographicCamera", kind::camera},
+        {"WWWInline", kind::inline_world}, {"Info", kind::info},
+    };
+    auto found = kinds.find(type);
+    return found == kinds.end() ? kind::other : found->second;
 }
 
 // Far enough to reach everything: VRML 1.0 lights have no radius.
@@ -140,9 +181,13 @@ private:
     // shape is drawn alike wherever that holds, so USEs share it.
     std::map<std::pair<const tree_node*, state>, nodes> made_;
     std::map<const tree_node*, node_ptr> property_nodes_;  // Coordinate, Normal, textures, Color
-    std::map<std::tuple<const tree_node*, std::size_t, const tree_node*, const tree_node*, bool>, node_ptr>
-        appearances_;
-    node_ptr default_material_;
+    // The Appearances made last, kept in place: shapes in a row mostly
+    // share one.
+    using appearance_key = std::tuple<const tree_node*, std::size_t, const tree_node*, const tree_node*, bool>;
+    static constexpr std::size_t recent_appearances = 8;
+    std::vector<std::pair<appearance_key, node_ptr>> appearances_ =
+        std::vector<std::pair<appearance_key, node_ptr>>(recent_appearances);
+    std::size_t next_appearance_ = 0;
 
     // Takes `cost` from the budget; false (once with a warning) when it is spent.
     bool spend(const tree_node& at, std::size_t cost) {
@@ -180,14 +225,12 @@ private:
             too_deep_ = true;
             return;
         }
-        const std::string& t = n.type;
-        // Groups
-        if (t == "Separator") return separator(n, st, c, depth);
-        if (t == "Group") {
+        switch (kind_of(n.type)) {
+        case kind::separator: return separator(n, st, c, depth);
+        case kind::group:
             for (const tree_ptr& child : n.children) visit(*child, st, c, depth + 1);
             return;
-        }
-        if (t == "TransformSeparator") {
+        case kind::transform_separator: {
             // The matrix is restored after it; every other property holds on.
             context inner;
             for (const tree_ptr& child : n.children) visit(*child, st, inner, depth + 1);
@@ -195,7 +238,7 @@ private:
             g->set("children", inner.close());
             return add(c, n, std::move(g));
         }
-        if (t == "Switch") {
+        case kind::switch_node: {
             const std::int32_t which = n.get<std::int32_t>("whichChild", -1);
             if (which == -3) {  // every child, as a Group
                 for (const tree_ptr& child : n.children) visit(*child, st, c, depth + 1);
@@ -204,28 +247,25 @@ private:
             }
             return;
         }
-        if (t == "WWWAnchor") return anchor(n, st, c, depth);
-        if (t == "LOD") return lod(n, st, c, depth);
-        // Transforms
-        if (t == "Transform" || t == "Translation" || t == "Rotation" || t == "Scale" || t == "MatrixTransform")
-            return transform(n, c);
-        // Properties
-        if (t == "Material") st.material = &n;
-        else if (t == "MaterialBinding") st.material_binding = binding_of(n);
-        else if (t == "Coordinate3") st.coordinates = &n;
-        else if (t == "Normal") st.normals = &n;
-        else if (t == "NormalBinding") st.normal_binding = binding_of(n);
-        else if (t == "TextureCoordinate2") st.texture_coordinates = &n;
-        else if (t == "Texture2") st.texture = &n;
-        else if (t == "Texture2Transform") st.texture_transform = &n;
-        else if (t == "FontStyle") st.font = &n;
-        else if (t == "ShapeHints") shape_hints(n, st);
-        // Lights, cameras, the web
-        else if (t == "DirectionalLight" || t == "PointLight" || t == "SpotLight") add(c, n, light(n));
-        else if (t == "PerspectiveCamera" || t == "OrthographicCamera") add(c, n, camera(n));
-        else if (t == "WWWInline") add(c, n, inline_world(n));
-        else if (t == "Info") {}
-        else shape(n, st, c);
+        case kind::anchor: return anchor(n, st, c, depth);
+        case kind::lod: return lod(n, st, c, depth);
+        case kind::transform: return transform(n, c);
+        case kind::material: st.material = &n; return;
+        case kind::material_binding: st.material_binding = binding_of(n); return;
+        case kind::coordinates: st.coordinates = &n; return;
+        case kind::normals: st.normals = &n; return;
+        case kind::normal_binding: st.normal_binding = binding_of(n); return;
+        case kind::texture_coordinates: st.texture_coordinates = &n; return;
+        case kind::texture: st.texture = &n; return;
+        case kind::texture_transform: st.texture_transform = &n; return;
+        case kind::font_style: st.font = &n; return;
+        case kind::shape_hints: return shape_hints(n, st);
+        case kind::light: return add(c, n, light(n));
+        case kind::camera: return add(c, n, camera(n));
+        case kind::inline_world: return add(c, n, inline_world(n));
+        case kind::info: return;
+        case kind::other: return shape(n, st, c);
+        }
     }
 
     // ---- groups ---------------------------------------------------------
@@ -235,6 +275,7 @@ private:
                       const char* children = "children") {
         state inner_state = st;
         context inner;
+        inner.base.reserve(n.children.size());
         for (const tree_ptr& child : n.children) visit(*child, inner_state, inner, depth + 1);
         node_ptr g = make(type);
         g->set(children, inner.close());
@@ -242,6 +283,8 @@ private:
     }
 
     void separator(const tree_node& n, const state& st, context& c, int depth) {
+        // Only a DEF'd node can be met again.
+        if (n.def.empty()) return add(c, n, separate(n, st, depth));
         auto key = std::make_pair(&n, st);
         auto found = made_.find(key);
         if (found != made_.end()) {
@@ -305,11 +348,19 @@ private:
             scale = p.scale;
             scale_orientation = p.scale_orientation;
         }
-        const mat4f local = transform_matrix(translation, turn, scale, scale_orientation, center);
         const bool first = !c.open;
-        // The later transform acts first on what follows.
-        c.matrix = local * c.matrix;
-        if (!first) {
+        if (first) {
+            c.matrix_known = false;
+        } else {
+            if (!c.matrix_known) {
+                const node& open = *c.open;
+                c.matrix = transform_matrix(open.get<vec3f>("translation"), open.get<rotation>("rotation"),
+                                            open.get<vec3f>("scale"), open.get<rotation>("scaleOrientation"),
+                                            open.get<vec3f>("center"));
+                c.matrix_known = true;
+            }
+            // The later transform acts first on what follows.
+            c.matrix = transform_matrix(translation, turn, scale, scale_orientation, center) * c.matrix;
             const mat4f& m = c.matrix;
             const transform_parts p = decompose_matrix(std::vector<float>(m.data(), m.data() + 16));
             translation = p.translation;
@@ -325,11 +376,19 @@ private:
             c.open = c.base.back();
         }
         node& t = *c.open;
-        t.set("translation", translation);
-        t.set("rotation", turn);
-        t.set("scale", scale);
-        t.set("scaleOrientation", scale_orientation);
-        t.set("center", center);
+        if (first) {  // a fresh Transform: its defaults stand where the file's values are theirs
+            set_changed(t, "translation", translation, vec3f());
+            set_changed(t, "rotation", turn);
+            set_changed(t, "scale", scale, vec3f(1, 1, 1));
+            set_changed(t, "scaleOrientation", scale_orientation);
+            set_changed(t, "center", center, vec3f());
+        } else {
+            t.set("translation", translation);
+            t.set("rotation", turn);
+            t.set("scale", scale);
+            t.set("scaleOrientation", scale_orientation);
+            t.set("center", center);
+        }
         name(n, c.open);
     }
 
@@ -452,30 +511,32 @@ private:
         const color ambient = pick(m, "ambientColor", i, color(0.2f, 0.2f, 0.2f));
         const color emissive = pick(m, "emissiveColor", i, color());
         node_ptr mat = make("Material");
-        mat->set("diffuseColor", diffuse);
-        mat->set("specularColor", pick(m, "specularColor", i, color()));
+        node& v = *mat;
+        set_changed(v, "diffuseColor", diffuse, color(0.8f, 0.8f, 0.8f));
+        set_changed(v, "specularColor", pick(m, "specularColor", i, color()), color());
         const bool glows = emissive.r > 0 || emissive.g > 0 || emissive.b > 0;
-        mat->set("emissiveColor", unlit && !glows ? diffuse : emissive);
-        mat->set("shininess", std::clamp(pick(m, "shininess", i, 0.2f), 0.0f, 1.0f));
-        mat->set("transparency", std::clamp(pick(m, "transparency", i, 0.0f), 0.0f, 1.0f));
+        set_changed(v, "emissiveColor", unlit && !glows ? diffuse : emissive, color());
+        set_changed(v, "shininess", std::clamp(pick(m, "shininess", i, 0.2f), 0.0f, 1.0f), 0.2f);
+        set_changed(v, "transparency", std::clamp(pick(m, "transparency", i, 0.0f), 0.0f, 1.0f), 0.0f);
         // VRML97 scales the diffuse colour for ambient light.
         const float d = std::max({diffuse.r, diffuse.g, diffuse.b});
         const float a = std::max({ambient.r, ambient.g, ambient.b});
-        mat->set("ambientIntensity", d > 0 ? std::clamp(a / d, 0.0f, 1.0f) : 0.0f);
+        set_changed(v, "ambientIntensity", d > 0 ? std::clamp(a / d, 0.0f, 1.0f) : 0.0f, 0.2f);
         return mat;
     }
 
     node_ptr appearance(const state& st, std::size_t material_index, bool unlit) {
         const auto key = std::make_tuple(st.material, material_index, st.texture, st.texture_transform, unlit);
-        auto found = appearances_.find(key);
-        if (found != appearances_.end()) return found->second;
+        for (const auto& [k, a] : appearances_)
+            if (a && k == key) return a;
         node_ptr a = make("Appearance");
         a->set("material", material(st.material, material_index, unlit));
         if (node_ptr t = texture(st.texture)) {
             a->set("texture", t);
             if (node_ptr tt = texture_transform(st.texture_transform)) a->set("textureTransform", tt);
         }
-        appearances_.emplace(key, a);
+        appearances_[next_appearance_] = {key, a};
+        next_appearance_ = (next_appearance_ + 1) % recent_appearances;
         return a;
     }
 
@@ -489,11 +550,13 @@ private:
     // ---- shapes ---------------------------------------------------------
 
     void shape(const tree_node& n, const state& st, context& c) {
-        auto key = std::make_pair(&n, st);
-        auto found = made_.find(key);
-        if (found != made_.end()) {
-            for (const node_ptr& m : found->second) c.items().push_back(m);
-            return;
+        const auto key = std::make_pair(&n, st);
+        if (!n.def.empty()) {
+            auto found = made_.find(key);
+            if (found != made_.end()) {
+                for (const node_ptr& m : found->second) c.items().push_back(m);
+                return;
+            }
         }
         nodes made;
         const std::string& t = n.type;
@@ -507,19 +570,19 @@ private:
         else if (t == "AsciiText") made.push_back(text(n, st));
         if (!made.empty()) name(n, made.front());
         for (const node_ptr& m : made) c.items().push_back(m);
-        made_.emplace(key, std::move(made));
+        if (!n.def.empty()) made_.emplace(key, std::move(made));
     }
 
     node_ptr cube(const tree_node& n, const state& st) {
         node_ptr box = make("Box");
-        box->set("size", vec3f(n.get<float>("width", 2.0f), n.get<float>("height", 2.0f),
-                               n.get<float>("depth", 2.0f)));
+        set_changed(*box, "size", vec3f(n.get<float>("width", 2.0f), n.get<float>("height", 2.0f),
+                                        n.get<float>("depth", 2.0f)), vec3f(2, 2, 2));
         return shape_of(st, std::move(box));
     }
 
     node_ptr sphere(const tree_node& n, const state& st) {
         node_ptr s = make("Sphere");
-        s->set("radius", n.get<float>("radius", 1.0f));
+        set_changed(*s, "radius", n.get<float>("radius", 1.0f), 1.0f);
         return shape_of(st, std::move(s));
     }
 
@@ -655,10 +718,10 @@ private:
         spend(n, ci.size() / 8);
         f->set("coord", coordinate(st.coordinates));
         f->set("coordIndex", ci);
-        f->set("ccw", st.ccw);
-        f->set("solid", st.solid);
-        f->set("convex", st.convex);
-        f->set("creaseAngle", st.crease_angle);
+        set_changed(*f, "ccw", st.ccw, true);
+        set_changed(*f, "solid", st.solid, true);
+        set_changed(*f, "convex", st.convex, true);
+        set_changed(*f, "creaseAngle", st.crease_angle, 0.0f);
         ints index;
         bool per_vertex_values = true;
         if (node_ptr colors_node = diffuse_colors(st.material);

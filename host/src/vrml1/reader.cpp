@@ -30,6 +30,13 @@ struct syntax_error {
 // no bitmask of VRML 1.0 but a file gone wrong.
 constexpr int max_bitmask_words = 64;
 
+// A field named in messages, spelled out only when one is given.
+struct field_place {
+    std::string_view field;
+    std::string_view type;
+    std::string text() const { return "'" + std::string(field) + "' of '" + std::string(type) + "'"; }
+};
+
 class reader {
 public:
     reader(std::string_view text, std::size_t start, const std::string& name, vrml::session& s)
@@ -200,27 +207,27 @@ private:
     // Reads one value; false (with a warning) when it was no value of the
     // kind, after which the reading goes on at the next field.
     bool read_value(field_kind kind, field_data& out, const token& at, const std::string& type) {
-        const std::string where = "'" + std::string(at.text) + "' of '" + type + "'";
+        const field_place where{at.text, type};
         switch (kind) {
         case field_kind::sfenum: {
-            if (lex_.peek().kind != token_kind::word) return bad(at, "expected a word for " + where);
+            if (lex_.peek().kind != token_kind::word) return bad(at, "expected a word for " + where.text());
             out = std::vector<std::string>{std::string(lex_.take().text)};
             return true;
         }
         case field_kind::sfbitmask: return bitmask(out, at, where);
         case field_kind::sfbool: {
-            if (lex_.peek().kind != token_kind::word) return bad(at, "expected TRUE or FALSE for " + where);
+            if (lex_.peek().kind != token_kind::word) return bad(at, "expected TRUE or FALSE for " + where.text());
             const std::string_view w = lex_.take().text;
             if (w == "TRUE" || w == "1") out = true;
             else if (w == "FALSE" || w == "0") out = false;
-            else return bad(at, "expected TRUE or FALSE for " + where);
+            else return bad(at, "expected TRUE or FALSE for " + where.text());
             return true;
         }
         case field_kind::sfstring: {
             const token& t = lex_.peek();
             if (t.kind == token_kind::string) out = vrml::unescape(lex_.take().text);
             else if (t.kind == token_kind::word) out = std::string(lex_.take().text);
-            else return bad(at, "expected a string for " + where);
+            else return bad(at, "expected a string for " + where.text());
             return true;
         }
         case field_kind::mfstring: return strings(out, at, where);
@@ -229,7 +236,7 @@ private:
             for (float& v : m) {
                 if (lex_.peek().kind != token_kind::word ||
                     vrml::parse_float(lex_.peek().text, v) == vrml::number_status::not_a_number)
-                    return bad(at, "expected 16 numbers for " + where);
+                    return bad(at, "expected 16 numbers for " + where.text());
                 lex_.take();
             }
             out = std::move(m);
@@ -241,7 +248,7 @@ private:
         std::vector<vrml::value_problem> clamped;
         if (!vrml::read_field_value(lex_, stored_type(kind), out, problem, clamped)) {
             if (problem.fatal) throw syntax_error{problem.at, problem.message};
-            warn(problem.at, problem.message + " for " + where);
+            warn(problem.at, problem.message + " for " + where.text());
             return false;
         }
         for (const vrml::value_problem& c : clamped) warn(c.at, c.message);
@@ -258,14 +265,14 @@ private:
     }
 
     // "SIDES", "(SIDES | BOTTOM)" in any spacing: the words between.
-    bool bitmask(field_data& out, const token& at, const std::string& where) {
-        if (lex_.peek().kind != token_kind::word) return bad(at, "expected a word for " + where);
+    bool bitmask(field_data& out, const token& at, const field_place& where) {
+        if (lex_.peek().kind != token_kind::word) return bad(at, "expected a word for " + where.text());
         std::string text(lex_.take().text);
         int words = 1;
         if (text[0] == '(') {
             while (text.find(')') == std::string::npos) {
                 if (lex_.peek().kind != token_kind::word || ++words > max_bitmask_words)
-                    return bad(at, "expected ')' to close the bitmask of " + where);
+                    return bad(at, "expected ')' to close the bitmask of " + where.text());
                 text += ' ';
                 text += lex_.take().text;
             }
@@ -285,7 +292,7 @@ private:
     }
 
     // MFString: quoted strings or bare words, bracketed or one alone.
-    bool strings(field_data& out, const token& at, const std::string& where) {
+    bool strings(field_data& out, const token& at, const field_place& where) {
         std::vector<std::string> list;
         auto one = [&] {
             const token& t = lex_.peek();
@@ -297,10 +304,10 @@ private:
         if (lex_.peek().kind == token_kind::open_bracket) {
             lex_.take();
             while (one()) {}
-            if (lex_.peek().kind != token_kind::close_bracket) return bad(at, "expected ']' to end " + where);
+            if (lex_.peek().kind != token_kind::close_bracket) return bad(at, "expected ']' to end " + where.text());
             lex_.take();
         } else if (!one()) {
-            return bad(at, "expected a string for " + where);
+            return bad(at, "expected a string for " + where.text());
         }
         out = std::move(list);
         return true;
