@@ -352,7 +352,9 @@ TEST(vrml1_cameras, cameras_become_viewpoints_in_their_transform) {
     EXPECT_FLOAT_EQ(near->get<float>("fieldOfView"), 0.5f);
     EXPECT_EQ(near->get<std::string>("description"), "Near");
     EXPECT_FLOAT_EQ(flat->get<float>("fieldOfView"), 2 * std::atan(4.0f / 16.0f));
-    EXPECT_EQ(r.scene->roots.at(0)->get<std::vector<node_ptr>>("children").at(0)->type().name, "Transform");
+    // The Separator's one Transform holds them; it needs no Group around it.
+    EXPECT_EQ(r.scene->roots.at(0)->type().name, "Transform");
+    EXPECT_EQ(r.scene->roots.at(0)->get<std::vector<node_ptr>>("children").at(0), near);
     // The first camera is the view: a cube seen from 5 away with a narrow
     // view fills more of the picture than from the default 10.
     const auto close = picture_of(r.scene);

@@ -136,7 +136,7 @@ enum class kind : unsigned char {
     font_style, shape_hints, light, camera, inline_world, info,
 };
 
-kind kind_of(const std::string& type) {
+kind kind_of(std::string_view type) {
     static const std::unordered_map<std::string_view, kind> kinds{
         {"Separator", kind::separator}, {"Group", kind::group},
         {"TransformSeparator", kind::transform_separator}, {"Switch", kind::switch_node},
@@ -188,6 +188,7 @@ private:
     std::vector<std::pair<appearance_key, node_ptr>> appearances_ =
         std::vector<std::pair<appearance_key, node_ptr>>(recent_appearances);
     std::size_t next_appearance_ = 0;
+    node_ptr next_shape_;  // made ahead for the shape being translated
 
     // Takes `cost` from the budget; false (once with a warning) when it is spent.
     bool spend(const tree_node& at, std::size_t cost) {
@@ -206,8 +207,8 @@ private:
 
     void name(const tree_node& n, const node_ptr& made) {
         if (n.def.empty() || !made) return;
-        if (made->name().empty()) made->name(n.def);
-        named_.emplace(n.def, made);
+        if (made->name().empty()) made->name(std::string(n.def));
+        named_.emplace(std::string(n.def), made);
     }
 
     void add(context& c, const tree_node& n, node_ptr made) {
@@ -273,18 +274,34 @@ private:
     // The children in a state of their own, kept in a Group.
     node_ptr separate(const tree_node& n, const state& st, int depth, const char* type = "Group",
                       const char* children = "children") {
+        // Made before what it holds, as a parser would: the nodes of a
+        // subtree then lie in memory in the order they are freed.
+        node_ptr g = make(type);
         state inner_state = st;
         context inner;
         inner.base.reserve(n.children.size());
         for (const tree_ptr& child : n.children) visit(*child, inner_state, inner, depth + 1);
-        node_ptr g = make(type);
         g->set(children, inner.close());
         return g;
     }
 
     void separator(const tree_node& n, const state& st, context& c, int depth) {
         // Only a DEF'd node can be met again.
-        if (n.def.empty()) return add(c, n, separate(n, st, depth));
+        if (n.def.empty()) {
+            // What a single node holds needs no Group around it, unless it
+            // is a DirectionalLight, which lights the group it stands in.
+            state inner_state = st;
+            context inner;
+            for (const tree_ptr& child : n.children) visit(*child, inner_state, inner, depth + 1);
+            nodes made = inner.close();
+            if (made.size() == 1 && made[0]->type().name != "DirectionalLight") {
+                c.items().push_back(std::move(made[0]));
+                return;
+            }
+            node_ptr g = make("Group");
+            g->set("children", std::move(made));
+            return add(c, n, std::move(g));
+        }
         auto key = std::make_pair(&n, st);
         auto found = made_.find(key);
         if (found != made_.end()) {
@@ -325,7 +342,7 @@ private:
     // ---- transforms -----------------------------------------------------
 
     void transform(const tree_node& n, context& c) {
-        const std::string& type = n.type;
+        const std::string_view type = n.type;
         vec3f translation, center, scale(1, 1, 1);
         rotation turn, scale_orientation;
         if (type == "Transform") {
@@ -541,8 +558,13 @@ private:
     }
 
     node_ptr shape_of(const state& st, node_ptr geometry, std::size_t material_index = 0, bool unlit = false) {
-        node_ptr s = make("Shape");
-        s->set("appearance", appearance(st, material_index, unlit));
+        node_ptr s;
+        if (next_shape_ && material_index == 0) {
+            s = std::move(next_shape_);
+        } else {
+            s = make("Shape");
+            s->set("appearance", appearance(st, material_index, unlit));
+        }
         s->set("geometry", std::move(geometry));
         return s;
     }
@@ -559,7 +581,11 @@ private:
             }
         }
         nodes made;
-        const std::string& t = n.type;
+        const std::string_view t = n.type;
+        // The Shape and its Appearance come before the geometry, as they
+        // do in a VRML97 file.
+        next_shape_ = make("Shape");
+        next_shape_->set("appearance", appearance(st, 0, t == "IndexedLineSet" || t == "PointSet"));
         if (t == "Cube") made.push_back(cube(n, st));
         else if (t == "Sphere") made.push_back(sphere(n, st));
         else if (t == "Cone") made = cone(n, st);
@@ -568,6 +594,7 @@ private:
         else if (t == "IndexedLineSet") made.push_back(line_set(n, st));
         else if (t == "PointSet") made.push_back(point_set(n, st));
         else if (t == "AsciiText") made.push_back(text(n, st));
+        next_shape_ = nullptr;
         if (!made.empty()) name(n, made.front());
         for (const node_ptr& m : made) c.items().push_back(m);
         if (!n.def.empty()) made_.emplace(key, std::move(made));
@@ -867,7 +894,7 @@ private:
         }
         if (!(fov > 0.01f && fov < 3.1f)) fov = 0.785398f;
         v->set("fieldOfView", fov);
-        v->set("description", n.def);
+        v->set("description", std::string(n.def));
         return v;
     }
 

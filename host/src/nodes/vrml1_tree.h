@@ -20,8 +20,9 @@ enum class field_kind : unsigned char {
     sfvec2f, sfvec3f, mfcolor, mffloat, mflong, mfstring, mfvec2f, mfvec3f,
 };
 
+// Names are views into the file's text, which outlives the tree.
 struct field {
-    std::string name;
+    std::string_view name;
     field_data value;
 };
 
@@ -31,8 +32,8 @@ struct tree_node;
 using tree_ptr = std::shared_ptr<const tree_node>;
 
 struct tree_node {
-    std::string type;
-    std::string def;     // the DEF name, empty for none
+    std::string_view type;
+    std::string_view def;  // the DEF name, empty for none
     int line = 0;        // where the node's type name stands
     int column = 0;
     bool known = true;   // false for a type outside VRML 1.0 (declared by its `fields`)

@@ -86,19 +86,20 @@ private:
             }
             return found->second;
         }
-        std::string def;
+        std::string_view def;
         token type = first;
         if (first.text == "DEF") {
-            def = std::string(expect_word("a name after DEF").text);
-            type = expect_word("a node type after 'DEF " + def + "'");
+            def = expect_word("a name after DEF").text;
+            type = expect_word("a node type after 'DEF " + std::string(def) + "'");
         }
         if (lex_.peek().kind != token_kind::open_brace)
             expected("'{' after '" + std::string(type.text) + "'");
         lex_.take();
 
         auto n = std::make_shared<tree_node>();
-        n->type = std::string(type.text);
+        n->type = type.text;
         n->def = def;
+        const std::string type_name(type.text);
         n->line = type.line;
         n->column = type.column;
         const node_spec* spec = find_node_spec(type.text);
@@ -107,19 +108,19 @@ private:
             // A node of another set may say what its fields are; without
             // that its values cannot be told from its children.
             if (!(lex_.peek().kind == token_kind::word && lex_.peek().text == "fields")) {
-                warn(type, "unknown node type '" + n->type + "'; skipped");
-                if (!lex_.skip_to_close()) throw syntax_error{lex_.peek(), "end of file inside '" + n->type + "'"};
+                warn(type, "unknown node type '" + type_name + "'; skipped");
+                if (!lex_.skip_to_close()) throw syntax_error{lex_.peek(), "end of file inside '" + type_name + "'"};
                 return nullptr;
             }
             lex_.take();
-            declared = declarations(n->type);
+            declared = declarations(type_name);
             spec = &declared;
             n->known = false;
-            warn(type, "node type '" + n->type + "' is not VRML 1.0; skipped");
+            warn(type, "node type '" + type_name + "' is not VRML 1.0; skipped");
         }
         body(*n, *spec, depth);
         // Defined once its body is read: a node cannot use itself.
-        if (!def.empty()) defs_[def] = n;
+        if (!def.empty()) defs_[std::string(def)] = n;
         return n;
     }
 
@@ -128,9 +129,6 @@ private:
         node_spec spec{"", true, {}};
         if (lex_.peek().kind != token_kind::open_bracket) expected("'[' after 'fields'");
         lex_.take();
-        names_.emplace_back();
-        std::vector<std::string>& names = names_.back();
-        std::vector<std::pair<field_kind, std::size_t>> kinds;
         while (lex_.peek().kind == token_kind::word) {
             const token kind_word = lex_.take();
             const token name = expect_word("a field name after '" + std::string(kind_word.text) + "'");
@@ -139,17 +137,12 @@ private:
                 warn(kind_word, "unknown field type '" + std::string(kind_word.text) + "' in '" + type + "'");
                 kind = field_kind::sfstring;
             }
-            names.emplace_back(name.text);
-            kinds.emplace_back(kind, names.size() - 1);
+            spec.fields.push_back({name.text, kind});
         }
         if (lex_.peek().kind != token_kind::close_bracket) expected("']' after the fields of '" + type + "'");
         lex_.take();
-        for (const auto& [kind, i] : kinds) spec.fields.push_back({names[i], kind});
         return spec;
     }
-    // The names declared by unknown types, kept while the read lasts, as
-    // their specs name them by view.
-    std::vector<std::vector<std::string>> names_;
 
     void body(tree_node& n, const node_spec& spec, int depth) {
         for (;;) {
@@ -158,24 +151,25 @@ private:
                 lex_.take();
                 return;
             }
-            if (t.kind != token_kind::word) expected("a field, a node or '}' in '" + n.type + "'");
+            if (t.kind != token_kind::word) expected("a field, a node or '}' in '" + std::string(n.type) + "'");
             lex_.take();
             if (const field_spec* f = spec.find(t.text)) {
                 field_data value;
-                if (read_value(f->kind, value, t, n.type)) n.fields.push_back({std::string(t.text), std::move(value)});
+                if (read_value(f->kind, value, t, n.type)) n.fields.push_back({t.text, std::move(value)});
                 continue;
             }
             const bool starts_node = t.text == "DEF" || t.text == "USE" ||
                                      lex_.peek().kind == token_kind::open_brace;
             if (!starts_node) {
-                warn(t, "unknown field '" + std::string(t.text) + "' in '" + n.type + "'; skipped");
+                warn(t, "unknown field '" + std::string(t.text) + "' in '" + std::string(n.type) + "'; skipped");
                 skip_value();
                 continue;
             }
             tree_ptr child = node(t, depth + 1);
             if (!child) continue;
             if (!spec.group) {
-                warn(t, "'" + n.type + "' takes no child nodes; '" + child->type + "' ignored");
+                warn(t, "'" + std::string(n.type) + "' takes no child nodes; '" + std::string(child->type) +
+                            "' ignored");
                 continue;
             }
             n.children.push_back(std::move(child));
@@ -206,7 +200,7 @@ private:
 
     // Reads one value; false (with a warning) when it was no value of the
     // kind, after which the reading goes on at the next field.
-    bool read_value(field_kind kind, field_data& out, const token& at, const std::string& type) {
+    bool read_value(field_kind kind, field_data& out, const token& at, std::string_view type) {
         const field_place where{at.text, type};
         switch (kind) {
         case field_kind::sfenum: {
