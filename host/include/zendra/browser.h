@@ -2,6 +2,8 @@
 // frame, calling the attached viewer.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <functional>
 #include <list>
 #include <memory>
@@ -160,6 +162,11 @@ public:
     // An output is told the empty list before it is replaced or a new
     // scene is set, and must outlive its use here (set null first).
     void set_sound_output(sound_output* out);
+
+    // Gives every display list and texture the walk made back to the
+    // attached viewer (its context current); the next frame makes them
+    // again. For a front end about to walk the scene with another renderer.
+    void release_names();
 
 protected:
     zendra::viewer* viewer_ = nullptr;

@@ -5,6 +5,8 @@
 // clocks and events running as ever.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <string>
 #include <vector>
 
