@@ -226,6 +226,11 @@ TEST(vrml1_matrix, a_matrix_is_taken_apart_into_the_transform_that_makes_it) {
             EXPECT_NEAR(back.data()[i], m[std::size_t(i)], 1e-4) << "element " << i;
     }
     EXPECT_TRUE(vrml1::decompose_matrix({1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}).projective);
+    // Past the range of floats: the identity, not a value out of range.
+    const vrml1::transform_parts huge =
+        vrml1::decompose_matrix({3e38f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e-30f});
+    EXPECT_EQ(huge.scale, vec3f(1, 1, 1));
+    EXPECT_EQ(huge.translation, vec3f());
 }
 
 TEST(vrml1_bindings, materials_go_per_face_per_vertex_or_by_index) {

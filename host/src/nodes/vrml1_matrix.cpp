@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zendra::vrml1 {
 
@@ -86,6 +87,10 @@ void orthonormalise(mat3 r) {
         for (int i = 0; i < 3; ++i) r[i][j] = c[j][i];
 }
 
+// Whether a double may become a float: past their range the conversion
+// is undefined.
+bool fits_float(double x) { return std::isfinite(x) && std::abs(x) <= double(std::numeric_limits<float>::max()); }
+
 }  // namespace
 
 rotation rotation_from_matrix(const double r[3][3]) {
@@ -122,7 +127,9 @@ transform_parts decompose_matrix(const std::vector<float>& m) {
     double w = m[15];
     parts.projective = m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || w == 0.0;
     if (w == 0.0 || !std::isfinite(w)) w = 1.0;
-    parts.translation = vec3f(float(m[12] / w), float(m[13] / w), float(m[14] / w));
+    const double t[3] = {m[12] / w, m[13] / w, m[14] / w};
+    if (!fits_float(t[0]) || !fits_float(t[1]) || !fits_float(t[2])) return transform_parts{};
+    parts.translation = vec3f(float(t[0]), float(t[1]), float(t[2]));
     // Column-vector form of the linear part: the transpose of the rows.
     mat3 l;
     for (int i = 0; i < 3; ++i)
@@ -154,7 +161,7 @@ transform_parts decompose_matrix(const std::vector<float>& m) {
         for (double& x : s) x = -x;
     }
     orthonormalise(r);
-    if (!std::isfinite(s[0] + s[1] + s[2])) return transform_parts{};
+    if (!fits_float(s[0]) || !fits_float(s[1]) || !fits_float(s[2])) return transform_parts{};
     parts.orientation = rotation_from_matrix(r);
     parts.scale = vec3f(float(s[0]), float(s[1]), float(s[2]));
     parts.scale_orientation = rotation_from_matrix(v);
