@@ -448,6 +448,9 @@ TEST(vrml1_errors, bad_input_is_placed_and_the_rest_loads) {
         {v1 + "Separator {\n Cube {}\n", "error:", false},
         {v1 + "Separator Cube", "t.wrl:2:11: error: expected '{' after 'Separator'", false},
         {v1 + "Sphere { radius 1 } }", "t.wrl:2:21: error: expected a node, found '}'", false},
+        // Shapes before any Coordinate3 draw nothing.
+        {v1 + "Separator { PointSet {} IndexedFaceSet { coordIndex [ 0 1 2 ] } IndexedLineSet {}\n"
+              "Blob {} }", "t.wrl:3:1: warning: unknown node type 'Blob'", true},
     };
     for (const error_case& c : cases) {
         SCOPED_TRACE(c.text);

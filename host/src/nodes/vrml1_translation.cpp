@@ -806,6 +806,7 @@ private:
     node_ptr point_set(const tree_node& n, const state& st) {
         node_ptr p = make("PointSet");
         node_ptr all = coordinate(st.coordinates);
+        if (!all) return shape_of(st, std::move(p), 0, true);  // no Coordinate3 before it: nothing to draw
         const vec3s& points = all->get<vec3s>("point");
         const std::int32_t start = std::max(n.get<std::int32_t>("startIndex", 0), std::int32_t{0});
         const std::int32_t wanted = n.get<std::int32_t>("numPoints", -1);
