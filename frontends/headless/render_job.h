@@ -11,6 +11,7 @@
 
 #include "headless/image_file.h"
 #include "headless/view_framing.h"
+#include "headless/world_renderer.h"
 #include "zendra/basetypes.h"
 
 namespace zendra {
@@ -28,15 +29,6 @@ constexpr unsigned int max_antialiasing = 64;
 
 class offscreen_viewer;
 
-// Where the camera goes. Without any of these a scene with a Viewpoint is
-// seen from it, and one without is framed tightly from the front.
-struct view_request {
-    bool view_all = false;              // refit the bound view's direction to the scene
-    std::optional<view_preset> preset;  // a named direction (framed tightly)
-    std::optional<vec3f> dir;           // a direction of one's own (framed tightly)
-    std::optional<vec3f> up;            // with dir; else the model's up
-    bool z_up = false;                  // the model's up is +z, not +y
-};
 
 enum class background_mode {
     scene,        // the scene's Background, or black
@@ -57,12 +49,14 @@ struct render_request {
     std::optional<bool> headlight;            // overrides the NavigationInfo's
     image_format format = image_format::png;  // when output_path has no image ending ("-")
     int quality = default_jpeg_quality;       // for JPEG output
+    bool write_image = true;                  // false: compared only, output_path names it
+    bool quiet = false;                       // errors only, no warnings
     std::string compare_path;                 // a reference image: report and fail on differences
     int compare_tolerance = 0;                // largest channel difference that counts as equal
-    // World time: when `timed`, the world runs from time 0 to `time` before
-    // the picture is taken, and `frames` > 0 asks for that many pictures,
-    // `step` seconds apart, written as a numbered sequence (sequence_path).
-    // Untimed, the world runs on the wall clock from the moment it loads.
+    // World time: the world runs from time 0 to `time` before the picture
+    // is taken, never on the wall clock. When `timed` (a time was asked
+    // for), `frames` > 0 asks for that many pictures, `step` seconds
+    // apart, written as a numbered sequence (sequence_path).
     bool timed = false;
     double time = 0.0;
     double step = 0.04;

@@ -25,20 +25,24 @@ std::vector<behaviour_factory>& default_factories() {
 }
 
 // Every node below `stack`'s nodes, each once.
+// In file order (each node before the nodes below it, siblings in turn).
 std::vector<node_ptr> nodes_below(std::vector<node_ptr> stack) {
     std::vector<node_ptr> out;
     std::unordered_set<const node*> seen;
+    std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
         node_ptr n = std::move(stack.back());
         stack.pop_back();
         if (!n || !seen.insert(n.get()).second) continue;
         const std::size_t count = n->type().fields.size();
+        const std::size_t first = stack.size();
         for (std::size_t i = 0; i < count; ++i) {
             const field_data& v = n->value(static_cast<int>(i));
             if (const node_ptr* p = std::get_if<node_ptr>(&v)) stack.push_back(*p);
             else if (const auto* many = std::get_if<std::vector<node_ptr>>(&v))
                 stack.insert(stack.end(), many->begin(), many->end());
         }
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
         out.push_back(std::move(n));
     }
     return out;
@@ -119,7 +123,14 @@ void behaviour::cascade_done(event_model&, node&, double) {}
 
 void add_default_factory(behaviour_factory f) { default_factories().push_back(std::move(f)); }
 
-event_model::event_model() = default;
+namespace {
+std::uint64_t next_serial() {
+    static std::uint64_t serial = 0;
+    return ++serial;
+}
+}  // namespace
+
+event_model::event_model() : serial_(next_serial()) {}
 event_model::~event_model() = default;
 
 void event_model::set_diagnostics(std::function<void(const std::string&)> sink) {
@@ -136,26 +147,43 @@ void event_model::warn(const std::string& message) {
 void event_model::add_factory(behaviour_factory f) { factories_.push_back(std::move(f)); }
 
 void event_model::load(const std::shared_ptr<scene>& s) {
-    behaviours_.clear();
+    // Behaviours of nodes that go on into the new world (content a script
+    // made, handed to replaceWorld) go on with them, not initialized
+    // again; the others are shut down as they go.
+    std::unordered_map<const node*, behaviour_entry> old;
+    old.swap(behaviours_);
     routes_.clear();
     kept_.clear();
     retired_.clear();
+    made_order_.clear();
     route_count_ = 0;
     ++version_;
     ticking_.clear();
     queue_.clear();
     received_.clear();
+    growth_.clear();
+    serial_ = next_serial();
     started_ = false;
     scene_ = s;
-    if (!s) return;
-    for (const route& r : s->routes) {
-        if (!r.from || !r.to) continue;
-        const int from = r.from->type().field_index(r.from_field);
-        const int to = r.to->type().field_index(r.to_field);
-        add_route(r.from, from, r.to, to);
+    if (s) {
+        for (const route& r : s->routes) {
+            if (!r.from || !r.to) continue;
+            const int from = r.from->type().field_index(r.from_field);
+            const int to = r.to->type().field_index(r.to_field);
+            add_route(r.from, from, r.to, to);
+        }
+        kept_.clear();  // the scene keeps its own route ends alive
+        for (const node_ptr& n : scene_nodes(*s)) {
+            auto carried = old.find(n.get());
+            if (carried == old.end()) {
+                make_behaviour(n);
+                continue;
+            }
+            behaviours_.insert(old.extract(carried));
+            made_order_.push_back(n.get());  // started_ is false here
+        }
     }
-    kept_.clear();  // the scene keeps its own route ends alive
-    for (const node_ptr& n : scene_nodes(*s)) make_behaviour(n);
+    old.clear();
 }
 
 behaviour* event_model::make_behaviour(const node_ptr& n) {
@@ -167,17 +195,31 @@ behaviour* event_model::make_behaviour(const node_ptr& n) {
     if (!b) return nullptr;
     behaviour* raw = b.get();
     behaviours_[n.get()] = {n, std::move(b)};
+    if (!started_) made_order_.push_back(n.get());
     ++version_;
     return raw;
 }
 
+void event_model::initialize(behaviour& b, node& n) {
+    if (b.initialized_) return;
+    b.initialized_ = true;
+    b.initialize(*this, n, now_);
+}
+
 void event_model::adopt(const node_ptr& n) {
     if (!n) return;
+    // Every new behaviour is made before any is initialized, and all of
+    // them within one cascade: what one sends in initialize reaches the
+    // others once they are all ready.
+    std::vector<std::pair<node*, behaviour*>> made;
     for (const node_ptr& m : nodes_below({n})) {
         if (behaviours_.count(m.get())) continue;
-        behaviour* b = make_behaviour(m);
-        if (b && started_) b->initialize(*this, *m, now_);
+        if (behaviour* b = make_behaviour(m)) made.emplace_back(m.get(), b);
     }
+    if (!started_ || made.empty()) return;
+    begin(now_);
+    for (auto& [m, b] : made) initialize(*b, *m);
+    finish();
 }
 
 void event_model::attach(const node_ptr& n, behaviour_ptr b) {
@@ -191,8 +233,12 @@ void event_model::attach(const node_ptr& n, behaviour_ptr b) {
         return;
     }
     behaviour* raw = b.get();
+    if (it == behaviours_.end() && !started_) made_order_.push_back(n.get());
     behaviours_[n.get()] = {n, std::move(b)};
-    if (started_) raw->initialize(*this, *n, now_);
+    if (!started_) return;
+    begin(now_);
+    initialize(*raw, *n);
+    finish();
 }
 
 behaviour* event_model::behaviour_of(const node& n) const {
@@ -298,13 +344,19 @@ const field_data* event_model::read(const node& n, std::string_view field) {
 void event_model::start(double now) {
     started_ = true;
     set_now(std::isfinite(now) ? now : 0.0);
-    // A behaviour may attach others while it initializes: iterate a copy.
-    std::vector<std::pair<node*, behaviour_ptr>> all;
-    all.reserve(behaviours_.size());
-    for (const auto& [n, e] : behaviours_) all.emplace_back(const_cast<node*>(n), e.b);
-    // File order is not known here; initialization sends no events, so the
-    // order does not show.
-    for (auto& [n, b] : all) b->initialize(*this, *n, now_);
+    // All at once, in one cascade, in the order the behaviours were made
+    // (the scene's order): events sent from initialize wait until every
+    // behaviour is ready, then go in the order they were sent. A behaviour
+    // may attach others while it initializes: iterate a copy.
+    const std::vector<node*> order = made_order_;
+    begin(now_);
+    for (node* n : order) {
+        auto it = behaviours_.find(n);
+        if (it == behaviours_.end()) continue;
+        const behaviour_ptr b = it->second.b;  // alive even if replaced meanwhile
+        initialize(*b, *n);
+    }
+    finish();
 }
 
 void event_model::set_now(double t) {
@@ -316,6 +368,11 @@ void event_model::set_now(double t) {
 void event_model::begin(double timestamp) {
     if (depth_++ > 0) return;
     ++cascade_;
+    // An eventOut sends once per cascade: that ends loops; a later cascade
+    // at the same timestamp (the first frame after initialize, a pointer
+    // event between frames) sends again, and the last event sent to a
+    // field is the one it keeps.
+    ++stamp_;
     if (!started_) {
         // Before the clock starts (a new scene's first bindings) events
         // carry their own timestamps and leave the clock unset: the first
@@ -499,7 +556,7 @@ bool event_model::send(node& from, int event_out, field_data value) {
     if (d.access != field_access::event_out && d.access != field_access::exposed_field) return false;
     if (depth_ == 0) return inject(from, event_out, std::move(value), now_);
     out_slot* slot = slot_of(from, event_out);
-    if (slot && slot->sent_in == stamp_) return false;
+    if (slot && slot->sent_in == stamp_) return keep_last(*slot, value);
     if (!slot) {
         if (unrouted_stamp_ != stamp_) {
             unrouted_sent_.clear();
@@ -527,7 +584,7 @@ template <class Value>
 inline bool event_model::send_through(output& out, Value&& value) {
     if (depth_ == 0 || !out.slot_ || out.version_ != version_ || alternative(value) != out.type_)
         return send_again(out, std::forward<Value>(value));
-    if (out.slot_->sent_in == stamp_) return false;
+    if (out.slot_->sent_in == stamp_) return keep_last(*out.slot_, value);
     // The last value an eventOut sent stays readable on the node.
     if (out.stored_) store_field(*out.n_, out.field_, out.stored_, value);
     return queue_send(out.slot_, *out.n_, out.field_, std::forward<Value>(value));
@@ -543,6 +600,21 @@ template <class Value>
         out.version_ = version_;
     }
     return send(*out.n_, out.field_, to_field(std::forward<Value>(value)));
+}
+
+// An eventOut sent again in the same cascade: the loop it may close ends
+// here (nothing is sent on, no behaviour hears it again), but the fields it
+// leads to keep this last value.
+template <class Value>
+[[gnu::noinline]] bool event_model::keep_last(out_slot& slot, const Value& value) {
+    for (std::size_t i = 0; i < slot.targets.size(); ++i) {
+        target& t = slot.targets[i];
+        if (t.resolved_at != version_) resolve(t);
+        if (t.b || t.access != field_access::exposed_field) continue;
+        if (!admit()) return false;
+        set_field(*t.n, t.field, t.slot, value);
+    }
+    return false;
 }
 
 bool event_model::send(output& out, const field_data& value) { return send_through(out, value); }

@@ -5,12 +5,15 @@
 // an unknown field) are thrown only once the C++ objects of the call are
 // gone; only an engine out of memory halfway through a call can leave one
 // behind, and that disables the script.
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "script/engine.h"
 #include "script/host_functions.h"
+#include "script/nodes_below.h"
+#include "script/node_text.h"
 #include "script/script.h"
 #include "script/values.h"
 #include "zendra/vrml_reader.h"
@@ -18,6 +21,9 @@
 namespace zendra::script {
 
 namespace {
+
+// The most text one createVrmlFromString reads.
+constexpr std::size_t max_string_bytes = std::size_t(1) << 20;
 
 instance& self(duk_context* ctx) { return *static_cast<instance*>(heap::owner(ctx)); }
 
@@ -122,7 +128,7 @@ duk_ret_t node_set(duk_context* ctx) {
     duk_call(ctx, 1);
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
-        if (!s.may_change(*n)) return 0;
+        s.may_change(ctx, *n);
         field_data value;
         std::string problem;
         if (!read_value(ctx, -1, decl->type, s.max_elements(), value, problem)) {
@@ -133,6 +139,10 @@ duk_ret_t node_set(duk_context* ctx) {
             n->set(i, std::move(value));
             return 0;
         }
+        // A node the script made is its own until it hands it over: it
+        // reads back what was written at once; the event still goes to
+        // its routes.
+        if (decl->access == field_access::exposed_field && s.made_this(*n)) n->set(i, value);
         duk_get_prop_string(ctx, 0, DUK_HIDDEN_SYMBOL("node"));
         const auto* handle = static_cast<node_ptr*>(duk_get_pointer(ctx, -1));
         duk_pop(ctx);
@@ -146,17 +156,16 @@ duk_ret_t node_set(duk_context* ctx) {
 // script may set, of nodes it may change without a warning.
 duk_ret_t node_writes_back(duk_context* ctx) {
     node* n = raw_node(ctx, 0);
-    const bool writes = n && writable_field(*n, string_at(ctx, 1)) >= 0 &&
-                        (self(ctx).direct_output() || self(ctx).made_this(*n));
+    const bool writes = n && writable_field(*n, string_at(ctx, 1)) >= 0;
     duk_push_boolean(ctx, writes);
     return 1;
 }
 
 duk_ret_t node_text(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
     return guarded(ctx, [&](std::string&) {
-        std::string text = n ? n->type().name + " { }" : "NULL";
-        if (n && !n->name().empty()) text = "DEF " + n->name() + " " + text;
+        const node_ptr n = node_of_handle(ctx, 0);
+        // No longer than a string the heap could hold.
+        const std::string text = script::node_text(n, self(ctx).max_elements());
         duk_push_lstring(ctx, text.data(), text.size());
         return 1;
     });
@@ -169,19 +178,37 @@ duk_ret_t create_vrml(duk_context* ctx) {
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
         std::string text = string_at(ctx, 0);
-        if (text.compare(0, 5, "#VRML") != 0) text = "#VRML V2.0 utf8\n" + text;
+        if (text.size() > max_string_bytes) {
+            error = "createVrmlFromString: the text is " + std::to_string(text.size() >> 10) +
+                    " KiB; at most " + std::to_string(max_string_bytes >> 10) + " KiB is read at a time";
+            return 0;
+        }
+        const int header_lines = text.compare(0, 5, "#VRML") != 0 ? 1 : 0;
+        if (header_lines) text = "#VRML V2.0 utf8\n" + text;
         read_result r = read_vrml_string(text, s.base_url(), s.world_protos());
         for (const diagnostic& d : r.diagnostics)
             if (d.severity == diagnostic::error) {
-                error = "createVrmlFromString: " + d.message + " (line " + std::to_string(d.line - 1) + ")";
+                error = "createVrmlFromString: " + d.message + " (line " + std::to_string(d.line - header_lines) + ")";
                 return 0;
             }
         if (!r.scene) {
             error = "createVrmlFromString: the text could not be read";
             return 0;
         }
+        // What the reader had to say about the text, named by the line of
+        // the program that made it.
+        const std::string place = s.program_place(s.current_line(ctx));
+        for (const diagnostic& d : r.diagnostics)
+            s.report(place + ": createVrmlFromString: " + d.message + " (line " +
+                     std::to_string(d.line - header_lines) + " of its text)");
+        const std::vector<node_ptr> made = nodes_below(r.scene->roots);
+        const std::string refused = s.outside().admit(made, text.size());
+        if (!refused.empty()) {
+            error = "createVrmlFromString: " + refused + "; nothing was made";
+            return 0;
+        }
         s.outside().adopt(*r.scene);
-        s.made(r.scene->roots);
+        s.made(made);
         duk_push_array(ctx);
         for (std::size_t k = 0; k < r.scene->roots.size(); ++k) {
             push_node(ctx, r.scene->roots[k]);
@@ -212,6 +239,14 @@ duk_ret_t create_vrml_from_url(duk_context* ctx) {
             if (!r.scene) {
                 why = "'" + url + "' could not be read";
                 continue;
+            }
+            std::error_code size_error;
+            const auto bytes = std::filesystem::file_size(path, size_error);
+            const std::string refused =
+                s.outside().admit(nodes_below(r.scene->roots), size_error ? 0 : std::size_t(bytes));
+            if (!refused.empty()) {
+                error = "createVrmlFromURL: '" + url + "': " + refused + "; nothing was made";
+                return 0;
             }
             s.outside().adopt(*r.scene);
             duk_get_prop_string(ctx, 1, DUK_HIDDEN_SYMBOL("node"));
@@ -325,7 +360,5 @@ const duk_function_list_entry functions[] = {
 }  // namespace
 
 void push_host_functions(duk_context* ctx) { duk_put_function_list(ctx, -1, functions); }
-
-world::~world() = default;
 
 }  // namespace zendra::script
