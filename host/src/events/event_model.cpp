@@ -34,6 +34,13 @@ std::vector<node_ptr> nodes_below(std::vector<node_ptr> stack) {
         node_ptr n = std::move(stack.back());
         stack.pop_back();
         if (!n || !seen.insert(n.get()).second) continue;
+        // A PROTO instance lives beside the node that stands for it, and
+        // keeps the rest of its body.
+        if (node_ptr instance = n->proto_instance()) stack.push_back(std::move(instance));
+        if (const auto* instance = vrml::as_instance(*n)) {
+            stack.push_back(instance->first.lock());
+            stack.insert(stack.end(), instance->parts.begin(), instance->parts.end());
+        }
         const std::size_t count = n->type().fields.size();
         const std::size_t first = stack.size();
         for (std::size_t i = 0; i < count; ++i) {
@@ -48,10 +55,11 @@ std::vector<node_ptr> nodes_below(std::vector<node_ptr> stack) {
     return out;
 }
 
-// Every node a scene holds: the graph below its roots and the ends of its
-// routes (a PROTO body's further nodes are reached only through those).
+// Every node a scene holds: the graph below its roots, its PROTO instances
+// with their bodies, and the ends of its routes.
 std::vector<node_ptr> scene_nodes(const scene& s) {
     std::vector<node_ptr> stack(s.roots.begin(), s.roots.end());
+    stack.insert(stack.end(), s.instances.begin(), s.instances.end());
     for (const route& r : s.routes) {
         stack.push_back(r.from);
         stack.push_back(r.to);
@@ -62,7 +70,7 @@ std::vector<node_ptr> scene_nodes(const scene& s) {
 int field_of(const node& n, std::string_view name, bool output) {
     // route_ends only reads the node; the shared_ptr it takes is not kept.
     node_ptr alias(node_ptr(), const_cast<node*>(&n));
-    const auto ends = vrml::route_ends(alias, nullptr, std::string(name), output);
+    const auto ends = vrml::route_ends(alias, std::string(name), output);
     return ends.empty() ? -1 : n.type().field_index(ends.front().field);
 }
 
@@ -152,8 +160,15 @@ void event_model::load(const std::shared_ptr<scene>& s) {
     // again; the others are shut down as they go.
     std::unordered_map<const node*, behaviour_entry> old;
     old.swap(behaviours_);
+    // The old world lives until the new one is taken: a world made anew
+    // from its nodes (replaceWorld) finds its PROTO instances through them.
+    const std::vector<node_ptr> previous = std::move(kept_);
+    const std::shared_ptr<scene> previous_scene = scene_;
+    // A carried clock keeps asking for its ticks.
+    const std::vector<ticking> previous_ticking = std::move(ticking_);
     routes_.clear();
     kept_.clear();
+    instances_.clear();
     retired_.clear();
     made_order_.clear();
     route_count_ = 0;
@@ -174,6 +189,7 @@ void event_model::load(const std::shared_ptr<scene>& s) {
         }
         kept_.clear();  // the scene keeps its own route ends alive
         for (const node_ptr& n : scene_nodes(*s)) {
+            if (take_instance(n)) continue;
             auto carried = old.find(n.get());
             if (carried == old.end()) {
                 make_behaviour(n);
@@ -182,8 +198,25 @@ void event_model::load(const std::shared_ptr<scene>& s) {
             behaviours_.insert(old.extract(carried));
             made_order_.push_back(n.get());  // started_ is false here
         }
+        for (const ticking& t : previous_ticking)
+            if (behaviours_.count(t.n)) ticking_.push_back({t.n, -never});
     }
     old.clear();
+}
+
+bool event_model::take_instance(const node_ptr& n) {
+    const auto* instance = vrml::as_instance(*n);
+    if (!instance) return false;
+    // Kept here: the nodes standing for instances hold them only weakly
+    // (an instance's body holds those nodes), and a world made anew from
+    // nodes (replaceWorld) has no list of them.
+    if (!instances_.insert(n.get()).second) return true;
+    kept_.push_back(n);
+    for (const route& r : instance->routes) {
+        const node_ptr from = instance->end(r.from, n), to = instance->end(r.to, n);
+        add_route(from, from->type().field_index(r.from_field), to, to->type().field_index(r.to_field));
+    }
+    return true;
 }
 
 behaviour* event_model::make_behaviour(const node_ptr& n) {
@@ -213,7 +246,7 @@ void event_model::adopt(const node_ptr& n) {
     // others once they are all ready.
     std::vector<std::pair<node*, behaviour*>> made;
     for (const node_ptr& m : nodes_below({n})) {
-        if (behaviours_.count(m.get())) continue;
+        if (take_instance(m) || behaviours_.count(m.get())) continue;
         if (behaviour* b = make_behaviour(m)) made.emplace_back(m.get(), b);
     }
     if (!started_ || made.empty()) return;
@@ -279,8 +312,12 @@ bool event_model::add_route(const node_ptr& from, int event_out, const node_ptr&
     }
     const field_decl& a = from->type().fields[static_cast<std::size_t>(event_out)];
     const field_decl& b = to->type().fields[static_cast<std::size_t>(event_in)];
-    const bool sends = a.access == field_access::event_out || a.access == field_access::exposed_field;
-    const bool takes = b.access == field_access::event_in || b.access == field_access::exposed_field;
+    // An IS connection also leads from an instance's eventIn into its body
+    // and from its body to an instance's eventOut.
+    const bool sends = a.access == field_access::event_out || a.access == field_access::exposed_field ||
+                       (a.access == field_access::event_in && vrml::as_instance(*from));
+    const bool takes = b.access == field_access::event_in || b.access == field_access::exposed_field ||
+                       (b.access == field_access::event_out && vrml::as_instance(*to));
     if (!sends || !takes || a.type != b.type) {
         if (why)
             *why = !sends  ? a.name + " sends no events"
@@ -439,7 +476,10 @@ void event_model::resolve(target& t) {
     auto b = behaviours_.find(t.n);
     t.b = b == behaviours_.end() ? nullptr : b->second.b.get();
     t.access = t.n->type().fields[static_cast<std::size_t>(t.field)].access;
-    t.forward = t.access == field_access::exposed_field ? slot_of(*t.n, t.field) : nullptr;
+    // Only an instance's eventIns lead on, into its body.
+    t.forward = t.access == field_access::exposed_field || t.access == field_access::event_in
+                    ? slot_of(*t.n, t.field)
+                    : nullptr;
     t.slot = t.n->storage(t.field);
     t.resolved_at = version_;
 }
@@ -510,7 +550,16 @@ inline void event_model::default_receive(const target& t, const Value& value) {
         if (t.forward) queue_send(t.forward, to, t.field, value);
         return;
     }
-    if (t.access == field_access::event_in) receive_event_in(*this, to, t.field, as_field(value));
+    if (t.access == field_access::event_in && !t.forward) receive_event_in(*this, to, t.field, as_field(value));
+    else if (t.access != field_access::field) pass_on(t, as_field(value));
+}
+
+// Out of line: only PROTO instances' IS connections come here.
+[[gnu::noinline]] void event_model::pass_on(const target& t, const field_data& value) {
+    // An instance's eventIn leads into its body; its eventOut, reached from
+    // the body, sends the event on.
+    if (t.access == field_access::event_in) queue_send(t.forward, *t.n, t.field, value);
+    else if (t.access == field_access::event_out) send(*t.n, t.field, value);
 }
 
 void event_model::refresh_plain(out_slot& slot) {

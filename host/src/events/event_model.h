@@ -322,6 +322,8 @@ private:
     template <class Value>
     void default_receive(const target& t, const Value& value);
     void refresh_plain(out_slot& slot);
+    // An event through a PROTO instance's IS connection.
+    void pass_on(const target& t, const field_data& value);
     // Value is field_data, as a const or moving reference: copied only
     // when the event has to wait in the queue.
     template <class Value>
@@ -337,6 +339,9 @@ private:
     bool send_again(output& out, Value&& value);
     void deliver_all(out_slot& slot, const field_data& value);
     behaviour* make_behaviour(const node_ptr& n);
+    // A PROTO instance's node: kept, with its routes taken; false for
+    // other nodes.
+    bool take_instance(const node_ptr& n);
     void start(double now);
     void initialize(behaviour& b, node& n);
 
@@ -349,7 +354,8 @@ private:
     // come and go, so targets and queued events may point at them.
     std::unordered_map<const node*, behaviour_entry> behaviours_;
     std::unordered_map<endpoint, out_slot, endpoint_hash> routes_;
-    std::vector<node_ptr> kept_;            // the ends of routes added at run time
+    std::vector<node_ptr> kept_;            // the ends of routes added at run time, instances
+    std::unordered_set<const node*> instances_;  // PROTO instances taken
     std::vector<behaviour_ptr> retired_;    // replaced while a cascade ran
     std::vector<node*> made_order_;         // nodes as their behaviours were made, for initialization
     std::size_t route_count_ = 0;

@@ -16,6 +16,7 @@
 #include "script/node_text.h"
 #include "script/script.h"
 #include "script/values.h"
+#include "vrml/proto.h"
 #include "zendra/vrml_reader.h"
 
 namespace zendra::script {
@@ -92,8 +93,24 @@ int writable_field(const node& n, const std::string& name) {
     return -1;
 }
 
+// The node the script of `ctx` reaches through `n` for `name`: the PROTO
+// instance `n` stands for, unless the script is part of that instance's
+// body (the body's first node is then itself) or only `n` has the field.
+node_ptr addressed(duk_context* ctx, const node_ptr& n, const std::string& name, bool writing) {
+    node_ptr instance = n ? n->proto_instance() : nullptr;
+    if (!instance) return n;
+    const auto* body = vrml::as_instance(*instance);
+    if (body && body->has_script(self(ctx).script_node())) return n;
+    auto has = [&](const node& m) { return (writing ? writable_field(m, name) : readable_field(m, name)) >= 0; };
+    return has(*instance) || !has(*n) ? instance : n;
+}
+
+node* addressed_at(duk_context* ctx, duk_idx_t i, const std::string& name, bool writing) {
+    return addressed(ctx, node_of_handle(ctx, i), name, writing).get();
+}
+
 duk_ret_t node_get(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
+    node* n = addressed_at(ctx, 0, string_at(ctx, 1), false);
     if (!n) return 0;
     const int i = readable_field(*n, string_at(ctx, 1));
     if (i < 0) return 0;
@@ -102,15 +119,17 @@ duk_ret_t node_get(duk_context* ctx) {
 }
 
 duk_ret_t node_has(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
     const std::string name = string_at(ctx, 1);
-    const bool has = n && (readable_field(*n, name) >= 0 || writable_field(*n, name) >= 0);
+    node* in = addressed_at(ctx, 0, name, true);
+    node* out = addressed_at(ctx, 0, name, false);
+    const bool has = in && (readable_field(*out, name) >= 0 || writable_field(*in, name) >= 0);
     duk_push_boolean(ctx, has);
     return 1;
 }
 
 duk_ret_t node_set(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
+    node* seen = raw_node(ctx, 0);  // as the script holds it, which decides what it may change
+    node* n = addressed_at(ctx, 0, string_at(ctx, 1), true);
     if (!n) return duk_type_error(ctx, "not a node");
     int i;
     {
@@ -128,7 +147,7 @@ duk_ret_t node_set(duk_context* ctx) {
     duk_call(ctx, 1);
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
-        s.may_change(ctx, *n);
+        s.may_change(ctx, *seen);
         field_data value;
         std::string problem;
         if (!read_value(ctx, -1, decl->type, s.max_elements(), value, problem)) {
@@ -141,12 +160,10 @@ duk_ret_t node_set(duk_context* ctx) {
         }
         // A node the script made is its own until it hands it over: it
         // reads back what was written at once; the event still goes to
-        // its routes.
-        if (decl->access == field_access::exposed_field && s.made_this(*n)) n->set(i, value);
-        duk_get_prop_string(ctx, 0, DUK_HIDDEN_SYMBOL("node"));
-        const auto* handle = static_cast<node_ptr*>(duk_get_pointer(ctx, -1));
-        duk_pop(ctx);
-        if (handle) s.outside().send(*handle, i, value, s.now());
+        // its routes (an instance's, where the name is of its interface).
+        if (decl->access == field_access::exposed_field && s.made_this(*seen)) n->set(i, value);
+        node_ptr to = addressed(ctx, node_of_handle(ctx, 0), string_at(ctx, 1), true);
+        if (to) s.outside().send(to, i, value, s.now());
         return 0;
     });
 }
@@ -155,7 +172,7 @@ duk_ret_t node_set(duk_context* ctx) {
 // changes it in place (`node.translation.x = 1`): for the fields the
 // script may set, of nodes it may change without a warning.
 duk_ret_t node_writes_back(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
+    node* n = addressed_at(ctx, 0, string_at(ctx, 1), true);
     const bool writes = n && writable_field(*n, string_at(ctx, 1)) >= 0;
     duk_push_boolean(ctx, writes);
     return 1;
@@ -219,7 +236,7 @@ duk_ret_t create_vrml(duk_context* ctx) {
 }
 
 duk_ret_t create_vrml_from_url(duk_context* ctx) {
-    node* target = raw_node(ctx, 1);
+    node* target = addressed_at(ctx, 1, string_at(ctx, 2), true);
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
         const std::string event = string_at(ctx, 2);
@@ -249,10 +266,8 @@ duk_ret_t create_vrml_from_url(duk_context* ctx) {
                 return 0;
             }
             s.outside().adopt(*r.scene);
-            duk_get_prop_string(ctx, 1, DUK_HIDDEN_SYMBOL("node"));
-            const auto* handle = static_cast<node_ptr*>(duk_get_pointer(ctx, -1));
-            duk_pop(ctx);
-            if (handle) s.outside().send(*handle, i, field_data(r.scene->roots), s.now());
+            if (node_ptr to = addressed(ctx, node_of_handle(ctx, 1), event, true))
+                s.outside().send(to, i, field_data(r.scene->roots), s.now());
             return 0;
         }
         s.report("createVrmlFromURL: " + why);
@@ -264,7 +279,9 @@ duk_ret_t route(duk_context* ctx) {
     const bool add = duk_to_boolean(ctx, 0) != 0;
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
-        zendra::route r{node_of_handle(ctx, 1), string_at(ctx, 2), node_of_handle(ctx, 3), string_at(ctx, 4)};
+        const std::string from = string_at(ctx, 2), to = string_at(ctx, 4);
+        zendra::route r{addressed(ctx, node_of_handle(ctx, 1), from, false), from,
+                        addressed(ctx, node_of_handle(ctx, 3), to, true), to};
         error = add ? s.outside().add_route(r) : s.outside().delete_route(r);
         if (!error.empty()) error = std::string(add ? "addRoute" : "deleteRoute") + ": " + error;
         return 0;

@@ -48,19 +48,24 @@ class writer {
 public:
     explicit writer(std::size_t max_bytes) : max_(max_bytes) {}
 
-    void write(const node_ptr& n) {
+    void write(const node_ptr& given) {
         if (full()) return;
-        if (!n) {
+        if (!given) {
             out_ += "NULL";
             return;
         }
+        // A PROTO instance is written as its PROTO, with its interface,
+        // under the name its first node carries.
+        const node_ptr instance = given->proto_instance();
+        const node_ptr& n = instance ? instance : given;
+        const std::string& name = given->name().empty() ? n->name() : given->name();
         if (!written_.insert(n.get()).second) {
             // Met again: by name when it has one; an unnamed node reached
             // twice (or a loop) is not written out again.
-            out_ += n->name().empty() ? std::string("NULL") : "USE " + n->name();
+            out_ += name.empty() ? std::string("NULL") : "USE " + name;
             return;
         }
-        if (!n->name().empty()) out_ += "DEF " + n->name() + " ";
+        if (!name.empty()) out_ += "DEF " + name + " ";
         const node_type& t = n->type();
         out_ += t.name + " {";
         // A type declared in the file (a Script's interface) is written

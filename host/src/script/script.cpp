@@ -259,7 +259,9 @@ void instance::may_change(duk_context* ctx, const node& n) {
     // once where the script does it.
     if (direct_output() || made_this(n) || told_direct_) return;
     told_direct_ = true;
-    report(program_place(current_line(ctx)) + ": changes " + n.type().name +
+    const node_ptr instance = n.proto_instance();
+    report(program_place(current_line(ctx)) + ": changes " +
+           (instance ? instance->type().name : n.type().name) +
            (n.name().empty() ? "" : " '" + n.name() + "'") +
            " through an SFNode field without directOutput TRUE; the changes are made (set directOutput TRUE "
            "to say so)");

@@ -95,6 +95,8 @@ public:
         if (closing_ || !model_) return;
         // Routes first: what the new scripts send from initialize goes along them.
         for (const route& r : made.routes) model_->add_route(r.from, r.from_field, r.to, r.to_field);
+        // Its PROTO instances: their IS connections, routes and further nodes.
+        for (const node_ptr& n : made.instances) model_->adopt(n);
         for (const node_ptr& n : nodes_below(made.roots)) {
             events::behaviour_ptr b = events::builtin_behaviour(*n);
             if (!b && is_script(*n)) b = std::make_shared<script_behaviour>(browser_);
