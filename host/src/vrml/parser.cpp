@@ -12,8 +12,8 @@
 #include "vrml/lexer.h"
 #include "events/key_checks.h"
 #include "vrml/routes.h"
-#include "x3d/names.h"
-#include "x3d/triangle_sets.h"
+#include "nodes/x3d_names.h"
+#include "nodes/triangle_sets.h"
 
 namespace zendra::vrml {
 
