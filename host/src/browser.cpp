@@ -11,6 +11,7 @@
 #include "events/environment_sensors.h"
 #include "events/event_model.h"
 #include "events/pointing_sensors.h"
+#include "messages/repeats.h"
 #include "script/script_behaviour.h"
 #include "zendra/navigation_sizes.h"
 #include "field_access.h"
@@ -38,6 +39,8 @@ std::vector<node*> as_nodes(const std::vector<Node*>& v) {
 }  // namespace
 
 struct browser::state {
+    // First, so that it outlives everything that may still report.
+    messages::repeat_filter messages{to_clog};
     walk::walker walker;
     events::event_model events;
     walk::scene_index index;
@@ -94,8 +97,11 @@ struct browser::state {
 };
 
 browser::browser() : state_(std::make_unique<state>()) {
-    state_->walker.set_diagnostics(to_clog);
-    state_->events.set_diagnostics(to_clog);
+    // Everything the walk and the events say about the world passes the
+    // one filter, so that a run of one message collapses wherever it comes from.
+    auto to_filter = [this](const std::string& message) { state_->messages(message); };
+    state_->walker.set_diagnostics(to_filter);
+    state_->events.set_diagnostics(to_filter);
     state_->events.add_factory(script::behaviour_factory(*this));
     auto to_events = [this](node& n, const char* event_out, field_data value, double timestamp) {
         state_->events.inject(n, event_out, std::move(value), timestamp);
@@ -128,8 +134,7 @@ void browser::attach(zendra::viewer* v) {
 }
 
 void browser::on_diagnostic(std::function<void(const std::string&)> sink) {
-    state_->events.set_diagnostics(sink);
-    state_->walker.set_diagnostics(std::move(sink));
+    state_->messages.send_to(std::move(sink));
 }
 
 events::event_model& browser::event_model() { return state_->events; }

@@ -69,6 +69,18 @@ public:
     virtual ~node_cache();
 };
 
+// Where a node was read: the file (shared by every node of it), line and
+// column of its type name. Empty for nodes made in code.
+struct source_place {
+    std::shared_ptr<const std::string> file;
+    int line = 0;
+    int column = 0;
+
+    bool known() const { return file && line > 0; }
+    // "file:line:column" (or just the file, or nothing).
+    std::string to_string() const;
+};
+
 class node {
 public:
     explicit node(std::shared_ptr<const node_type> type);
@@ -83,6 +95,13 @@ public:
     // The DEF name; empty when the node has none.
     const std::string& name() const { return name_; }
     void name(std::string n) { name_ = std::move(n); }
+
+    // Where the reader found the node, for messages about it later.
+    const source_place& place() const { return place_; }
+    void place(source_place p) { place_ = std::move(p); }
+    // "file:line:column: Type 'Name'" (parts that are unknown left out):
+    // how a message names the node.
+    std::string describe() const;
 
     // The value of a field (its default until set); null when the node type
     // has no such field.
@@ -148,6 +167,7 @@ private:
     std::shared_ptr<const node_type> type_;
     std::vector<field_data> values_;
     zendra::event_listener null_listener_{*this};
+    source_place place_;
 };
 
 }  // namespace zendra

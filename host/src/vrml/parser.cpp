@@ -11,6 +11,7 @@
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
 #include "events/key_checks.h"
+#include "stack/deep_stack.h"
 #include "vrml/routes.h"
 #include "x3d/names.h"
 #include "x3d/triangle_sets.h"
@@ -183,7 +184,9 @@ private:
     }
 
     node_ptr node_statement(int depth) {
-        if (depth > max_nesting_depth)
+        // The stack test is a second guard: the limit fits the reader's
+        // own stack, but a caller may have parsed on a smaller one.
+        if (depth > max_nesting_depth || stack::stack_is_low())
             throw syntax_error{lex_.peek(), "nodes nest deeper than " +
                                                 std::to_string(max_nesting_depth) + " levels"};
         const token first = expect_word("a node");
@@ -271,6 +274,7 @@ private:
         for (auto& [index, value] : body.values) n->set(index, std::move(value));
         if (x3d_ && body.is.empty())
             n = x3d::to_vrml97(n, [&](const std::string& m) { warn(type_token, m); });
+        n->place({place_file_, type_token.line, type_token.column});
         for (const auto& m : body.is) current().proto->is_entries.push_back({n, m.field, m.interface_field});
         if (type_name == "Inline" && !current().proto) load_inline(*n, type_token);
         if (!current().proto)
@@ -604,7 +608,8 @@ private:
 
     void proto_statement(int depth) {
         lex_.take();
-        if (depth > max_nesting_depth) throw syntax_error{lex_.peek(), "PROTOs nest too deep"};
+        if (depth > max_nesting_depth || stack::stack_is_low())
+            throw syntax_error{lex_.peek(), "PROTOs nest too deep"};
         const token name = expect_word("a PROTO name");
         auto def = std::make_shared<proto_definition>();
         def->interface = interface(name, true, depth);
@@ -802,6 +807,8 @@ private:
 
     lexer lex_;
     const std::string& file_;
+    // The file name every node read here shares.
+    const std::shared_ptr<const std::string> place_file_ = std::make_shared<const std::string>(file_);
     session& s_;
     parsed_file& out_;
     const bool x3d_;

@@ -20,6 +20,7 @@ public:
         --budget_;
         node_ptr c = make_node(n->type_ptr());
         c->name(n->name());
+        c->place(n->place());
         const std::size_t count = n->type().fields.size();
         for (std::size_t i = 0; i < count; ++i) {
             const field_data& v = n->value(static_cast<int>(i));
