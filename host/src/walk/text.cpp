@@ -4,6 +4,7 @@
 // A shell cannot carry holes, so the triangles are made here, where the
 // holes are known; the viewer compiles and replays them as any face set.
 #include "field_access.h"
+#include "messages/message_text.h"
 #include "text/text_geometry.h"
 #include "walk/geometry_bounds.h"
 #include "walk/text_data.h"
@@ -39,12 +40,14 @@ void walker::refresh_text(const node& n, text_data& t) {
         report_once("text:fonts", "Text is not drawn: no font (built without FreeType/fontconfig, "
                                   "or no font installed)");
     if (notes.missing_glyphs)
-        report_once("text:missing", "Text: characters that no installed font has are drawn as boxes");
+        report_once("text:missing", messages::about_node(n, "characters that no installed font has "
+                                                            "are drawn as boxes"));
     if (notes.dropped_characters)
-        report_once("text:cap", "Text: more than " + std::to_string(text::max_glyphs_per_node) +
-                                    " characters and lines in one node; the rest are not drawn");
+        report_once("text:cap", messages::about_node(n, "more than " + std::to_string(text::max_glyphs_per_node) +
+                                                            " characters and lines in one node; the rest "
+                                                            "are not drawn"));
     if (notes.unplaceable_glyphs)
-        report_once("text:range", "Text: glyphs whose coordinates overflow are not drawn");
+        report_once("text:range", messages::about_node(n, "glyphs whose coordinates overflow are not drawn"));
 }
 
 long walker::compile_text(viewer& v, const text_data& t) {

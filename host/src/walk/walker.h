@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "walk/node_data.h"
+#include "walk/work_bounds.h"
 #include "zendra/browser.h"
 #include "zendra/viewer.h"
 
@@ -135,10 +136,11 @@ private:
     void derive_group(node& n, group_data& g);
     void derive_texture(node& n, texture_data& t);
     void derive_background(node& n, background_data& b);
-    image load_image(const std::vector<std::string>& urls);
+    image load_image(const node& n, const std::vector<std::string>& urls);
     void report_once(const std::string& key, const std::string& message);
     void note_if_unrendered(node& n);
     void report_too_deep();
+    void report_over_instances(const node& n, std::uint64_t cost);
     void note_visibility(viewer& v, node& sensor, const sensor_data& s, const mat4f& eye);
     struct ray_cast;
     void cast(const std::vector<child_ref>& children, ray_cast& r, int depth);
@@ -168,6 +170,8 @@ private:
     // memory: then a message names it, it is left out until it changes,
     // and 0 is returned.
     long compile_or_skip(viewer& v, const node& geometry, geometry_data& g);
+    // One warning a node for input that drawing it leaves out.
+    void note_dropped_input(const node& geometry, const geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
     void refresh_text(const node& text, text_data& t);           // walk/text.cpp
     long compile_text(viewer& v, const text_data& t);
@@ -190,6 +194,12 @@ private:
     bool collide_ = false;  // looking for obstacles: Collision nodes decide
     int depth_ = 0;
     int bounds_depth_ = 0;
+    // What is left of max_drawn_instances in this frame (or collect), and
+    // whether the walk is inside a group already paid for.
+    std::uint64_t instances_left_ = 0;
+    bool within_budget_ = false;
+    // The corners of all geometry compiled for this scene (work_bounds.h).
+    std::shared_ptr<corner_tally> corners_ = std::make_shared<corner_tally>();
     std::unordered_set<long> lists_;
     std::unordered_set<long> textures_;
     std::vector<long> stale_textures_;
