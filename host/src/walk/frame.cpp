@@ -36,7 +36,7 @@ vec3f viewer_up(const mat4f& eye) {
 
 void walker::report_too_deep() {
     report_once("depth", "groups nested deeper than " + std::to_string(max_walk_depth) +
-                             " levels are not drawn");
+                             " levels (or than the stack has room for) are not drawn");
 }
 
 void walker::report_over_instances(const node& n, std::uint64_t cost) {

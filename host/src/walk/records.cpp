@@ -8,9 +8,9 @@
 #include "walk/geometry_bounds.h"
 #include "walk/text_data.h"
 #include "walk/transform_math.h"
-#include "walk/url.h"
 #include "walk/walker.h"
 #include "zendra/image_io.h"
+#include "zendra/vrml_reader.h"
 
 namespace zendra::walk {
 
@@ -210,13 +210,14 @@ void walker::note_if_unrendered(node& n) {
 
 image walker::load_image(const node& n, const std::vector<std::string>& urls) {
     for (const std::string& url : urls) {
-        if (is_remote(url)) {
-            report_once("url:" + url, messages::about_node(n, "not fetched (local files only): " + url));
+        const std::string path = resolve_url(base_url_, url);
+        if (path.empty()) {
+            if (!url.empty())
+                report_once("url:" + url, messages::about_node(n, "not fetched (local files only): " + url));
             continue;
         }
         image img;
         std::string error;
-        const std::string path = local_path(url, base_url_);
         if (load_image_file(path, img, &error) && usable(img)) return img;
         report_once("url:" + url, messages::about_node(n, "cannot load image " + path +
                                                           (error.empty() ? "" : ": " + error)));
