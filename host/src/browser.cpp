@@ -341,7 +341,11 @@ void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_a
     const vec3f eye_point{float(point[0]), float(point[1]), float(point[2])};
     if (n->type().name == "Anchor") {
         anchor_event(*n, timestamp, is_over, is_active);
-        tell_observers({n, timestamp, is_over, is_active, eye_point,
+        // In the Anchor's own coordinates, as a TouchSensor's hitPoint is.
+        vec3f hit = eye_point;
+        mat4f eye_to_local;
+        if (st.walker.anchor_matrix(*n, eye_to_local)) hit *= eye_to_local;
+        tell_observers({n, timestamp, is_over, is_active, hit,
                         is_over ? n->get<std::string>("description") : std::string()});
         return;
     }

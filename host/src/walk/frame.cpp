@@ -60,6 +60,7 @@ void walker::release(viewer* v) {
     root_lights_.clear();
     root_sensors_.clear();
     root_drawn_.clear();
+    anchor_eyes_.clear();
     roots_sorted_at_ = 0;
     // The old scene's geometry gives its corners back to the old tally.
     corners_ = std::make_shared<corner_tally>();
@@ -72,6 +73,7 @@ void walker::frame(viewer& v, const frame_input& in) {
     collide_ = v.mode() == viewer::collide_mode;
     scene_revision_ = node::latest_revision();
     if (!pick_) visible_.clear();
+    if (pick_) anchor_eyes_.clear();
     depth_ = 0;
     instances_left_ = max_drawn_instances;
     within_budget_ = false;
@@ -310,6 +312,7 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     else if (turns) v.transform(turn);
     // An Anchor's children are sensitive to it; sensors among them lie
     // nearer the geometry, so they win over it.
+    if (pick_ && g.kind == node_kind::anchor) anchor_eyes_[&n] = eye;
     const bool named = collision || (g.kind == node_kind::anchor && !collide_);
     if (named) v.set_sensitive(&n);
     if (g.kind == node_kind::lod) visit_level(v, g, eye, inside);
@@ -477,6 +480,13 @@ std::vector<node*> walker::sensors_beside(node& first) const {
     const auto& s = static_cast<const sensor_data&>(*d);
     if (s.together.empty() || s.together.front() != &first) return {&first};
     return s.together;
+}
+
+bool walker::anchor_matrix(const node& anchor, mat4f& eye_to_local) const {
+    const auto found = anchor_eyes_.find(&anchor);
+    if (found == anchor_eyes_.end()) return false;
+    eye_to_local = found->second.inverse();
+    return true;
 }
 
 bool walker::to_sensor_coordinates(const node& sensor, vec3f& point) {

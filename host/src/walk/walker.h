@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -110,6 +111,9 @@ public:
     // The matrix from the last walk's eye coordinates to the coordinates
     // of the group holding the pointing sensor; false as above.
     bool sensor_matrix(const node& sensor, mat4f& eye_to_local) const;
+    // The same for an Anchor met in the last selection pass: from eye
+    // coordinates to those of the Anchor's children.
+    bool anchor_matrix(const node& anchor, mat4f& eye_to_local) const;
     // The enabled pointing sensors of the group in which `first` was the
     // first enabled one at the last walk (picking names only that one), or
     // just `first`.
@@ -196,6 +200,9 @@ private:
     int bounds_depth_ = 0;
     // What is left of max_drawn_instances in this frame (or collect), and
     // whether the walk is inside a group already paid for.
+    // The Anchors the last selection pass met, with their children's
+    // coordinates to the eye's.
+    std::unordered_map<const node*, mat4f> anchor_eyes_;
     std::uint64_t instances_left_ = 0;
     bool within_budget_ = false;
     // The corners of all geometry compiled for this scene (work_bounds.h).
