@@ -314,12 +314,12 @@ private:
         const token name = lex_.take();
         const int index = type.field_index(x3d_ ? x3d::vrml_field_name(type.name, name.text) : name.text);
         if (index < 0 && x3d_ && x3d::ignored_field(type.name, name.text)) {
-            skip_unknown_value(depth);
+            skip_unknown_value();
             return;
         }
         if (index < 0 || hidden_field(type, type.fields[static_cast<std::size_t>(index)])) {
             warn(name, "unknown field '" + std::string(name.text) + "' in " + type.name + ", skipped");
-            skip_unknown_value(depth);
+            skip_unknown_value();
             return;
         }
         const field_decl& decl = type.fields[static_cast<std::size_t>(index)];
@@ -493,9 +493,10 @@ private:
     }
 
     // The value of a field nobody declared: its type is unknown, so it
-    // is skipped by its shape. Nodes in it are read (and dropped) so that
-    // their bodies do not end the enclosing one.
-    void skip_unknown_value(int depth) {
+    // is skipped by its shape, nodes included (DEF, USE, a type name and
+    // its body), without reading them: the one warning about the field is
+    // all it gives, and nothing in it (an Inline, say) is loaded.
+    void skip_unknown_value() {
         const token& t = lex_.peek();
         switch (t.kind) {
         case token_kind::open_bracket:
@@ -518,8 +519,18 @@ private:
             expect_word("an interface name after IS");
         } else if (t.text == "NULL") {
             lex_.take();
-        } else if (t.text == "USE" || t.text == "DEF" || find_proto(t.text) || find_node_type(t.text)) {
-            node_statement(depth + 1);
+        } else if (t.text == "USE") {
+            lex_.take();
+            expect_word("a DEF name after USE");
+        } else if (t.text == "DEF" || std::isupper(static_cast<unsigned char>(t.text[0]))) {
+            // Field names start in lower case, node types in upper case.
+            if (lex_.take().text == "DEF") {
+                expect_word("a name after DEF");
+                expect_word("a node type after DEF");
+            }
+            if (lex_.peek().kind != token_kind::open_brace) return;
+            lex_.take();
+            skip_rest_of_group();
         }
     }
 
