@@ -203,10 +203,14 @@ TEST(AnimationRender, AClickOnTheWorldClockStartsAClockAtWorldTime) {
 
 TEST(AnimationRender, NodesNobodyRunsAreReportedAsNotSupported) {
     animated a(world_text(moving_box("loop TRUE") +
-                          "Sound { source AudioClip { url \"a.wav\" } }\n"
+                          "Shape { appearance Appearance { texture MovieTexture {} }\n"
+                          "        geometry Box {} }\n"
+                          "Sound { source AudioClip { } }\n"
                           "DEF S ScalarInterpolator {}\n"));
     a.show_at(0.5);
-    EXPECT_TRUE(a.said("node type Sound is not supported"));
+    EXPECT_TRUE(a.said("node type MovieTexture is not supported"));
+    EXPECT_FALSE(a.said("Sound"));
+    EXPECT_FALSE(a.said("AudioClip"));
     EXPECT_FALSE(a.said("TimeSensor"));
     EXPECT_FALSE(a.said("Interpolator"));
     EXPECT_FALSE(a.said("not rendered"));
