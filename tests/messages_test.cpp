@@ -67,7 +67,8 @@ TEST(WalkMessages, NameTheNodeByWhereItWasRead) {
                 return s;
             }() +
             "] } }\n"
-            "Sound { }\n",
+            "Shape { appearance Appearance { texture DEF Wood ImageTexture { url \"missing.png\" } }\n"
+            "  geometry Box { } }\n",
         "messages.wrl");
     ASSERT_TRUE(r.scene);
     zendra::test::test_viewer v(32, 32);
@@ -84,7 +85,7 @@ TEST(WalkMessages, NameTheNodeByWhereItWasRead) {
         return false;
     };
     EXPECT_TRUE(has("messages.wrl:2:27: warning: Extrusion 'Tall': 5000000 surface points")) << said.size();
-    EXPECT_TRUE(has("messages.wrl:3:1: warning: Sound: node type Sound is not supported"));
+    EXPECT_TRUE(has("messages.wrl:3:50: warning: ImageTexture 'Wood': cannot load image missing.png"));
     EXPECT_EQ(said.size(), 2u) << (said.empty() ? "" : said.back());
 }
 
