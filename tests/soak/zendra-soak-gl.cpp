@@ -1,5 +1,5 @@
 // zendra-soak-gl [FRAMES] [--no-select] [--no-recompile] [--no-lists]
-//                [--reuse-names] [--direct-select]:
+//                [--reuse-names] [--direct-select] [--direct] [--fresh-context N]:
 // the calls zendra-soak makes of OpenGL, made directly, without the host
 // or the renderer: every few frames display lists are deleted and compiled
 // again (triangles with normals, as the renderer's shells are), every
@@ -8,13 +8,15 @@
 // warm-up, so that what the driver keeps can be told from what we keep.
 // --no-select, --no-recompile and --no-lists leave out one kind of call
 // each; --reuse-names compiles into the old names rather than deleting
-// them; --direct-select draws the selection pass without lists.
+// them; --direct-select draws the selection pass without lists, --direct
+// the drawn frame; --fresh-context N makes a new context every N frames.
 #include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/gl.h"
@@ -73,28 +75,38 @@ void draw(const std::vector<GLuint>& lists, bool immediate, int frame, bool dire
 int main(int argc, char** argv) {
     long frames = default_frames;
     bool select = true, recompile = true, use_lists = true, reuse = false, direct_select = false;
+    bool direct_render = false;
+    long fresh_every = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--no-select")) select = false;
         else if (!std::strcmp(argv[i], "--no-recompile")) recompile = false;
         else if (!std::strcmp(argv[i], "--no-lists")) use_lists = false;
         else if (!std::strcmp(argv[i], "--reuse-names")) reuse = true;
         else if (!std::strcmp(argv[i], "--direct-select")) direct_select = true;
+        else if (!std::strcmp(argv[i], "--direct")) direct_render = true;
+        else if (!std::strcmp(argv[i], "--fresh-context") && i + 1 < argc) fresh_every = std::atol(argv[++i]);
         else frames = std::atol(argv[i]);
     }
-    zendra::headless::offscreen_context context(64, 64);
-    glViewport(0, 0, 64, 64);
-    glMatrixMode(GL_PROJECTION);
-    glFrustum(-1, 1, -1, 1, 1, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-
+    std::unique_ptr<zendra::headless::offscreen_context> context;
     std::vector<GLuint> lists;
-    for (int i = 0; i < lists_per_frame_set; ++i) lists.push_back(compile(0, i));
+    auto open_context = [&] {
+        context.reset();
+        context = std::make_unique<zendra::headless::offscreen_context>(64, 64);
+        glViewport(0, 0, 64, 64);
+        glMatrixMode(GL_PROJECTION);
+        glFrustum(-1, 1, -1, 1, 1, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        lists.clear();
+        for (int i = 0; i < lists_per_frame_set; ++i) lists.push_back(compile(0, i));
+    };
+    open_context();
     std::vector<GLuint> hits(512);
     long before = 0;
     for (long f = 0; f < frames; ++f) {
+        if (fresh_every > 0 && f > 0 && f % fresh_every == 0) open_context();
         if (f == warm_up_frames) before = heap_in_use();
         if (recompile && f % frames_per_change == 0)
             for (int i = 0; i < lists_per_frame_set; ++i) {
@@ -109,7 +121,7 @@ int main(int argc, char** argv) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glInitNames();
         glPushName(0);
-        draw(lists, !use_lists, static_cast<int>(f));
+        draw(lists, !use_lists, static_cast<int>(f), direct_render);
         glFinish();
         if (select) {
             glSelectBuffer(static_cast<GLsizei>(hits.size()), hits.data());

@@ -14,23 +14,23 @@ void* run_job(void* job) {
 }
 
 // The lowest address of the calling thread's stack (stacks grow down on
-// every target we build for), found once per thread.
-struct stack_bounds {
+// every target we build for), or 0 when it cannot be found.
+std::uintptr_t lowest_stack_address() {
     std::uintptr_t low = 0;
-    bool known = false;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+    void* address = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attr, &address, &size) == 0 && size > 0)
+        low = reinterpret_cast<std::uintptr_t>(address);
+    pthread_attr_destroy(&attr);
+    return low;
+}
 
-    stack_bounds() {
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
-        void* address = nullptr;
-        std::size_t size = 0;
-        if (pthread_attr_getstack(&attr, &address, &size) == 0 && size > 0) {
-            low = reinterpret_cast<std::uintptr_t>(address);
-            known = true;
-        }
-        pthread_attr_destroy(&attr);
-    }
-};
+// Found once per thread; plain values, so that the thread's storage needs
+// no constructor.
+thread_local std::uintptr_t stack_low = 0;
+thread_local bool stack_low_found = false;
 
 }  // namespace
 
@@ -48,13 +48,16 @@ void run_on_deep_stack(const std::function<void()>& job) {
 }
 
 bool stack_is_low(std::size_t reserve) {
-    thread_local const stack_bounds bounds;
-    if (!bounds.known) return false;
+    if (!stack_low_found) {
+        stack_low = lowest_stack_address();
+        stack_low_found = true;
+    }
+    if (stack_low == 0) return false;
     // The frame address, not a local's: AddressSanitizer may keep locals
     // on a stack of its own elsewhere.
     const auto at = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (at < bounds.low) return false;
-    return at - bounds.low < reserve;
+    if (at < stack_low) return false;
+    return at - stack_low < reserve;
 }
 
 }  // namespace zendra::stack
