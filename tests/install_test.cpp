@@ -119,6 +119,47 @@ TEST_F(Installed, AnOlderStandardIsStoppedByOneMessageNamingCxx17) {
     EXPECT_EQ(made.output.find("variant"), std::string::npos) << made.output;
 }
 
+TEST_F(Installed, TheOffscreenExampleBuildsAndRendersWithTheInstalledPackageAlone) {
+    const std::string build = root_ + "/offscreen";
+    const std::string world = root_ + "/box.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    const run_result made =
+        sh(shell_quoted(CMAKE_COMMAND) + " -S " + shell_quoted(ZENDRA_OFFSCREEN_EXAMPLE_DIR) +
+               " -B " + shell_quoted(build) + " -DCMAKE_CXX_FLAGS=" +
+               shell_quoted(ZENDRA_CONSUMER_FLAGS) + " -DCMAKE_EXE_LINKER_FLAGS=" +
+               shell_quoted(ZENDRA_CONSUMER_FLAGS) + " -DCMAKE_PREFIX_PATH=" +
+               shell_quoted(prefix_) + " && " + shell_quoted(CMAKE_COMMAND) + " --build " +
+               shell_quoted(build) + " && " + shell_quoted(build + "/thumbnail") + " " +
+               shell_quoted(world) + " " + shell_quoted(root_ + "/box.png") + " 32",
+           build + ".log");
+    EXPECT_EQ(made.status, 0) << made.output;
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/box.png")) << made.output;
+    // A broken world: the located message and status 1.
+    std::ofstream(root_ + "/broken.wrl") << "#VRML V2.0 utf8\nShape {\n";
+    const run_result broken = sh(shell_quoted(build + "/thumbnail") + " " +
+                                     shell_quoted(root_ + "/broken.wrl") + " " +
+                                     shell_quoted(root_ + "/broken.png"),
+                                 build + "-broken.log");
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.output.find("broken.wrl:3:1: error:"), std::string::npos) << broken.output;
+}
+
+TEST_F(Installed, ThePythonModuleImportsFromThePrefix) {
+    if (std::string(ZENDRA_PYTHON_DIR).empty()) GTEST_SKIP() << "the Python module is not built";
+    const std::string world = root_ + "/py-box.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    const run_result ran =
+        sh("PYTHONPATH=" + shell_quoted(prefix_ + "/" + ZENDRA_PYTHON_DIR) + " " +
+               shell_quoted(ZENDRA_PYTHON_EXECUTABLE) +
+               " -c 'import sys, zendra; a = zendra.render(sys.argv[1], size=(8, 6)); "
+               "print(zendra.__file__, a.shape)' " +
+               shell_quoted(world),
+           root_ + "/python.log");
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    EXPECT_NE(ran.output.find(prefix_), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("(6, 8, 4)"), std::string::npos) << ran.output;
+}
+
 TEST_F(Installed, TheGlfwExampleBuildsAgainstTheInstalledPackage) {
     if (sh("pkg-config --exists glfw3", root_ + "/glfw3.log").status != 0)
         GTEST_SKIP() << "GLFW is not installed";

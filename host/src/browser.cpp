@@ -329,6 +329,12 @@ bool browser::update(double now) {
     return changed;
 }
 
+void browser::release_names() {
+    state& st = *state_;
+    st.forget_foreign_names(viewer_);
+    st.walker.release(viewer_);
+}
+
 void browser::set_sound_output(sound_output* out) {
     state& st = *state_;
     if (st.sounds && st.sounds != out) st.sounds->play({});

@@ -163,6 +163,11 @@ public:
     // scene is set, and must outlive its use here (set null first).
     void set_sound_output(sound_output* out);
 
+    // Gives every display list and texture the walk made back to the
+    // attached viewer (its context current); the next frame makes them
+    // again. For a front end about to walk the scene with another renderer.
+    void release_names();
+
 protected:
     zendra::viewer* viewer_ = nullptr;
     std::shared_ptr<zendra::scene> scene_;
