@@ -39,9 +39,6 @@ std::string node::describe() const {
 }
 
 namespace {
-// Nodes whose last owner is being destroyed, waiting their turn.
-thread_local std::vector<node_ptr>* dying = nullptr;
-
 void take_last_owned(field_data& v, std::vector<node_ptr>& out) {
     if (auto* one = std::get_if<node_ptr>(&v)) {
         if (*one && one->use_count() == 1) out.push_back(std::move(*one));
@@ -54,23 +51,18 @@ void take_last_owned(field_data& v, std::vector<node_ptr>& out) {
 
 // Children held by no one else would die inside this destructor, a stack
 // frame or more per level of nesting, which a deep enough scene (one that
-// scripts grew, say) would overflow. They are taken out instead, and the
-// outermost destructor on the thread destroys them one after another.
+// scripts grew, say) would overflow. They are taken out instead, each
+// one's own such children taken out before it dies, so every destructor
+// below this one finds nothing left to recurse into.
 node::~node() {
-    std::vector<node_ptr> mine;
-    for (field_data& v : values_) take_last_owned(v, mine);
-    if (mine.empty()) return;
-    if (dying) {
-        for (node_ptr& n : mine) dying->push_back(std::move(n));
-        return;
-    }
-    dying = &mine;
-    while (!mine.empty()) {
-        node_ptr n = std::move(mine.back());
-        mine.pop_back();
+    std::vector<node_ptr> pending;
+    for (field_data& v : values_) take_last_owned(v, pending);
+    while (!pending.empty()) {
+        node_ptr n = std::move(pending.back());
+        pending.pop_back();
+        for (field_data& v : n->values_) take_last_owned(v, pending);
         n.reset();
     }
-    dying = nullptr;
 }
 
 const field_data* node::find(std::string_view field) const {

@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace zendra::stack {
 
@@ -27,10 +29,30 @@ std::uintptr_t lowest_stack_address() {
     return low;
 }
 
-// Found once per thread; plain values, so that the thread's storage needs
-// no constructor.
-thread_local std::uintptr_t stack_low = 0;
-thread_local bool stack_low_found = false;
+// The threads whose stacks were found, most recent last: a walk asks at
+// every level, and finding the main thread's stack reads /proc. Kept out
+// of thread-local storage, which the library otherwise has none of (and
+// which LeakSanitizer's exit scan stumbles over next to the driver's).
+struct known_stack {
+    pthread_t thread;
+    std::uintptr_t low;
+};
+std::mutex known_mutex;
+std::vector<known_stack> known;
+constexpr std::size_t most_known = 64;
+
+std::uintptr_t stack_low_of_this_thread() {
+    const pthread_t self = pthread_self();
+    std::lock_guard<std::mutex> lock(known_mutex);
+    for (auto k = known.rbegin(); k != known.rend(); ++k)
+        if (pthread_equal(k->thread, self)) return k->low;
+    // A thread id may be reused once its thread has ended: the table is
+    // emptied now and then rather than trusted forever.
+    if (known.size() >= most_known) known.clear();
+    const std::uintptr_t low = lowest_stack_address();
+    known.push_back({self, low});
+    return low;
+}
 
 }  // namespace
 
@@ -48,10 +70,7 @@ void run_on_deep_stack(const std::function<void()>& job) {
 }
 
 bool stack_is_low(std::size_t reserve) {
-    if (!stack_low_found) {
-        stack_low = lowest_stack_address();
-        stack_low_found = true;
-    }
+    const std::uintptr_t stack_low = stack_low_of_this_thread();
     if (stack_low == 0) return false;
     // The frame address, not a local's: AddressSanitizer may keep locals
     // on a stack of its own elsewhere.
