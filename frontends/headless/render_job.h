@@ -11,6 +11,7 @@
 
 #include "headless/image_file.h"
 #include "headless/view_framing.h"
+#include "headless/world_renderer.h"
 #include "zendra/basetypes.h"
 
 namespace zendra {
@@ -28,15 +29,6 @@ constexpr unsigned int max_antialiasing = 64;
 
 class offscreen_viewer;
 
-// Where the camera goes. Without any of these a scene with a Viewpoint is
-// seen from it, and one without is framed tightly from the front.
-struct view_request {
-    bool view_all = false;              // refit the bound view's direction to the scene
-    std::optional<view_preset> preset;  // a named direction (framed tightly)
-    std::optional<vec3f> dir;           // a direction of one's own (framed tightly)
-    std::optional<vec3f> up;            // with dir; else the model's up
-    bool z_up = false;                  // the model's up is +z, not +y
-};
 
 enum class background_mode {
     scene,        // the scene's Background, or black
@@ -107,6 +99,11 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
 render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_request& request,
                            offscreen_viewer& viewer, std::ostream& out, std::ostream& err,
                            const std::string& program, double load_time);
+
+// Says on `err` when a viewer made for `asked` samples a pixel draws with
+// another count (the driver's most, or none).
+void report_samples(const offscreen_viewer& viewer, unsigned int asked, std::ostream& err,
+                    const std::string& program);
 
 // Loads request.scene_path (or makes the demo scene); null after
 // reporting the diagnostics and "cannot load" on `err`.

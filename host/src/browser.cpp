@@ -216,7 +216,12 @@ void browser::bind_first(double timestamp) {
 
 void browser::reindex() {
     state& st = *state_;
-    if (st.indexed && st.indexed_at == node::latest_revision()) return;
+    // A change re-collects the index only when it may have moved, added or
+    // removed what the index holds: a moving shape among thousands does not.
+    if (st.indexed && (st.indexed_at == node::latest_revision() || !st.walker.index_stale())) {
+        st.indexed_at = node::latest_revision();
+        return;
+    }
     st.attach_bindables(false);
     st.index = scene_ ? st.walker.collect(scene_->roots) : walk::scene_index();
     st.attach_bindables(true);
@@ -304,8 +309,16 @@ const bounding_sphere& browser::world_bounds() {
 bool browser::update(double now) {
     state& st = *state_;
     if (st.pending_link.kind != events::anchor_link::none) follow_link(now);
+    const zendra::scene* advanced = scene_.get();
     st.events.advance(now);
     run_after_events();
+    // A world opened by a script (loadURL, replaceWorld) is shown once it
+    // has initialized and run its first cascade, at this same time.
+    for (int opened = 0; opened < 4 && scene_.get() != advanced; ++opened) {
+        advanced = scene_.get();
+        st.events.advance(now);
+        run_after_events();
+    }
     // Where the viewer stands now, by its navigation or the world's moves.
     // The index is looked over again here only for a world with
     // ProximitySensors (one added at run time is found by the next frame's).
@@ -353,6 +366,8 @@ void browser::hear_sounds() {
 }
 
 double browser::delta() const { return state_->events.delta(idle_delta); }
+
+void browser::drop_retained() { state_->walker.drop_runs(); }
 
 namespace {
 browser::clock_source clock_in_use = nullptr;

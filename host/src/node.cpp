@@ -9,6 +9,7 @@ std::uint64_t next_revision() { return ++revision_counter; }
 }  // namespace
 
 node_cache::~node_cache() = default;
+void node_cache::touched(const node&, int) {}
 
 std::uint64_t node::latest_revision() { return revision_counter; }
 
@@ -90,7 +91,7 @@ bool node::set(int index, const field_data& value) {
     field_data* slot = slot_for(values_, index, value);
     if (!slot) return false;
     *slot = value;
-    touch();
+    changed(index);
     return true;
 }
 
@@ -98,7 +99,7 @@ bool node::set(int index, field_data&& value) {
     field_data* slot = slot_for(values_, index, value);
     if (!slot) return false;
     *slot = std::move(value);
-    touch();
+    changed(index);
     return true;
 }
 
@@ -116,7 +117,12 @@ bool node::store_output(int index, field_data&& value) {
     return true;
 }
 
-void node::touch() { revision_ = next_revision(); }
+void node::changed(int field) {
+    revision_ = next_revision();
+    // Whoever derived data from the node hears of it at once, so that a
+    // frame re-derives only what the change can reach.
+    if (cache_) cache_->touched(*this, field);
+}
 
 zendra::event_listener& node::event_listener(const std::string&) { return null_listener_; }
 

@@ -26,16 +26,27 @@ long viewer::insert_reference(long existing_object) {
         return 0;
     }
     glCallList(static_cast<GLuint>(existing_object));
-    count_shape();
+    const auto retained = retained_lists.find(existing_object);
+    if (retained == retained_lists.end()) {
+        count_shape();
+        return 0;
+    }
+    // A retained object: its geometries count, and the appearance it
+    // left is whatever its last shape set.
+    if (!select_mode && !active_probe) shapes_drawn += retained->second;
+    if (retained_list != 0) retained_shapes += retained->second;
+    appearance_state.forget();
     return 0;
 }
 
 void viewer::count_shape() {
     if (!select_mode && !active_probe) ++shapes_drawn;
+    if (retained_list != 0) ++retained_shapes;
 }
 
 void viewer::remove_object(long object) {
     glDeleteLists(static_cast<GLuint>(object), 1);
+    retained_lists.erase(object);
     forget_list(object);
 }
 
@@ -59,6 +70,7 @@ void viewer::initialize() {
 void viewer::reset_frame_state(frame_pass pass) {
     const bool drawing = pass == frame_pass::drawing;
     abandon_open_geometry();
+    abandon_retained_list();
     glDisable(GL_FOG);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
@@ -140,7 +152,8 @@ long viewer::open_geometry() {
     abandon_open_geometry();
     GLuint list = 0;
     count_shape();
-    if (!select_mode) {
+    // Inside a retained object the geometry is drawn into its list.
+    if (!select_mode && retained_list == 0) {
         list = glGenLists(1);
         if (list != 0) glNewList(list, GL_COMPILE);
     }

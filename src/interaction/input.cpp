@@ -155,23 +155,28 @@ void viewer::handleKey(int key) {
     // Display toggles.
     case 'b':
         blend_enabled = !blend_enabled;
+        display_changed();
         request_redraw();
         break;
     case 'd':
         draw_bounding_spheres = !draw_bounding_spheres;
+        display_changed();
         request_redraw();
         break;
     case 'l':
         lighting_enabled = !lighting_enabled;
+        display_changed();
         request_redraw();
         break;
     case 't':
         texture_mapping_enabled = !texture_mapping_enabled;
+        display_changed();
         request_redraw();
         break;
     case 'w':
         // The frame reset applies it; the selection pass always fills.
         wireframe = !wireframe;
+        display_changed();
         request_redraw();
         break;
 

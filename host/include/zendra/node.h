@@ -66,9 +66,14 @@ struct node_type {
 // Data that a scene walker derives from a node and keeps between frames
 // (matrices, bounding spheres, display-list names). The node owns it but
 // never looks inside.
+class node;
+
 class node_cache {
 public:
     virtual ~node_cache();
+    // Called after every change of the node that owns it: `field` is the
+    // index of the field set, or -1 when the node does not say which.
+    virtual void touched(const node& owner, int field);
 };
 
 // Where a node was read: the file (shared by every node of it), line and
@@ -104,6 +109,12 @@ public:
     // "file:line:column: Type 'Name'" (parts that are unknown left out):
     // how a message names the node.
     std::string describe() const;
+    // The PROTO instance this node stands for in the scene graph (it is the
+    // first node of that instance's body); null for other nodes. Routes,
+    // scripts and messages address the instance through it; whoever keeps
+    // the world keeps the instance alive.
+    node_ptr proto_instance() const { return instance_.lock(); }
+    void proto_instance(const node_ptr& i) { instance_ = i; }
 
     // The value of a field (its default until set); null when the node type
     // has no such field.
@@ -146,7 +157,7 @@ public:
     // Advances with every change, taken from one counter for all nodes, so
     // a larger revision always means a later change.
     std::uint64_t revision() const { return revision_; }
-    void touch();
+    void touch() { changed(-1); }
     // The newest revision of any node: a cheap test for "anything changed".
     static std::uint64_t latest_revision();
 
@@ -161,6 +172,7 @@ public:
     virtual zendra::event_listener& event_listener(const std::string& id);
 
 private:
+    void changed(int field);
     // What every frame reads (revision, cache, name) comes first, to share
     // a cache line.
     std::uint64_t revision_ = 0;
@@ -168,6 +180,7 @@ private:
     std::string name_;
     std::shared_ptr<const node_type> type_;
     std::vector<field_data> values_;
+    std::weak_ptr<node> instance_;
     zendra::event_listener null_listener_{*this};
     source_place place_;
 };

@@ -10,12 +10,16 @@
 
 namespace zendra::walk {
 
+bool walker::sorted_late(shape_data& s) {
+    if (s.gathered_at != scene_revision_) gather(s);
+    return s.geometry_record && s.lit && s.material.transparency > 0.0f;
+}
+
 bool walker::defer_if_transparent(shape_data& s, const mat4f& eye) {
     // The selection pass keeps file order: what is hit does not depend on
     // the order, and nothing there is blended.
     if (pick_) return false;
-    if (s.gathered_at != scene_revision_) gather(s);
-    if (!s.geometry_record || !s.lit || !(s.material.transparency > 0.0f)) return false;
+    if (!sorted_late(s)) return false;
     bounding_sphere in_eye = s.geometry_record->bounds;
     if (in_eye.empty()) in_eye = bounding_sphere(vec3f(), 0.0f);
     in_eye.transform(eye);

@@ -97,6 +97,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -442,6 +443,22 @@ protected:
     float view_far = 0.0f;
     // The display list open in the geometry bracket, -1 when none is open.
     long open_list = -1;
+
+    // A retained object (begin_object with retain) compiles everything up
+    // to its end_object into one display list: the list being compiled (0
+    // when none), the object depth it closes at, and the geometries it has
+    // drawn so far. Geometries inside it draw into it and return 0.
+    long retained_list = 0;
+    int retained_depth = 0;
+    long retained_shapes = 0;
+    // Every retained list this viewer made, with the geometries it draws:
+    // a replay counts them and forgets the appearance state it leaves.
+    std::unordered_map<long, long> retained_lists;
+    bool can_retain() const;
+    void abandon_retained_list();
+    // A display toggle changes what the appearance and geometry calls
+    // send: the host compiles its retained objects again.
+    void display_changed();
 
     // --- appearance (materials, textures, background) ---
 
