@@ -23,7 +23,8 @@ TEST(VrmlParser, HeaderIsRequired) {
         {"#VRML V2.0 utf8", true},
         {"#VRML V2.0 utf8\r\nGroup {}", true},
         {"\xEF\xBB\xBF#VRML V2.0 utf8\n", true},
-        {"#VRML V1.0 ascii\nSeparator {}", false},
+        {"#VRML V1.0 ascii\nSeparator {}", true},
+        {"#VRML V1.0 utf8\nSeparator {}", false},
         {"Group {}", false},
         {"", false},
         {"#VRML V2.0 utf16\n", false},
@@ -36,7 +37,8 @@ TEST(VrmlParser, HeaderIsRequired) {
         if (!c.ok) {
             ASSERT_EQ(r.diagnostics.size(), 1u);
             EXPECT_EQ(r.diagnostics[0].to_string(),
-                      "h.wrl:1:1: error: not a VRML97 or X3D file: expected '#VRML V2.0 utf8', '#X3D V3.x utf8' or an X3D XML document");
+                      "h.wrl:1:1: error: not a VRML or X3D file: expected '#VRML V2.0 utf8', '#VRML V1.0 ascii', "
+                      "'#X3D V3.x utf8' or an X3D XML document");
         }
     }
 }
@@ -57,6 +59,31 @@ TEST(VrmlParser, DefUseSharesOneNode) {
     EXPECT_EQ(r.scene->named.at("B"), box);
     EXPECT_EQ(r.scene->named.at("G"), r.scene->roots[0]);
     EXPECT_EQ(r.scene->named.at("S")->type().name, "Sphere");
+}
+
+TEST(VrmlParser, EachNodeRecordsTheFieldsItsFileWrote) {
+    // A value written equal to the default counts as written; a PROTO's
+    // body node takes what its instance wrote through IS.
+    const read_result r = read_body(
+        "NavigationInfo { type [ \"WALK\" \"ANY\" ] speed 1 }\n"
+        "NavigationInfo {}\n"
+        "PROTO Nav [ field SFFloat s 1 ] { NavigationInfo { speed IS s headlight FALSE } }\n"
+        "Nav { s 1 }\n"
+        "Nav {}\n");
+    ASSERT_TRUE(r.ok()) << test::all_messages(r);
+    const auto& roots = r.scene->roots;
+    ASSERT_EQ(roots.size(), 4u);
+    EXPECT_TRUE(roots[0]->written("type"));
+    EXPECT_TRUE(roots[0]->written("speed"));
+    EXPECT_FALSE(roots[0]->written("avatarSize"));
+    EXPECT_FALSE(roots[1]->written("type"));
+    EXPECT_FALSE(roots[1]->written("no such field"));
+    // The PROTO instances are their bodies' NavigationInfo nodes.
+    EXPECT_EQ(roots[2]->type().name, "NavigationInfo");
+    EXPECT_TRUE(roots[2]->written("speed"));
+    EXPECT_TRUE(roots[2]->written("headlight"));
+    EXPECT_FALSE(roots[3]->written("speed"));
+    EXPECT_TRUE(roots[3]->written("headlight"));
 }
 
 TEST(VrmlParser, UseOfAnUndefinedNameWarnsAndTheRestLoads) {

@@ -124,6 +124,26 @@ void node::changed(int field) {
     if (cache_) cache_->touched(*this, field);
 }
 
+bool node::written(std::string_view field) const { return written(type_->field_index(field)); }
+
+bool node::written(int index) const {
+    if (index < 0) return false;
+    if (index < written_bits) return (written_ >> index) & 1u;
+    const std::size_t beyond = static_cast<std::size_t>(index - written_bits);
+    return beyond < written_beyond_.size() && written_beyond_[beyond];
+}
+
+void node::mark_written(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return;
+    if (index < written_bits) {
+        written_ |= std::uint64_t{1} << index;
+        return;
+    }
+    const std::size_t beyond = static_cast<std::size_t>(index - written_bits);
+    if (written_beyond_.size() <= beyond) written_beyond_.resize(beyond + 1, false);
+    written_beyond_[beyond] = true;
+}
+
 zendra::event_listener& node::event_listener(const std::string&) { return null_listener_; }
 
 }  // namespace zendra

@@ -2,10 +2,17 @@
 // and removal.
 #include "zendra/gl/viewer.h"
 
+#include <algorithm>
+
 #include "core/gl.h"
 #include "zendra/browser.h"
 
 namespace zendra::gl {
+
+namespace {
+// While the user moves by the clock, updates come at least this often.
+constexpr double held_motion_interval = 1.0 / 60.0;
+}  // namespace
 
 viewer::viewer() : tessellator(gluNewTess()) {}
 
@@ -120,12 +127,16 @@ void viewer::redraw() {
 }
 
 void viewer::update(double now) {
-    if (browser() && browser()->update(now)) {
+    // Held keys, a steering drag and gravity move by the clock.
+    const bool moved = move_held(now);
+    if (browser() && (browser()->update(now) || moved)) {
         while (glGetError() != GL_NO_ERROR) {
         }
         request_redraw();
     }
-    schedule_update(browser() ? browser()->delta() : 0.0);
+    double next = browser() ? browser()->delta() : 0.0;
+    if (motion_pending()) next = std::min(next, held_motion_interval);
+    schedule_update(next);
 }
 
 void viewer::begin_geometry() { glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT); }

@@ -154,6 +154,15 @@ public:
         return &values_[static_cast<std::size_t>(index)];
     }
 
+    // Whether the file wrote field `index` (or `field`) on this node, as
+    // against leaving it at its default: the reader marks what it read, so
+    // that a written value equal to the default (NavigationInfo's
+    // ["WALK", "ANY"], speed 1) still counts as the file's choice. Events
+    // and later sets mark nothing.
+    bool written(std::string_view field) const;
+    bool written(int index) const;
+    void mark_written(int index);
+
     // Advances with every change, taken from one counter for all nodes, so
     // a larger revision always means a later change.
     std::uint64_t revision() const { return revision_; }
@@ -183,6 +192,11 @@ private:
     std::weak_ptr<node> instance_;
     zendra::event_listener null_listener_{*this};
     source_place place_;
+    // written(): a bit for each of the first 64 fields, and a list for the
+    // fields past them, which only a large Script or PROTO has.
+    static constexpr int written_bits = 64;
+    std::uint64_t written_ = 0;
+    std::vector<bool> written_beyond_;
 };
 
 }  // namespace zendra
