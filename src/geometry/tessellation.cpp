@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "zendra/geometry_mask.h"
+
 namespace zendra::gl {
 
 namespace {
@@ -175,6 +177,14 @@ void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
         data.face = face.number;
         data.face_color = face_color(arrays, mask, face.number);
         data.face_normal = face_normal_for(arrays, mask, face, data.generated_normal);
+        if (records.size() > max_tessellated_face_corners) {
+            // Too many corners to sweep in bounded time: the fan is linear.
+            probe.vertices.clear();
+            probe.vertices.reserve(records.size());
+            for (const shell_vertex& v : records) probe.vertices.push_back(&v);
+            draw_fan(probe, data);
+            return;
+        }
         const auto tessellate = [&] {
             gluTessBeginPolygon(tessellator, &data);
             gluTessBeginContour(tessellator);

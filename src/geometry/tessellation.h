@@ -16,7 +16,9 @@
 // without edge flags: a face one fan from its first corner covers comes
 // back as that fan at once (GLU's fast path), and is drawn from it; any
 // other face is tessellated again with the edge-flag callback, which makes
-// GLU send independent triangles from its full sweep.
+// GLU send independent triangles from its full sweep. A face of more than
+// max_tessellated_face_corners corners is drawn as the fan of its corners
+// without GLU, whose sweep would take minutes over it.
 #pragma once
 
 #include <list>

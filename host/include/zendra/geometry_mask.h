@@ -17,3 +17,14 @@ constexpr unsigned int color_per_vertex = 64;   // colours per vertex, else per 
 constexpr unsigned int normal_per_vertex = 128; // normals per vertex, else per face
 
 }  // namespace zendra::geometry_mask
+
+namespace zendra {
+
+// The most corners a renderer tessellates exactly in one non-convex face:
+// the tessellator's sweep grows with the square of a face's corners (a
+// face of 20 000 takes a second, one of 200 000 minutes), so a larger face
+// is drawn as the fan of its corners, which covers the face but may cover
+// more where it is not convex. The host says so for each such face.
+constexpr unsigned int max_tessellated_face_corners = 5000;
+
+}  // namespace zendra

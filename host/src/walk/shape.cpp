@@ -288,6 +288,27 @@ void walker::note_dropped_input(const node& n, const geometry_data& g) {
                     messages::about_node(n, m));
 }
 
+void walker::note_fanned_faces(const node& n, const geometry_data& g) {
+    if (g.kind != node_kind::indexed_face_set || n.get<bool>("convex")) return;
+    const std::size_t count = points(g).size();
+    std::size_t corners = 0, largest = 0;
+    for (const std::int32_t i : n.get<std::vector<std::int32_t>>("coordIndex")) {
+        if (i < 0) {
+            largest = std::max(largest, corners);
+            corners = 0;
+        } else if (static_cast<std::size_t>(i) < count) {
+            ++corners;
+        }
+    }
+    largest = std::max(largest, corners);
+    if (largest <= max_tessellated_face_corners) return;
+    report_once("fanned:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
+                messages::about_node(n, "a non-convex face of " + std::to_string(largest) +
+                                        " corners is more than " +
+                                        std::to_string(max_tessellated_face_corners) +
+                                        " to tessellate; drawn as the fan of its corners"));
+}
+
 long walker::compile_or_skip(viewer& v, const node& n, geometry_data& g) {
     // A geometry that could not be drawn at this stamp is not tried again
     // each frame; it is when it changes.
@@ -307,6 +328,7 @@ long walker::compile_or_skip(viewer& v, const node& n, geometry_data& g) {
         }
     }
     note_dropped_input(n, g);
+    note_fanned_faces(n, g);
     // The world's geometry as a whole is bounded too: this node's corners
     // replace what it counted before, and past the bound it is left out.
     const std::uint64_t corners =

@@ -203,6 +203,9 @@ private:
     long compile_or_skip(viewer& v, const node& geometry, geometry_data& g);
     // One warning a node for input that drawing it leaves out.
     void note_dropped_input(const node& geometry, const geometry_data& g);
+    // Says once when a non-convex face is too large for the renderer to
+    // tessellate exactly.
+    void note_fanned_faces(const node& geometry, const geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
     void refresh_text(const node& text, text_data& t);           // walk/text.cpp
     long compile_text(viewer& v, const text_data& t);
