@@ -8,6 +8,7 @@
 #include <zlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,21 @@ std::string huge_mesh() {
                    "Shape { geometry Box { } }\n");
 }
 
+// One non-convex face of 200 000 corners, a star, in 5 MB: minutes of
+// work for the tessellator's sweep, drawn as its fan instead.
+std::string huge_face() {
+    std::string points, index;
+    for (int i = 0; i < 200000; ++i) {
+        const double angle = 2.0 * 3.14159265358979 * i / 200000;
+        const double radius = i % 2 == 0 ? 1.0 : 0.5;
+        points += std::to_string(radius * std::cos(angle)) + " " +
+                  std::to_string(radius * std::sin(angle)) + " 0, ";
+        index += std::to_string(i) + " ";
+    }
+    return std::string(header) + "Shape { geometry DEF Star IndexedFaceSet { convex FALSE\n"
+           "  coord Coordinate { point [ " + points + "] }\n  coordIndex [ " + index + "-1 ] } }\n";
+}
+
 const std::vector<bad_input>& cases() {
     static const std::vector<bad_input> table = {
         // Not VRML at all, or cut short.
@@ -189,6 +205,9 @@ const std::vector<bad_input>& cases() {
          use_explosion, "use_explosion.wrl:8:8: warning: Group 'L5': drawing it takes 222221"},
         {"huge_mesh_gzip", "huge_mesh.wrl.gz", outcome::image, "", huge_mesh,
          "huge_mesh.wrl.gz:3:18: warning: IndexedFaceSet: 12000000 corners would take the world's geometry past"},
+        {"huge_non_convex_face", "huge_face.wrl", outcome::image, "", huge_face,
+         "huge_face.wrl:3:27: warning: IndexedFaceSet 'Star': a non-convex face of 200000 corners is "
+         "more than 5000 to tessellate; drawn as the fan of its corners"},
         // Input that drawing leaves out is reported, once a node.
         {"short_heights", "short_heights.wrl", outcome::image, "",
          [] {

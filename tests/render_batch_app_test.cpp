@@ -36,22 +36,17 @@ const char* sphere_scene =
     "-1 -1 }\nShape { appearance Appearance { material Material { diffuseColor 1 0.2 0.2 "
     "shininess 0.8 specularColor 1 1 1 } } geometry Sphere {} }\n";
 
-// Ten million boxes through seven levels of ten: a small file that takes
-// far longer to draw than any test waits.
-// Seconds of work within every bound a world has: one non-convex face of
-// 60 000 corners, which the tessellator takes a long while over.
+// Seconds of work within every bound a world has: a hundred thousand
+// spheres drawn through five levels of ten USEs, below the drawn-instance
+// bound, each sphere a few hundred triangles for the software renderer.
 std::string endless_scene() {
-    constexpr int corners = 60000;
-    std::string points, index;
-    for (int i = 0; i < corners; ++i) {
-        const double angle = 2.0 * 3.14159265358979 * i / corners;
-        const double radius = i % 2 == 0 ? 1.0 : 0.5;
-        points += std::to_string(radius * std::cos(angle)) + " " + std::to_string(radius * std::sin(angle)) +
-                  " 0, ";
-        index += std::to_string(i) + " ";
+    std::string scene = "#VRML V2.0 utf8\nDEF L0 Shape { geometry Sphere {} }\n";
+    for (int level = 1; level <= 5; ++level) {
+        scene += "DEF L" + std::to_string(level) + " Group { children [";
+        for (int k = 0; k < 10; ++k) scene += " USE L" + std::to_string(level - 1);
+        scene += " ] }\n";
     }
-    return "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { convex FALSE\n"
-           "  coord Coordinate { point [ " + points + "] }\n  coordIndex [ " + index + "-1 ] } }\n";
+    return scene;
 }
 
 struct finished_run {

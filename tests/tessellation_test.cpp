@@ -14,6 +14,7 @@
 #include "geometry_support.h"
 #include "support/gl_recorder.h"
 #include "support/test_viewer.h"
+#include "zendra/geometry_mask.h"
 #include "zendra/gl/viewer.h"
 
 using namespace zendra;
@@ -607,6 +608,68 @@ TEST(SharedTessellator, ShellsAndCapsNeverSeeEachOthersCallbacks) {
     std::size_t colours = 0;
     for (const auto& c : caps_first) colours += c.name.rfind("glColor", 0) == 0;
     EXPECT_EQ(colours, 0u);
+}
+
+
+// A star of `corners` corners, alternately on circles of radius 1 and
+// 0.5: non-convex at every other corner, and no fan from its first corner
+// covers it.
+shell_input star(int corners) {
+    shell_input in;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2.0 * 3.14159265358979 * i / corners;
+        const double radius = i % 2 == 0 ? 1.0 : 0.5;
+        in.coord.push_back(vec3f(static_cast<float>(radius * std::cos(angle)),
+                                 static_cast<float>(radius * std::sin(angle)), 0.0f));
+        in.coordIndex.push_back(i);
+    }
+    in.coordIndex.push_back(-1);
+    return in;
+}
+
+double polygon_area(const std::vector<vec3f>& p) {
+    double twice = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const vec3f& a = p[i];
+        const vec3f& b = p[(i + 1) % p.size()];
+        twice += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+// Up to the bound a face is tessellated exactly, covering its own area;
+// past it, it is the fan of its corners from the first, which is linear
+// and covers more than a non-convex face.
+TEST(TessellatedShell, LargeFacesPastTheBoundAreFans) {
+    const struct {
+        int corners;
+        bool fanned;
+    } cases[] = {{8, false}, {1000, false}, {int(max_tessellated_face_corners), false},
+                 {int(max_tessellated_face_corners) + 2, true}, {200000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corners);
+        const shell_input in = star(c.corners);
+        test_viewer v(64, 64);
+        gl_recorder rec;
+        ASSERT_NE(in.insert(v, ccw), 0);
+        const std::vector<gl_recorder::primitive> prims = rec.primitives();
+        std::size_t triangles = 0, from_first = 0;
+        for (const auto& p : prims) {
+            for (const auto& t : triangles_of(p)) {
+                ++triangles;
+                const auto& a = p.vertices[t[0]];
+                from_first += a[0] == in.coord[0].x && a[1] == in.coord[0].y;
+            }
+        }
+        EXPECT_EQ(triangles, std::size_t(c.corners - 2));
+        const double area = polygon_area(in.coord);
+        if (c.fanned) {
+            EXPECT_EQ(from_first, triangles);
+            EXPECT_GT(covered_area(prims), area * 1.01);
+        } else {
+            EXPECT_NEAR(covered_area(prims), area, area * 1e-6);
+        }
+    }
 }
 
 }  // namespace
