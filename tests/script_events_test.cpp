@@ -92,6 +92,28 @@ ROUTE S.pos TO T.set_translation
     EXPECT_TRUE(w.messages.empty()) << w.messages.front();
 }
 
+// What a script says as it shuts down goes where the rest of the world's
+// messages go while the browser lives; once the browser itself is going
+// (and the sink's owner may have gone before it), to the standard error.
+TEST(ScriptEvents, LastWordsReachTheSinkWhileTheBrowserLives) {
+    ZENDRA_NEEDS_SCRIPTS();
+    const std::string text = R"(
+DEF S Script { url "javascript: function shutdown() { throw new Error('last words'); }" }
+)";
+    auto w = std::make_unique<running_world>(world(text));
+    w->b.update(0);
+    w->b.set_scene(world("Group {}"));
+    ASSERT_EQ(w->messages.size(), 1u);
+    EXPECT_NE(w->messages.front().find("last words"), std::string::npos) << w->messages.front();
+
+    w->b.set_scene(world(text));
+    w->b.update(1);
+    testing::internal::CaptureStderr();
+    w.reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("last words"), std::string::npos) << said;
+}
+
 // A Script inside a PROTO: its field, eventIn and eventOut mapped to the
 // interface with IS, and ROUTEs to and from the instance.
 TEST(ScriptEvents, IsAndRoutesReachAScriptInAProto) {

@@ -212,7 +212,8 @@ TEST(TimeSensor, BadTimesNeitherRunNorHang) {
         clock_world w(fields);
         w.run({0, 1, 2});
         EXPECT_EQ(w.activity(), "");
-        EXPECT_TRUE(w.said("cycleInterval")) << "a warning names the field";
+        EXPECT_TRUE(w.said("events.wrl:2:7: warning: TimeSensor 'C': cycleInterval "))
+            << "a warning names the node, where it was read, and the field";
     }
     clock_world w("loop TRUE");
     w.run({0});
@@ -228,6 +229,8 @@ TEST(TimeSensor, BadTimesNeitherRunNorHang) {
     m.post(w.named("C"), "set_enabled", true);
     w.run({2, 3});
     EXPECT_EQ(w.named("C").get<double>("cycleInterval"), 1.0);
+    EXPECT_TRUE(w.said("events.wrl:2:7: warning: TimeSensor 'C': cycleInterval -5.000000 is not a "
+                       "positive time; ignored"));
 }
 
 TEST(TimeSensor, ANodeTypeOfTheSameNameWithOtherFieldsGetsNoClock) {

@@ -139,7 +139,7 @@ std::uint64_t next_serial() {
 }  // namespace
 
 event_model::event_model() : serial_(next_serial()) {}
-event_model::~event_model() = default;
+event_model::~event_model() { ending_ = true; }
 
 void event_model::set_diagnostics(std::function<void(const std::string&)> sink) {
     diagnostics_ = std::move(sink);

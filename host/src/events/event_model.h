@@ -138,6 +138,10 @@ public:
     void set_diagnostics(std::function<void(const std::string&)> sink);
     void set_cascade_limit(std::size_t events) { cascade_limit_ = events; }
     void warn(const std::string& message);
+    // True while the model itself is being destroyed: whoever gave the
+    // sink may have gone already, so what behaviours say as they go then
+    // is written to std::clog.
+    bool ending() const { return ending_; }
 
     // Takes a scene's routes and makes the behaviours of its nodes, which
     // are initialized at the first `advance` (the world's start time).
@@ -345,8 +349,10 @@ private:
     void start(double now);
     void initialize(behaviour& b, node& n);
 
+    // Before the behaviours, so that both outlive every behaviour's end.
     std::function<void(const std::string&)> diagnostics_;
     bool diagnostics_set_ = false;
+    bool ending_ = false;
     binder binder_;
     std::shared_ptr<scene> scene_;
     std::vector<behaviour_factory> factories_;

@@ -7,6 +7,7 @@
 #include "events/builtin_behaviours.h"
 #include "events/start_stop_clock.h"
 #include "events/time_cycle.h"
+#include "messages/message_text.h"
 
 namespace zendra::events {
 
@@ -35,8 +36,8 @@ public:
         if (field == cycle_interval_ && t) {
             if (active_) return true;
             if (!usable_interval(*t)) {
-                model.warn(describe(self) + ": cycleInterval " + std::to_string(*t) +
-                           " is not a positive time; ignored");
+                model.warn(messages::about_node(self, "cycleInterval " + std::to_string(*t) +
+                                                          " is not a positive time; ignored"));
                 return true;
             }
             model.request_ticks(self);
@@ -113,15 +114,11 @@ private:
         return f;
     }
 
-    static std::string describe(const node& self) {
-        return self.name().empty() ? std::string("TimeSensor") : "TimeSensor '" + self.name() + "'";
-    }
-
     void warn_if_unusable(event_model& model, const node& self) {
         const double interval = std::get<double>(self.value(cycle_interval_));
         if (!usable_interval(interval))
-            model.warn(describe(self) + ": cycleInterval " + std::to_string(interval) +
-                       " is not a positive time; the sensor does not run");
+            model.warn(messages::about_node(self, "cycleInterval " + std::to_string(interval) +
+                                                      " is not a positive time; the sensor does not run"));
     }
 
     // fraction_changed as at `at`, time as at `now`.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "events/builtin_behaviours.h"
+#include "messages/message_text.h"
 #include "script/nodes_below.h"
 #include "script/script.h"
 #include "zendra/browser.h"
@@ -72,7 +73,9 @@ public:
     }
 
     void report(const std::string& message) override {
-        if (closing_ || !model_) std::clog << "zendra: " << message << '\n';
+        // A world being replaced still hears its scripts' last words; only
+        // a model that is itself going has no sink it can trust.
+        if (!model_ || model_->ending()) std::clog << "zendra: " << messages::escape_controls(message) << '\n';
         else model_->warn(message);
     }
 
