@@ -394,10 +394,12 @@ TEST(Anchor, AClickFollowsTheUrlAndRemoteUrlsAreRefused) {
         {"a local world", "blue.wrl", true, "Near", ""},
         {"a local world at a viewpoint", "blue.wrl#Far", true, "Far", ""},
         {"a viewpoint of this world", "#Side", false, "Side", ""},
-        {"a remote world", "http://example.org/x.wrl", false, "Front", "not fetched"},
-        {"a missing world", "none.wrl", false, "Front", "cannot load"},
+        {"a remote world", "http://example.org/x.wrl", false, "Front",
+         "here.wrl:5:1: warning: Anchor: not fetched (local worlds only): http://example.org/x.wrl"},
+        {"a missing world", "none.wrl", false, "Front", "here.wrl:5:1: warning: Anchor: cannot load"},
         {"a broken world", "broken.wrl", false, "Front", "error"},
-        {"a missing viewpoint", "#Nowhere", false, "Front", "no Viewpoint named Nowhere"},
+        {"a missing viewpoint", "#Nowhere", false, "Front",
+         "here.wrl:5:1: warning: Anchor: no Viewpoint named Nowhere"},
     };
     for (const link_case& c : cases) {
         shown s(world_text("DEF Front Viewpoint { position 0 0 10 }\n"

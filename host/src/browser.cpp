@@ -11,6 +11,7 @@
 #include "events/environment_sensors.h"
 #include "events/event_model.h"
 #include "events/pointing_sensors.h"
+#include "messages/message_text.h"
 #include "messages/repeats.h"
 #include "script/script_behaviour.h"
 #include "sound/audio_clip.h"
@@ -73,6 +74,7 @@ struct browser::state {
     sound_output* sounds = nullptr;
     node* pressed_anchor = nullptr;  // pressed and not yet released
     events::anchor_link pending_link;  // followed at the next update
+    std::string link_about;            // names the Anchor followed, where it was read
     std::vector<events::placed_box> proximity_boxes() const {
         std::vector<events::placed_box> out;
         for (const walk::placed_sensor& p : index.proximity_sensors) out.push_back({p.sensor, p.world});
@@ -446,6 +448,7 @@ void browser::anchor_event(node& anchor, double /*timestamp*/, bool is_over, boo
     if (st.pressed_anchor == &anchor && is_over) {
         st.pending_link = events::link_of(anchor.get<std::vector<std::string>>("url"),
                                           scene_ ? scene_->url : std::string());
+        st.link_about = messages::about_node(anchor, "");
         st.events_pending = true;
     }
     st.pressed_anchor = nullptr;
@@ -456,25 +459,27 @@ void browser::follow_link(double now) {
     const events::anchor_link link = std::move(st.pending_link);
     st.pending_link = events::anchor_link();
     auto warn = [&](const std::string& message) { st.events.warn(message); };
+    // What goes wrong following the link is said of the Anchor clicked.
+    auto warn_about = [&](const std::string& message) { warn(st.link_about + message); };
     auto bind_named = [&](const std::string& name) {
         for (viewpoint_node* v : st.index.viewpoints)
             if (v->name() == name) {
                 st.viewpoints.set_bind(*v, true, now);
                 return;
             }
-        warn("Anchor: no Viewpoint named " + name);
+        warn_about("no Viewpoint named " + name);
     };
     switch (link.kind) {
     case events::anchor_link::none: return;
     case events::anchor_link::to_viewpoint: bind_named(link.viewpoint); return;
     case events::anchor_link::remote:
-        warn("Anchor: not fetched (local worlds only): " + link.url);
+        warn_about("not fetched (local worlds only): " + link.url);
         return;
     case events::anchor_link::world: {
         read_result r = read_vrml_file(link.path);
         for (const diagnostic& d : r.diagnostics) warn(d.to_string());
         if (!r.ok()) {
-            warn("Anchor: cannot load " + link.path);
+            warn_about("cannot load " + link.path);
             return;
         }
         set_scene(r.scene);
