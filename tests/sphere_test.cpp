@@ -21,6 +21,8 @@ using namespace zendra::test;
 
 constexpr float tol = 1e-5f;
 
+constexpr int R = sphere_rings, M = sphere_meridians;
+
 struct grid_case {
     int ring;
     int meridian;
@@ -28,22 +30,26 @@ struct grid_case {
     vec2f tex;
 };
 
-// Meridian 0 at the back (-Z), meridian 5 at the front; quarter turns at -X
-// and +X with s growing counterclockwise seen from above.
+// Meridian 0 at the back (-Z), meridian M/2 at the front; quarter turns at
+// -X and +X with s growing counterclockwise seen from above.
 const grid_case grid_cases[] = {
     {0, 0, {0, -2, 0}, {0, 0}},
-    {0, 3, {0, -2, 0}, {0.3f, 0}},
-    {9, 7, {0, 2, 0}, {0.7f, 1}},
-    {4, 0, {0, -0.34729636f, -1.96961551f}, {0, 4.0f / 9}},
-    {5, 5, {0, 0.34729636f, 1.96961551f}, {0.5f, 5.0f / 9}},
-    {4, 9, {1.15771257f, -0.34729636f, -1.59345245f}, {0.9f, 4.0f / 9}},
+    {0, 3, {0, -2, 0}, {3.0f / M, 0}},
+    {R - 1, 7, {0, 2, 0}, {7.0f / M, 1}},
+    {R / 2, 0, {0, 0, -2}, {0, 0.5f}},
+    {R / 2, M / 2, {0, 0, 2}, {0.5f, 0.5f}},
+    {R / 2, M / 4, {-2, 0, 0}, {0.25f, 0.5f}},
+    {R / 2, 3 * M / 4, {2, 0, 0}, {0.75f, 0.5f}},
+    {(R - 1) / 4, M / 8, {-1.0f, -1.41421356f, -1.0f}, {0.125f, 0.25f}},
 };
 
 TEST(SphereTable, GridPoints) {
     const sphere_table table = build_sphere_table(2.0);
+    ASSERT_EQ(table.rings, R);
+    ASSERT_EQ(table.meridians, M);
     for (const grid_case& c : grid_cases) {
         SCOPED_TRACE(testing::Message() << "ring " << c.ring << " meridian " << c.meridian);
-        const int e = sphere_point_index(c.ring, c.meridian);
+        const int e = table.index(c.ring, c.meridian);
         EXPECT_NEAR(table.position[e].x, c.position.x, tol);
         EXPECT_NEAR(table.position[e].y, c.position.y, tol);
         EXPECT_NEAR(table.position[e].z, c.position.z, tol);
@@ -52,12 +58,23 @@ TEST(SphereTable, GridPoints) {
     }
 }
 
+// A close-up outline is the grid's polygon: seen from above, the equator's
+// M sides; from the side, a meridian's 2(R-1). Both cover within 2% of the
+// circle's area.
+TEST(SphereTable, OutlineIsNearlyACircle) {
+    for (int sides : {M, 2 * (R - 1)}) {
+        const double polygon_over_circle = sides / (2 * 3.141592653589793) *
+                                           std::sin(2 * 3.141592653589793 / sides);
+        EXPECT_GT(polygon_over_circle, 0.98) << sides;
+    }
+}
+
 TEST(SphereTable, QuarterMeridiansRunCounterclockwiseFromTheBack) {
     const sphere_table table = build_sphere_table(1.0);
     const int equatorish = 4;
     // Meridian 0 at -Z; the next meridians turn towards -X.
-    const vec3f& back = table.position[sphere_point_index(equatorish, 0)];
-    const vec3f& next = table.position[sphere_point_index(equatorish, 1)];
+    const vec3f& back = table.position[table.index(equatorish, 0)];
+    const vec3f& next = table.position[table.index(equatorish, 1)];
     EXPECT_LT(back.z, 0.0f);
     EXPECT_LT(next.x, 0.0f);
     // Y of back x next is positive: counterclockwise seen from +Y.
@@ -67,7 +84,7 @@ TEST(SphereTable, QuarterMeridiansRunCounterclockwiseFromTheBack) {
 TEST(SphereTable, EveryPointLiesOnTheSphere) {
     for (double radius : {0.25, 1.0, 7.5}) {
         const sphere_table table = build_sphere_table(radius);
-        for (int e = 0; e < sphere_points; ++e) {
+        for (int e = 0; e < R * M; ++e) {
             EXPECT_NEAR(table.position[e].length(), radius, radius * tol) << e;
             EXPECT_TRUE(std::isfinite(table.tex[e].x) && std::isfinite(table.tex[e].y));
         }
@@ -76,7 +93,7 @@ TEST(SphereTable, EveryPointLiesOnTheSphere) {
 
 // --- calls that reach OpenGL ---
 
-TEST(SphereCalls, NineStripsOfTwentyTwoAndTheList) {
+TEST(SphereCalls, OneStripABandAndTheList) {
     for (bool pick : {false, true}) {
         for (float radius : {1.0f, 0.01f, 250.0f}) {
             SCOPED_TRACE(testing::Message() << "radius " << radius << (pick ? ", pick mode" : ""));
@@ -85,12 +102,12 @@ TEST(SphereCalls, NineStripsOfTwentyTwoAndTheList) {
             gl_recorder rec;
             const long list = v.insert_sphere(radius);
             const auto prims = rec.primitives();
-            ASSERT_EQ(prims.size(), 9u);
+            ASSERT_EQ(prims.size(), std::size_t(R - 1));
             for (const auto& p : prims) {
                 EXPECT_EQ(p.mode, GL_QUAD_STRIP);
-                EXPECT_EQ(p.vertices.size(), 22u);
+                EXPECT_EQ(p.vertices.size(), std::size_t(2 * (M + 1)));
             }
-            EXPECT_EQ(rec.count("glVertex3fv"), 198u);
+            EXPECT_EQ(rec.count("glVertex3fv"), std::size_t((R - 1) * 2 * (M + 1)));
             EXPECT_EQ(list != 0, !pick);
             EXPECT_EQ(rec.count("glNewList"), pick ? 0u : 1u);
         }
@@ -111,15 +128,15 @@ TEST(SphereCalls, StripsPairRingsAndCloseAtTheSeam) {
     const double radius = 2.0;
     const sphere_table table = build_sphere_table(radius);
     const auto prims = sphere_stream(static_cast<float>(radius));
-    ASSERT_EQ(prims.size(), 9u);
-    for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(prims.size(), std::size_t(R - 1));
+    for (int i = 0; i < R - 1; ++i) {
         const auto& strip = prims[i].vertices;
-        ASSERT_EQ(strip.size(), 22u);
-        for (int col = 0; col <= 10; ++col) {
+        ASSERT_EQ(strip.size(), std::size_t(2 * (M + 1)));
+        for (int col = 0; col <= M; ++col) {
             for (int half = 0; half < 2; ++half) {
                 SCOPED_TRACE(testing::Message() << "band " << i << " column " << col << " half " << half);
                 const int ring = half == 0 ? i + 1 : i;
-                const int e = sphere_point_index(ring, col % 10);
+                const int e = table.index(ring, col % M);
                 const stream_vertex& got = strip[2 * col + half];
                 EXPECT_NEAR(got.position.x, table.position[e].x, tol);
                 EXPECT_NEAR(got.position.y, table.position[e].y, tol);
@@ -127,16 +144,16 @@ TEST(SphereCalls, StripsPairRingsAndCloseAtTheSeam) {
                 EXPECT_NEAR(got.normal.x, got.position.x, tol);
                 EXPECT_NEAR(got.normal.y, got.position.y, tol);
                 EXPECT_NEAR(got.normal.z, got.position.z, tol);
-                EXPECT_NEAR(got.s, col == 10 ? 1.0 : col / 10.0, tol);
-                EXPECT_NEAR(got.t, ring / 9.0, tol);
+                EXPECT_NEAR(got.s, col == M ? 1.0 : double(col) / M, tol);
+                EXPECT_NEAR(got.t, double(ring) / (R - 1), tol);
             }
         }
     }
-    // Pole rings: one position, s stepping by 0.1.
+    // Pole rings: one position, s stepping by 1/M.
     EXPECT_NEAR(prims[0].vertices[1].position.y, -radius, tol);
     EXPECT_NEAR(prims[0].vertices[3].position.y, -radius, tol);
-    EXPECT_NEAR(prims[0].vertices[3].s, 0.1, tol);
-    EXPECT_NEAR(prims[8].vertices[0].position.y, radius, tol);
+    EXPECT_NEAR(prims[0].vertices[3].s, 1.0 / M, tol);
+    EXPECT_NEAR(prims[R - 2].vertices[0].position.y, radius, tol);
 }
 
 TEST(SphereCalls, FacetsWindOutward) {
@@ -149,7 +166,7 @@ TEST(SphereCalls, FacetsWindOutward) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 90);
+    EXPECT_EQ(checked, (R - 1) * M);
 }
 
 // --- pixels ---
