@@ -3,6 +3,7 @@
 #include "core/lights.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/angles.h"
 #include "core/gl.h"
@@ -15,9 +16,29 @@ namespace {
 // OpenGL accepts spot cutoffs from 0 to 90 degrees (or 180 for none) and
 // leaves the previous value in place for anything else.
 constexpr float widest_spot_cutoff = 90.0f;
-// A spot whose beam is narrower than its cone falls off towards the edge.
-constexpr float spot_falloff_exponent = 1.0f;
 constexpr float opaque = 1.0f;
+// OpenGL takes spot exponents from 0 to 128.
+constexpr float largest_spot_exponent = 128.0f;
+constexpr int falloff_samples = 32;
+constexpr int falloff_search_steps = 24;
+
+// VRML97's spot factor at `angle` off the axis.
+float vrml_spot_factor(float angle, float beamWidth, float cutOffAngle) {
+    if (angle <= beamWidth) return 1.0f;
+    if (angle >= cutOffAngle) return 0.0f;
+    return (cutOffAngle - angle) / (cutOffAngle - beamWidth);
+}
+
+// The largest difference between cos^e and VRML97's factor inside the cone.
+float falloff_error(float exponent, float beamWidth, float cutOffAngle) {
+    float worst = 0.0f;
+    for (int i = 0; i <= falloff_samples; ++i) {
+        const float angle = cutOffAngle * static_cast<float>(i) / falloff_samples;
+        const float gl_factor = std::pow(std::cos(angle), exponent);
+        worst = std::max(worst, std::abs(gl_factor - vrml_spot_factor(angle, beamWidth, cutOffAngle)));
+    }
+    return worst;
+}
 
 std::array<float, 4> scaled(const color& c, float intensity) {
     return {intensity * c.r, intensity * c.g, intensity * c.b, opaque};
@@ -27,6 +48,7 @@ light_parameters coloured(float ambientIntensity, float intensity, const color& 
     light_parameters p;
     p.ambient = scaled(c, ambientIntensity);
     p.diffuse = scaled(c, intensity);
+    p.specular = p.diffuse;
     return p;
 }
 
@@ -54,6 +76,7 @@ void apply(int slot, const light_parameters& p) {
     glEnable(light);
     glLightfv(light, GL_AMBIENT, p.ambient.data());
     glLightfv(light, GL_DIFFUSE, p.diffuse.data());
+    glLightfv(light, GL_SPECULAR, p.specular.data());
     // Position and spot direction are taken through the current model-view
     // matrix: the light sits in its object's coordinate system.
     glLightfv(light, GL_POSITION, p.position.data());
@@ -93,8 +116,31 @@ light_parameters spot_light(float ambientIntensity, const vec3f& attenuation,
     // which OpenGL would refuse.
     const float cutoff = cutOffAngle * float_degrees_per_radian;
     p.spot_cutoff = cutoff >= 0.0f ? std::min(cutoff, widest_spot_cutoff) : 0.0f;
-    p.spot_exponent = cutOffAngle > beamWidth ? spot_falloff_exponent : 0.0f;
+    p.spot_exponent = spot_falloff_exponent(beamWidth, std::min(cutOffAngle, static_cast<float>(pi / 2)));
     return p;
+}
+
+float spot_falloff_exponent(float beamWidth, float cutOffAngle) {
+    if (!(cutOffAngle > beamWidth) || !(cutOffAngle > 0.0f)) return 0.0f;
+    beamWidth = std::max(beamWidth, 0.0f);
+    // A spot light is inserted again every frame, mostly with the same cone.
+    static float last_beam = -1.0f, last_cutoff = -1.0f, last_exponent = 0.0f;
+    if (beamWidth == last_beam && cutOffAngle == last_cutoff) return last_exponent;
+    // The error is lowest at one exponent and grows either side of it: a
+    // golden-section search finds it.
+    constexpr float golden = 0.618034f;
+    float low = 0.0f, high = largest_spot_exponent;
+    for (int step = 0; step < falloff_search_steps; ++step) {
+        const float a = high - golden * (high - low), b = low + golden * (high - low);
+        if (falloff_error(a, beamWidth, cutOffAngle) <= falloff_error(b, beamWidth, cutOffAngle))
+            high = b;
+        else
+            low = a;
+    }
+    last_beam = beamWidth;
+    last_cutoff = cutOffAngle;
+    last_exponent = 0.5f * (low + high);
+    return last_exponent;
 }
 
 long viewer::insert_dir_light(float ambientIntensity, float intensity, const color& color,

@@ -449,6 +449,14 @@ protected:
 
     // What the appearance operations last sent in this pass.
     appearance_cache appearance_state;
+    // The shape's appearance as set_material and enable_lighting gave it,
+    // for set_material_mode to light a texture with: the material values
+    // unscaled, its ambientIntensity, and whether the shape is lit.
+    appearance_cache::material_values shape_material{};
+    float shape_ambient_intensity = 0.0f;
+    bool shape_lit = false;
+    void send_material(const appearance_cache::material_values& m);
+    void light_texture(unsigned int textureComponents);
 
     // Gives back what a display list made by this viewer holds besides its
     // commands (the background's panorama textures); remove_object calls it.

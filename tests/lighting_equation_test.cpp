@@ -1,0 +1,83 @@
+// Lit pixels against VRML97's lighting equation: the front face of a box
+// seen head-on, lit by directional lights shining straight at it (N.L and
+// N.H are 1 there), so that each colour is the equation's sum of terms:
+//   emissive + sum over lights of intensity x (ambientIntensity terms +
+//   diffuse x N.L + specular x N.H^shininess), with a texture taking the
+//   diffuse colour's place and the highlight added after it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "support/world_render.h"
+
+namespace zendra {
+namespace {
+
+using rgb = std::array<int, 3>;
+
+std::string lights(int count, const std::string& fields = "") {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += "DirectionalLight { direction 0 0 -1 " + fields + " }\n";
+    return s;
+}
+
+std::string box(const std::string& material, const std::string& texture = "") {
+    return "Shape { appearance Appearance { material Material { " + material + " } " + texture +
+           " } geometry Box { } }\n";
+}
+
+std::string texel(const std::string& components_and_value) {
+    return "texture PixelTexture { image 1 1 " + components_and_value + " }";
+}
+
+struct lit_case {
+    const char* what;
+    std::string world;
+    rgb expected;
+};
+
+const lit_case lit_cases[] = {
+    {"a texture takes the diffuse colour's place", lights(1) +
+         box("diffuseColor 0.2 0.9 0.3 ambientIntensity 0", texel("3 0x666666")), {102, 102, 102}},
+    {"three lights brighten a 0.4 texel past its value", lights(3) +
+         box("diffuseColor 0.2 0.9 0.3 ambientIntensity 0", texel("3 0x666666")), {255, 255, 255}},
+    {"two half lights on a colour texel give the texel", lights(2, "intensity 0.5") +
+         box("ambientIntensity 0", texel("3 0x804020")), {128, 64, 32}},
+    {"a luminance texel scales the diffuse colour", lights(1) +
+         box("diffuseColor 1 0.5 0 ambientIntensity 0", texel("1 0x80")), {128, 64, 0}},
+    {"the ambient term lights a colour texel by ambientIntensity",
+     lights(1, "ambientIntensity 1 intensity 0") + box("ambientIntensity 0.5", texel("3 0xFFFFFF")),
+     {128, 128, 128}},
+    {"the ambient term lights a luminance texel through the diffuse colour",
+     lights(1, "ambientIntensity 1 intensity 0") +
+         box("diffuseColor 1 0.5 0 ambientIntensity 0.5", texel("1 0xFF")), {128, 64, 0}},
+    {"a highlight is added after a black texture", lights(1) +
+         box("specularColor 1 0 0 shininess 0.5 ambientIntensity 0", texel("3 0x000000")), {255, 0, 0}},
+    {"a highlight is added to a luminance texture (0.5 x 0.8 x 0.5, then 0.5)", lights(1, "intensity 0.5") +
+         box("specularColor 0 0 1 shininess 0.5 ambientIntensity 0", texel("1 0x80")), {51, 51, 179}},
+    {"intensity 0 gives no highlight", lights(1, "intensity 0") +
+         box("diffuseColor 0 0 0 specularColor 0 1 0 ambientIntensity 0"), {0, 0, 0}},
+    {"intensity scales the highlight", lights(1, "intensity 0.5") +
+         box("diffuseColor 0 0 0 specularColor 0 1 0 ambientIntensity 0"), {0, 128, 0}},
+    {"a world without lights is black", box("diffuseColor 1 1 1 ambientIntensity 1"), {0, 0, 0}},
+    {"an untextured shape is lit as before", lights(1) +
+         box("diffuseColor 0.5 0.25 1 ambientIntensity 0"), {128, 64, 255}},
+    {"lights add up on an untextured shape", lights(3, "intensity 0.25") +
+         box("diffuseColor 1 1 1 ambientIntensity 0"), {191, 191, 191}},
+};
+
+TEST(LightingEquation, TheFrontFaceShowsTheSumOfTheTerms) {
+    for (const lit_case& c : lit_cases) {
+        test::world_render w(32, 32);
+        ASSERT_TRUE(w.show("NavigationInfo { headlight FALSE }\n"
+                           "Viewpoint { position 0 0 6 }\n" + c.world))
+            << c.what;
+        const rgb got = w.at(16, 16);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(got[channel], c.expected[channel], 2) << c.what << ", channel " << channel;
+    }
+}
+
+}  // namespace
+}  // namespace zendra
