@@ -370,8 +370,8 @@ TEST_F(world, per_face_grid_colours_are_flat_across_each_cell) {
 TEST_F(world, exponential_fog_thickness_follows_the_visibility_range) {
     const struct {
         const char* range;
-        int red;  // white through e^(-ln 256 * 9 / range): the face 9 away
-    } cases[] = {{"10", 2}, {"100", 155}, {"1000", 243}};
+        int red;  // white through e^(-9 / (range - 9)): the face 9 away
+    } cases[] = {{"10", 0}, {"100", 231}, {"1000", 253}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("visibilityRange ") + c.range);
         load(std::string("Fog { fogType \"EXPONENTIAL\" color 0 0 0 visibilityRange ") +
