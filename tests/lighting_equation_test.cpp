@@ -65,6 +65,16 @@ const lit_case lit_cases[] = {
          box("diffuseColor 0.5 0.25 1 ambientIntensity 0"), {128, 64, 255}},
     {"lights add up on an untextured shape", lights(3, "intensity 0.25") +
          box("diffuseColor 1 1 1 ambientIntensity 0"), {191, 191, 191}},
+    {"a face whose first three corners are collinear faces its plane", lights(1) +
+         "Shape { appearance Appearance { material Material { diffuseColor 0.5 0.5 0.5 } }\n"
+         "  geometry IndexedFaceSet { coord Coordinate {\n"
+         "    point [-1 -1 0, 0 -1 0, 1 -1 0, 1 1 0, -1 1 0] } coordIndex [0 1 2 3 4 -1] } }\n",
+     {128, 128, 128}},
+    {"a face that repeats its first corner faces its plane", lights(1) +
+         "Shape { appearance Appearance { material Material { diffuseColor 0.5 0.5 0.5 } }\n"
+         "  geometry IndexedFaceSet { coord Coordinate {\n"
+         "    point [-1 -1 0, 1 -1 0, 1 1 0, -1 1 0] } coordIndex [0 0 1 2 3 -1] } }\n",
+     {128, 128, 128}},
 };
 
 TEST(LightingEquation, TheFrontFaceShowsTheSumOfTheTerms) {
@@ -77,6 +87,31 @@ TEST(LightingEquation, TheFrontFaceShowsTheSumOfTheTerms) {
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(got[channel], c.expected[channel], 2) << c.what << ", channel " << channel;
     }
+}
+
+// Two cells seen from above under a light from above: the flat left one
+// (N.L = 1) and one sloping at 45 degrees (N.L = 0.71), their normals
+// given per cell. The flat cell is evenly lit right up to the edge it
+// shares.
+TEST(LightingEquation, ElevationGridCellNormalsStayInTheirCell) {
+    test::world_render w(64, 64);
+    ASSERT_TRUE(w.show(R"(
+        NavigationInfo { headlight FALSE }
+        DirectionalLight { direction 0 -1 0 }
+        Viewpoint { position 1 5 0.5 orientation 1 0 0 -1.5708 }
+        Shape {
+          appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 ambientIntensity 0 } }
+          geometry ElevationGrid {
+            xDimension 3 zDimension 2 height [0 0 1, 0 0 1] normalPerVertex FALSE
+            normal Normal { vector [0 1 0, -1 1 0] }
+          }
+        })"));
+    // World x 0.25 and 0.9 on the middle row.
+    const int far_from_edge = 20, near_edge = 30;
+    ASSERT_EQ(w.at(12, 32)[0], 0) << "the grid is framed as the test expects";
+    EXPECT_NEAR(w.at(far_from_edge, 32)[0], 204, 2);
+    EXPECT_NEAR(w.at(near_edge, 32)[0], 204, 2);
+    EXPECT_NEAR(w.at(44, 32)[0], 144, 3);  // the sloping cell
 }
 
 }  // namespace
