@@ -132,11 +132,14 @@ texture_size fitted_texture_size(std::size_t width, std::size_t height, int max_
 bool texture_has_alpha(std::size_t components) { return components == 2 || components == 4; }
 
 // A texture with alpha blends over what is behind it, even on an opaque
-// material (the blending toggle allowing).
+// material (the blending toggle allowing), and like a transparent material
+// leaves the depth buffer alone: the host draws such shapes after the
+// opaque ones, farthest first.
 void viewer::blend_texture_alpha(std::size_t components) {
-    if (blend_enabled && texture_has_alpha(components) &&
-        appearance_state.needs(appearance_cache::blend, true))
+    if (!texture_has_alpha(components)) return;
+    if (blend_enabled && appearance_state.needs(appearance_cache::blend, true))
         glEnable(GL_BLEND);
+    if (appearance_state.needs(appearance_cache::depth_writes, false)) glDepthMask(GL_FALSE);
 }
 
 long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool retain) {

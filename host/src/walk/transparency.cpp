@@ -15,7 +15,11 @@ bool walker::defer_if_transparent(shape_data& s, const mat4f& eye) {
     // the order, and nothing there is blended.
     if (pick_) return false;
     if (s.gathered_at != scene_revision_) gather(s);
-    if (!s.geometry_record || !s.lit || !(s.material.transparency > 0.0f)) return false;
+    if (!s.geometry_record) return false;
+    // A texture keeps an alpha channel only when some texel is see-through.
+    const std::size_t components = s.texture ? s.texture->pixels.components : 0;
+    const bool texture_alpha = components == 2 || components == 4;
+    if (!texture_alpha && !(s.lit && s.material.transparency > 0.0f)) return false;
     bounding_sphere in_eye = s.geometry_record->bounds;
     if (in_eye.empty()) in_eye = bounding_sphere(vec3f(), 0.0f);
     in_eye.transform(eye);
