@@ -138,7 +138,7 @@ TEST(CoreFrame, InitializeRunsOnceAtTheFirstRedraw) {
     EXPECT_EQ(rec.count("glDepthFunc"), 1u);
     EXPECT_EQ(rec.count("glLightModeli"), 2u);  // two-sided; highlights after the texture
     EXPECT_EQ(rec.count("glLightModelfv"), 1u);  // no light but the scene's
-    EXPECT_EQ(rec.count("glBlendFunc"), 1u);
+    EXPECT_EQ(rec.count("glBlendFunc") + rec.count("glBlendFuncSeparate"), 1u);
     EXPECT_EQ(v.frames_presented, 3);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
@@ -148,6 +148,11 @@ TEST(CoreFrame, InitializeRunsOnceAtTheFirstRedraw) {
     glGetIntegerv(GL_BLEND_SRC, &value);
     EXPECT_EQ(value, GL_SRC_ALPHA);
     glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+    // Alpha adds up as coverage does, for frames cleared to transparent.
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &value);
+    EXPECT_EQ(value, GL_ONE);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &value);
     EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
     glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &value);
     EXPECT_EQ(value, GL_TRUE);

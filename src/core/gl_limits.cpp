@@ -28,6 +28,7 @@ const gl_limits& limits() {
             gl_version_number(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
         l->separate_specular = version >= 12;
         l->texture_combine = version >= 13;
+        l->separate_blend = version >= 14;
         return std::unique_ptr<const gl_limits>(std::move(l));
     }();
     return *record;

@@ -11,6 +11,8 @@ struct gl_limits {
     bool separate_specular = false;
     // From OpenGL 1.3: texture environments that combine and scale.
     bool texture_combine = false;
+    // From OpenGL 1.4: a blend function of its own for alpha.
+    bool separate_blend = false;
 };
 
 // The version glGetString(GL_VERSION) gives as major * 10 + minor; 0 when

@@ -59,7 +59,13 @@ void viewer::initialize() {
     if (limits().separate_specular)
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glEnable(GL_NORMALIZE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Alpha composites as "over" does (source plus what the source leaves of
+    // the destination), so that a frame cleared to transparent keeps the
+    // coverage of what is drawn on it; the colours blend as they always did.
+    if (limits().separate_blend)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl_initialized = true;
 }
 
