@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "support/world_render.h"
@@ -112,6 +113,60 @@ TEST(LightingEquation, ElevationGridCellNormalsStayInTheirCell) {
     EXPECT_NEAR(w.at(far_from_edge, 32)[0], 204, 2);
     EXPECT_NEAR(w.at(near_edge, 32)[0], 204, 2);
     EXPECT_NEAR(w.at(44, 32)[0], 144, 3);  // the sloping cell
+}
+
+// A point light's radius bounds it: a sphere within it is lit, one beyond
+// it is not, whatever the attenuation would leave.
+TEST(LightingEquation, PointAndSpotLightsReachNoFartherThanTheirRadius) {
+    const std::string spheres =
+        "Transform { translation -1.5 0 0 children Shape { appearance Appearance {\n"
+        "  material Material { diffuseColor 1 1 1 ambientIntensity 0 } } geometry Sphere { radius 0.5 } } }\n"
+        "Transform { translation 1.5 0 -3 children Shape { appearance Appearance {\n"
+        "  material Material { diffuseColor 1 1 1 ambientIntensity 0 } } geometry Sphere { radius 0.5 } } }\n";
+    const struct {
+        const char* what;
+        std::string light;
+        bool far_lit;
+    } cases[] = {
+        {"point light, radius 3", "PointLight { location 0 0 2 radius 3 }\n", false},
+        {"point light, radius 6", "PointLight { location 0 0 2 radius 6 }\n", true},
+        {"spot light, radius 3",
+         "SpotLight { location 0 0 2 direction 0 0 -1 cutOffAngle 1.5 beamWidth 1.5 radius 3 }\n", false},
+        {"point light inside a scaled group, radius 3 (6 in the world)",
+         "Transform { scale 2 2 2 children PointLight { location 0 0 1 radius 3 } }\n", true},
+    };
+    for (const auto& c : cases) {
+        test::world_render w(64, 64);
+        ASSERT_TRUE(w.show("NavigationInfo { headlight FALSE }\nViewpoint { position 0 0 8 }\n" +
+                           c.light + spheres))
+            << c.what;
+        EXPECT_GT(w.at(18, 32)[0], 100) << c.what << ": the near sphere is lit";
+        EXPECT_EQ(w.at(42, 32)[0] > 30, c.far_lit) << c.what << ": " << w.at(42, 32)[0];
+    }
+}
+
+// A spot light over a finely divided floor: full light inside beamWidth,
+// falling to nothing at cutOffAngle, times N.L (cos of the angle off the
+// axis, since the light is straight above its centre).
+TEST(LightingEquation, SpotLightsFallOffFromTheBeamToTheCutoff) {
+    std::string flat;  // 81 x 81 heights of 0: lit at every 5 cm
+    for (int i = 0; i < 81 * 81; ++i) flat += "0 ";
+    test::world_render w(64, 64);
+    ASSERT_TRUE(w.show(R"(
+        NavigationInfo { headlight FALSE }
+        Viewpoint { position 0 3 0 orientation 1 0 0 -1.5708 }
+        SpotLight { location 0 1 0 direction 0 -1 0 beamWidth 0.2 cutOffAngle 0.8 }
+        Transform { translation -2 0 -2 children Shape {
+          appearance Appearance { material Material { diffuseColor 1 1 1 ambientIntensity 0 } }
+          geometry ElevationGrid { xDimension 81 zDimension 81 xSpacing 0.05 zSpacing 0.05
+                                   height [ )" + flat + R"( ] } } })"));
+    const double half_width = 3 * std::tan(0.785398 / 2);  // seen at the floor
+    for (double angle : {0.0, 0.3, 0.44, 0.6, 0.9}) {
+        const double x = std::tan(angle);
+        const int column = int(32 + x / half_width * 32);
+        const double spot = angle <= 0.2 ? 1 : angle >= 0.8 ? 0 : (0.8 - angle) / 0.6;
+        EXPECT_NEAR(w.at(column, 32)[0], 255 * std::cos(angle) * spot, 30) << "at " << angle;
+    }
 }
 
 }  // namespace

@@ -143,6 +143,72 @@ float spot_falloff_exponent(float beamWidth, float cutOffAngle) {
     return last_exponent;
 }
 
+bool light_reaches(const vec3f& light, float reach, const vec3f& centre, float radius) {
+    if (reach < 0.0f) return true;
+    const float dx = centre.x - light.x, dy = centre.y - light.y, dz = centre.z - light.z;
+    const float within = reach + std::max(radius, 0.0f);
+    return dx * dx + dy * dy + dz * dz <= within * within;
+}
+
+float largest_scale(const float* m) {
+    float largest = 0.0f;
+    for (int column = 0; column < 3; ++column) {
+        const float* c = m + 4 * column;
+        largest = std::max(largest, c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    }
+    return std::sqrt(largest);
+}
+
+namespace {
+
+// The current model-view matrix applied to a point.
+vec3f to_eye(const float* m, const vec3f& p) {
+    return vec3f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                 m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                 m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+}
+
+// Where a positional light reaches, in eye coordinates, so that each shape
+// can be compared with it whatever coordinates the shape is in.
+void record_reach(viewer::light_slot& slot, const vec3f& location, float radius) {
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    slot.eye_location = to_eye(m, location);
+    slot.eye_radius = radius >= 0.0f ? radius * largest_scale(m) : -1.0f;
+    slot.on = true;
+}
+
+}  // namespace
+
+// VRML97 bounds a point or spot light by its radius; OpenGL lights reach
+// everything, so each shape beyond a light's radius has it switched off.
+void viewer::set_shape_bounds(const vec3f& center, float radius) {
+    bool bounded = false;
+    for (const light_slot& slot : lights)
+        bounded = bounded || (slot.kind == light_positional && slot.eye_radius >= 0.0f);
+    if (!bounded) return;
+    const bool everywhere = radius < 0.0f;
+    float m[16];
+    vec3f eye_centre;
+    float eye_radius = 0.0f;
+    if (!everywhere) {
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        eye_centre = to_eye(m, center);
+        eye_radius = radius * largest_scale(m);
+    }
+    for (int i = 0; i < max_lights; ++i) {
+        light_slot& slot = lights[i];
+        if (slot.kind != light_positional) continue;
+        const bool on =
+            everywhere || light_reaches(slot.eye_location, slot.eye_radius, eye_centre, eye_radius);
+        if (on == slot.on) continue;
+        slot.on = on;
+        const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
+        if (on) glEnable(light);
+        else glDisable(light);
+    }
+}
+
 long viewer::insert_dir_light(float ambientIntensity, float intensity, const color& color,
                               const vec3f& direction) {
     const int slot = claim_slot(lights, light_directional);
@@ -152,10 +218,11 @@ long viewer::insert_dir_light(float ambientIntensity, float intensity, const col
 
 long viewer::insert_point_light(float ambientIntensity, const vec3f& attenuation,
                                 const color& color, float intensity, const vec3f& location,
-                                float /*radius*/) {
+                                float radius) {
     const int slot = claim_slot(lights, light_positional);
     if (slot >= 0) {
         apply(slot, point_light(ambientIntensity, attenuation, color, intensity, location));
+        record_reach(lights[slot], location, radius);
     }
     return 0;
 }
@@ -163,11 +230,12 @@ long viewer::insert_point_light(float ambientIntensity, const vec3f& attenuation
 long viewer::insert_spot_light(float ambientIntensity, const vec3f& attenuation,
                                float beamWidth, const color& color, float cutOffAngle,
                                const vec3f& direction, float intensity,
-                               const vec3f& location, float /*radius*/) {
+                               const vec3f& location, float radius) {
     const int slot = claim_slot(lights, light_positional);
     if (slot >= 0) {
         apply(slot, spot_light(ambientIntensity, attenuation, beamWidth, color, cutOffAngle,
                                direction, intensity, location));
+        record_reach(lights[slot], location, radius);
     }
     return 0;
 }

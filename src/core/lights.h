@@ -35,6 +35,14 @@ light_parameters spot_light(float ambientIntensity, const vec3f& attenuation,
                             const vec3f& direction, float intensity,
                             const vec3f& location);
 
+// Whether a light whose reach is the sphere (light, reach) lights any of
+// the sphere (centre, radius); a reach below 0 is unbounded.
+bool light_reaches(const vec3f& light, float reach, const vec3f& centre, float radius);
+
+// The largest factor by which the 4 x 4 column-major matrix m stretches a
+// length (the longest of its first three columns).
+float largest_scale(const float* m);
+
 // The GL_SPOT_EXPONENT whose falloff cos^e(angle) keeps closest (least
 // largest difference) to VRML97's: full inside beamWidth, falling linearly
 // to 0 at cutOffAngle. 0 when the beam is as wide as the cone or wider.

@@ -188,6 +188,12 @@ public:
     struct light_slot {
         int kind = light_free;
         int scope = 0;  // open begin_object calls since a directional light's insertion
+        // A positional light's reach, in eye coordinates: its location and
+        // its radius (below 0 for none), and whether the current shape has
+        // it on.
+        vec3f eye_location;
+        float eye_radius = -1.0f;
+        bool on = true;
     };
 
     // How keys and drags move the user: turning about the model, walking
@@ -274,6 +280,7 @@ public:
                       const color& emissiveColor, float shininess,
                       const color& specularColor, float transparency) override;
     void set_material_mode(unsigned int textureComponents, bool geometryColor) override;
+    void set_shape_bounds(const vec3f& center, float radius) override;
     void set_sensitive(node* object) override;
 
     long insert_texture(const image& img, bool repeatS, bool repeatT,
