@@ -48,6 +48,7 @@ void register_compile_measures();
 void register_load_measures();
 void register_part_measures();
 void register_fidelity_measures();
+void register_round_measures();
 void register_text_measures();
 void register_x3d_measures();
 void register_event_measures();

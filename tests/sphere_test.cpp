@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "support/geometry_stream.h"
 #include "support/gl_recorder.h"
 #include "support/shape_scene.h"
 #include "support/test_viewer.h"
+#include "support/world_render.h"
 
 namespace {
 
@@ -93,31 +95,48 @@ TEST(SphereTable, EveryPointLiesOnTheSphere) {
 
 // --- calls that reach OpenGL ---
 
-TEST(SphereCalls, OneStripABandAndTheList) {
-    for (bool pick : {false, true}) {
-        for (float radius : {1.0f, 0.01f, 250.0f}) {
-            SCOPED_TRACE(testing::Message() << "radius " << radius << (pick ? ", pick mode" : ""));
-            test_viewer v(64, 64);
-            v.select_mode = pick;
-            gl_recorder rec;
-            const long list = v.insert_sphere(radius);
-            const auto prims = rec.primitives();
-            ASSERT_EQ(prims.size(), std::size_t(R - 1));
-            for (const auto& p : prims) {
-                EXPECT_EQ(p.mode, GL_QUAD_STRIP);
-                EXPECT_EQ(p.vertices.size(), std::size_t(2 * (M + 1)));
-            }
-            EXPECT_EQ(rec.count("glVertex3fv"), std::size_t((R - 1) * 2 * (M + 1)));
-            EXPECT_EQ(list != 0, !pick);
-            EXPECT_EQ(rec.count("glNewList"), pick ? 0u : 1u);
+// The fine grid's bands: one quad strip a band, a pair of points a
+// meridian and the seam.
+TEST(SphereCalls, OneStripABand) {
+    for (float radius : {1.0f, 0.01f, 250.0f}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        test_viewer v(64, 64);
+        gl_recorder rec;
+        draw_sphere_bands(build_sphere_table(radius));
+        const auto prims = rec.primitives();
+        ASSERT_EQ(prims.size(), std::size_t(R - 1));
+        for (const auto& p : prims) {
+            EXPECT_EQ(p.mode, GL_QUAD_STRIP);
+            EXPECT_EQ(p.vertices.size(), std::size_t(2 * (M + 1)));
         }
+        EXPECT_EQ(rec.count("glVertex3fv"), std::size_t((R - 1) * 2 * (M + 1)));
+    }
+}
+
+// Every sphere's list scales one unit sphere the viewer makes once: a
+// second sphere compiles no vertex. In the selection pass nothing is kept.
+TEST(SphereCalls, SpheresShareOneUnitSphere) {
+    for (bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "pick mode" : "draw mode");
+        test_viewer v(64, 64);
+        v.select_mode = pick;
+        EXPECT_EQ(v.insert_sphere(1.0f) != 0, !pick);
+        gl_recorder rec;
+        const long list = v.insert_sphere(2.5f);
+        EXPECT_EQ(list != 0, !pick);
+        EXPECT_EQ(rec.count("glVertex3fv"), 0u);
+        EXPECT_EQ(rec.count("glNewList"), pick ? 0u : 1u);
+        const auto scales = rec.named("glScalef");
+        ASSERT_EQ(scales.size(), 2u);
+        EXPECT_EQ(scales[0].args, (std::vector<double>{2.5, 2.5, 2.5}));
+        EXPECT_NEAR(scales[1].arg(0), 0.4, 1e-6);
     }
 }
 
 std::vector<stream_primitive> sphere_stream(float radius) {
     test_viewer v(64, 64);
     gl_recorder rec;
-    v.insert_sphere(radius);
+    draw_sphere_bands(build_sphere_table(radius));
     return assemble(rec.calls());
 }
 
@@ -262,6 +281,48 @@ TEST(SpherePixels, TextureStartsAtTheBack) {
         EXPECT_EQ(px[1], c.rgb[1]);
         EXPECT_EQ(px[2], c.rgb[2]);
     }
+}
+
+// Close up, a sphere's outline covers its circle to within 2%; far off it
+// is drawn from the coarse grid, still filling its circle nearly whole.
+TEST(SpherePixels, OutlineIsRoundCloseUpAndFarOff) {
+    const struct {
+        const char* what;
+        float distance;
+        double least_share;
+    } cases[] = {{"close up", 3.0f, 0.98}, {"far off", 40.0f, 0.85}};
+    for (const auto& c : cases) {
+        world_render w(256, 256);
+        ASSERT_TRUE(w.show("NavigationInfo { headlight FALSE }\nViewpoint { position 0 0 " +
+                           std::to_string(c.distance) + " }\nShape { geometry Sphere { } }\n"));
+        int covered = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) covered += w.at(x, y)[0] > 128;
+        // The circle the sphere's outline makes on the screen.
+        const double d = c.distance, sine = 1.0 / d;
+        const double angular = std::asin(sine);
+        const double pixels = std::tan(angular) / std::tan(0.785398 / 2) * 128;
+        const double circle = 3.141592653589793 * pixels * pixels;
+        EXPECT_GT(covered / circle, c.least_share) << c.what;
+        EXPECT_LT(covered / circle, 1.01) << c.what;
+    }
+}
+
+TEST(SphereGrid, TheFineGridFromTenPixelsOn) {
+    const struct {
+        float radius, depth, pixels_per_unit;
+        bool fine;
+    } cases[] = {
+        {1, 10, 100, true},     // 10 pixels
+        {1, 11, 100, false},    // 9
+        {1, 100, 0, true},      // no view known yet
+        {1, 0.5f, 100, true},   // the eye inside or behind
+        {1, -5, 100, true},
+        {0.01f, 1, 2000, true}, // 20 pixels
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sphere_needs_fine_grid(c.radius, c.depth, c.pixels_per_unit), c.fine)
+            << c.radius << " " << c.depth << " " << c.pixels_per_unit;
 }
 
 }  // namespace

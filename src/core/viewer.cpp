@@ -26,6 +26,14 @@ long viewer::insert_reference(long existing_object) {
         if (!select_mode) replay_background(existing_object);
         return 0;
     }
+    if (!sphere_radii.empty()) {
+        const auto sphere = sphere_radii.find(existing_object);
+        if (sphere != sphere_radii.end()) {
+            replay_sphere(existing_object, sphere->second);
+            count_shape();
+            return 0;
+        }
+    }
     glCallList(static_cast<GLuint>(existing_object));
     count_shape();
     return 0;
@@ -38,6 +46,11 @@ void viewer::count_shape() {
 void viewer::remove_object(long object) {
     glDeleteLists(static_cast<GLuint>(object), 1);
     forget_list(object);
+    // The unit spheres live while some sphere's list calls them.
+    if (sphere_radii.erase(object) != 0 && sphere_radii.empty() && unit_spheres[0] != 0) {
+        glDeleteLists(unit_spheres[0], 2);
+        unit_spheres[0] = unit_spheres[1] = 0;
+    }
 }
 
 void viewer::resize(unsigned int width, unsigned int height) {

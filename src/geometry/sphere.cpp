@@ -7,6 +7,7 @@
 
 #include "core/angles.h"
 #include "core/gl.h"
+#include "core/lights.h"
 #include "zendra/gl/viewer.h"
 
 namespace zendra::gl {
@@ -67,10 +68,89 @@ void draw_sphere_bands(const sphere_table& table) {
     }
 }
 
+bool sphere_needs_fine_grid(float radius, float depth, float pixels_per_unit) {
+    if (!(pixels_per_unit > 0.0f) || !(depth > radius)) return true;
+    return radius / depth * pixels_per_unit >= fine_sphere_pixels;
+}
+
+// Made once per context, outside any list (lists do not nest while they
+// are compiled).
+bool viewer::make_unit_spheres() {
+    if (unit_spheres[0] != 0) return true;
+    GLint compiling = 0;
+    glGetIntegerv(GL_LIST_INDEX, &compiling);
+    if (compiling != 0) return false;
+    const GLuint lists = glGenLists(2);
+    if (lists == 0) return false;
+    glNewList(lists, GL_COMPILE);
+    draw_sphere_bands(build_sphere_table(1.0, coarse_sphere_rings, coarse_sphere_meridians));
+    glEndList();
+    glNewList(lists + 1, GL_COMPILE);
+    draw_sphere_bands(build_sphere_table(1.0));
+    glEndList();
+    unit_spheres[0] = lists;
+    unit_spheres[1] = lists + 1;
+    return true;
+}
+
+// A sphere's list scales the fine unit sphere and scales back, so that it
+// costs little to compile and still draws whole when a caller replays it
+// by its name alone. The frame that compiles it draws it as later frames
+// replay it.
 long viewer::insert_sphere(float radius) {
-    geometry_scope bracket(*this);
-    draw_sphere_bands(build_sphere_table(radius));
-    return bracket.close();
+    const float back = 1.0f / radius;
+    const bool shared = radius > 0.0f && std::isfinite(radius) && std::isfinite(back) &&
+                        make_unit_spheres();
+    if (!shared) {
+        geometry_scope bracket(*this);
+        draw_sphere_bands(build_sphere_table(radius));
+        return bracket.close();
+    }
+    auto draw_scaled = [&] {
+        begin_geometry();
+        glScalef(radius, radius, radius);
+        glCallList(unit_spheres[1]);
+        glScalef(back, back, back);
+        end_geometry();
+    };
+    count_shape();
+    if (select_mode) {
+        draw_scaled();
+        return 0;
+    }
+    const GLuint list = glGenLists(1);
+    if (list == 0) {
+        draw_scaled();
+        return 0;
+    }
+    glNewList(list, GL_COMPILE);
+    draw_scaled();
+    glEndList();
+    sphere_radii[static_cast<long>(list)] = radius;
+    replay_sphere(static_cast<long>(list), radius);
+    return static_cast<long>(list);
+}
+
+// The host's replay of a sphere: the coarse grid while the sphere is small
+// on the screen, else its own list. While another list is compiled, the
+// matrices read back are not the ones it will run with: its own list then.
+void viewer::replay_sphere(long list, float radius) {
+    GLint compiling = 0;
+    glGetIntegerv(GL_LIST_INDEX, &compiling);
+    float m[16];
+    if (compiling == 0) glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    if (compiling != 0 ||
+        sphere_needs_fine_grid(radius * largest_scale(m), -m[14], view_pixels_per_unit)) {
+        glCallList(static_cast<GLuint>(list));
+        return;
+    }
+    // What the list's geometry bracket would do around it: the sphere
+    // changes no enable flag, and the texture matrix is reset after it.
+    modelview.push();
+    glScalef(radius, radius, radius);
+    glCallList(unit_spheres[0]);
+    modelview.pop();
+    no_geometry();
 }
 
 }  // namespace zendra::gl

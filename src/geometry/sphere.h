@@ -19,6 +19,17 @@ namespace zendra::gl {
 constexpr int sphere_rings = 17;
 constexpr int sphere_meridians = 32;
 constexpr int sphere_points = sphere_rings * sphere_meridians;
+// The grid drawn while a sphere covers few pixels, where the fine one would
+// only cost time: its facets are under a pixel out from the circle.
+constexpr int coarse_sphere_rings = 10;
+constexpr int coarse_sphere_meridians = 10;
+// The radius on the screen, in pixels, from which the fine grid is drawn.
+constexpr float fine_sphere_pixels = 10.0f;
+
+// Whether a sphere of `radius` (eye units) whose centre lies `depth` in
+// front of the eye covers enough of the screen for the fine grid, at
+// `pixels_per_unit` (pixels a unit covers at unit distance; 0 unknown).
+bool sphere_needs_fine_grid(float radius, float depth, float pixels_per_unit);
 
 struct sphere_table {
     int rings = 0;

@@ -64,11 +64,13 @@ constexpr bool memory_is_checked = true;
 #else
 constexpr bool memory_is_checked = true;
 #endif
-// Every geometry node holds one list, the background one more; the pixel
-// texture is the one texture object.
+// Every geometry node holds one list, the background one more, and the
+// viewer two that its spheres share; the pixel texture is the one texture
+// object.
 constexpr long geometry_nodes = 7;
 constexpr long background_lists = 1;
-constexpr long expected_lists = geometry_nodes + background_lists;
+constexpr long shared_sphere_lists = 2;
+constexpr long expected_lists = geometry_nodes + background_lists + shared_sphere_lists;
 constexpr long expected_textures = 1;
 
 // Key commands: the display toggles, viewpoint cycling and navigation.

@@ -95,6 +95,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -445,6 +446,17 @@ protected:
     // The far plane of the last set_viewpoint: the background is drawn
     // inside it.
     float view_far = 0.0f;
+    // Pixels a unit covers at unit distance in the last set_viewpoint (0
+    // before any).
+    float view_pixels_per_unit = 0.0f;
+
+    // Spheres share two lists of a unit sphere (sphere.cpp): the coarse grid,
+    // drawn while a sphere covers few pixels, and the fine one. Each sphere's
+    // own list scales the fine one; sphere_radii holds those lists' radii.
+    unsigned int unit_spheres[2] = {0, 0};
+    std::unordered_map<long, float> sphere_radii;
+    bool make_unit_spheres();
+    void replay_sphere(long list, float radius);
     // The display list open in the geometry bracket, -1 when none is open.
     long open_list = -1;
 
