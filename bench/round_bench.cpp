@@ -1,7 +1,7 @@
 // What the rounder primitives and the filtered textures cost: spheres of
-// 32 x 17 points against the 10 x 10 grid they had (compiled, and replayed
-// a thousand to a frame), and textures loaded with their mipmaps against
-// one level sampled nearest.
+// 32 x 17 points (drawn from a coarse grid while small on the screen)
+// against the 10 x 10 grid they had, compiled and replayed; and textures
+// loaded with their mipmaps against one level sampled nearest.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -27,27 +27,47 @@ long coarse_sphere_list() {
     return long(list);
 }
 
+// As a sphere was compiled before: its own 10 x 10 grid, drawn once made.
+long old_sphere_compile() {
+    const long list = coarse_sphere_list();
+    glCallList(GLuint(list));
+    return list;
+}
+
 long fine_sphere_list(bench_viewer& v) { return v.insert_sphere(sphere_radius); }
 
+// The first frame of 1 000 spheres some 10 pixels across: each compiled
+// and drawn.
 void sphere_compile(benchmark::State& state) {
     bench_viewer& v = shared_viewer();
     std::vector<long> made;
     auto compile = [&](bool fine) {
         made.clear();
-        for (int i = 0; i < spheres; ++i) made.push_back(fine ? fine_sphere_list(v) : coarse_sphere_list());
+        glLoadIdentity();
+        v.set_viewpoint(vec3f(0.0f, 0.0f, 33.0f), rotation(), 0.785398f, 0.25f, 0.0f);
+        for (int i = 0; i < spheres; ++i) made.push_back(fine ? fine_sphere_list(v) : old_sphere_compile());
         glFinish();
-        for (long l : made) glDeleteLists(GLuint(l), 1);
+        for (long l : made) {
+            if (fine) v.remove_object(l);
+            else glDeleteLists(GLuint(l), 1);
+        }
     };
     paired(state, [&] { compile(true); }, [&] { compile(false); });
 }
 
-// A frame of 1 000 lit spheres on a 40 x 25 grid filling a 640 x 480 view,
-// replayed from their lists.
-void sphere_replay(benchmark::State& state) {
+// A frame of 1 000 lit spheres on a 40 x 25 grid filling a 640 x 480 view
+// (some 10 pixels across each), replayed as the host replays them against
+// calling the old grid's lists; and 12 spheres filling the view, drawn
+// from the fine grid.
+void sphere_frame(benchmark::State& state, int count, int columns, float distance) {
     static bench_viewer view(640, 480, 0);
     view.make_current();
-    const long fine = fine_sphere_list(view), coarse = coarse_sphere_list();
-    auto frame = [&](long list) {
+    view.insert_sphere(sphere_radius);  // the unit spheres, made once
+    std::vector<long> fine;
+    for (int i = 0; i < count; ++i) fine.push_back(fine_sphere_list(view));
+    const long coarse = coarse_sphere_list();
+    const int rows = (count + columns - 1) / columns;
+    auto frame = [&](bool ours) {
         glViewport(0, 0, 640, 480);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -55,24 +75,25 @@ void sphere_replay(benchmark::State& state) {
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
         glEnable(GL_NORMALIZE);
-        glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluPerspective(45.0, 640.0 / 480.0, 1.0, 100.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslatef(-19.5f, -12.0f, -33.0f);
-        for (int i = 0; i < spheres; ++i) {
+        view.set_viewpoint(vec3f(0.5f * float(columns - 1), 0.5f * float(rows - 1), distance),
+                           rotation(), 0.785398f, 0.25f, 0.0f);
+        for (int i = 0; i < count; ++i) {
             glPushMatrix();
-            glTranslatef(float(i % 40), float(i / 40), 0.0f);
-            glCallList(GLuint(list));
+            glTranslatef(float(i % columns), float(i / columns), 0.0f);
+            if (ours) view.insert_reference(fine[std::size_t(i)]);
+            else glCallList(GLuint(coarse));
             glPopMatrix();
         }
         glFinish();
     };
-    paired(state, [&] { frame(fine); }, [&] { frame(coarse); });
-    glDeleteLists(GLuint(fine), 1);
+    paired(state, [&] { frame(true); }, [&] { frame(false); });
+    for (long l : fine) view.remove_object(l);
     glDeleteLists(GLuint(coarse), 1);
 }
+
+void sphere_replay(benchmark::State& state) { sphere_frame(state, 1000, 40, 33.0f); }
+void sphere_close_up(benchmark::State& state) { sphere_frame(state, 12, 4, 3.0f); }
 
 // A 512 x 512 RGB image: loaded with its mipmaps through the viewer
 // against one level as it was loaded before.
@@ -104,8 +125,9 @@ void texture_load(benchmark::State& state) {
 }
 
 const paired_case round_cases[] = {
-    {"round/sphere_compile_1000", sphere_compile, 9, 0.0},
+    {"round/sphere_compile_1000", sphere_compile, 9, 1.2},
     {"round/sphere_replay_1000", sphere_replay, 15, 1.2},
+    {"round/sphere_close_up_12", sphere_close_up, 15, 0.0},
     {"round/texture_load_512_mipmapped", texture_load, 9, 0.0},
 };
 
