@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
         std::cout << program << ' ' << ZENDRA_VERSION << '\n';
         return EXIT_SUCCESS;
     }
+    for (const std::string& warning : options.warnings)
+        std::cerr << program << ": warning: " << warning << '\n';
     // With the image on standard output, every message goes to standard error.
     std::ostream& out = options.batch.settings.output_path == "-" && options.batch.out_dir.empty()
                             ? std::cerr

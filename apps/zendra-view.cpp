@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if ZENDRA_HAVE_OPENAL
+#include "sound/openal/openal_output.h"
+#endif
 #include "window/window_viewer.h"
 #include "zendra/browser.h"
 #include "zendra/demo_scene.h"
@@ -185,6 +188,11 @@ int main(int argc, char** argv) {
             if (!open) return 0;
             view.show_message("Preparing the scene...");
         }
+#if ZENDRA_HAVE_OPENAL
+        zendra::sound::openal_output speakers(
+            [](const std::string& message) { std::cerr << "zendra-view: " << message << '\n'; });
+        browser.set_sound_output(&speakers);
+#endif
         browser.attach(&view);
         browser.set_scene(world);
         view.show_message("");
@@ -203,6 +211,7 @@ int main(int argc, char** argv) {
             view.show_label(e.is_over ? sensor_label(e) : std::string());
         });
         view.run();
+        browser.set_sound_output(nullptr);
         browser.attach(nullptr);
     } catch (const std::exception& e) {
         std::cerr << "zendra-view: " << e.what() << '\n';

@@ -203,10 +203,14 @@ TEST(AnimationRender, AClickOnTheWorldClockStartsAClockAtWorldTime) {
 
 TEST(AnimationRender, NodesNobodyRunsAreReportedAsNotSupported) {
     animated a(world_text(moving_box("loop TRUE") +
-                          "Sound { source AudioClip { url \"a.wav\" } }\n"
+                          "Shape { appearance Appearance { texture MovieTexture {} }\n"
+                          "        geometry Box {} }\n"
+                          "Sound { source AudioClip { } }\n"
                           "DEF S ScalarInterpolator {}\n"));
     a.show_at(0.5);
-    EXPECT_TRUE(a.said("node type Sound is not supported"));
+    EXPECT_TRUE(a.said("node type MovieTexture is not supported"));
+    EXPECT_FALSE(a.said("Sound"));
+    EXPECT_FALSE(a.said("AudioClip"));
     EXPECT_FALSE(a.said("TimeSensor"));
     EXPECT_FALSE(a.said("Interpolator"));
     EXPECT_FALSE(a.said("not rendered"));
@@ -360,6 +364,77 @@ TEST(AnimationRenderApp, TimeFramesAndStepWriteANumberedSequence) {
                             "--time", "--time 1 --frames 2 --step 0", "--step 1",
                             "--time 1 --step 1"})
         EXPECT_EQ(run(program + " " + world + " " + bad + " -o " + dir + "/bad.png"), 2) << bad;
+    std::system(("rm -rf " + dir).c_str());
+}
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(AnimationRenderApp, WithoutATimeTheWorldIsShownAtTimeZeroTheSameOnEveryRun) {
+    const std::string program = zendra_render();
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
+    const std::string dir = "/tmp/zendra-anim-zero-" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    const std::string world = dir + "/box.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\n" << moving_box("cycleInterval 4 loop TRUE");
+    const std::string size = " --size " + std::to_string(side) + "x" + std::to_string(side);
+    for (const char* image : {"first", "second", "third"})
+        ASSERT_EQ(run(program + " " + world + size + " -o " + dir + "/" + image + ".png"), 0);
+    ASSERT_EQ(run(program + " " + world + size + " --time 0 -o " + dir + "/zero.png"), 0);
+    ASSERT_EQ(run(program + " " + world + size + " --time 1 -o " + dir + "/later.png"), 0);
+    const std::string first = bytes_of(dir + "/first.png");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(bytes_of(dir + "/second.png"), first);
+    EXPECT_EQ(bytes_of(dir + "/third.png"), first);
+    EXPECT_EQ(bytes_of(dir + "/zero.png"), first);
+    EXPECT_NE(bytes_of(dir + "/later.png"), first);  // the world does move
+
+    // Scripts that draw lots or read the date do the same on every run.
+    const std::string lots = dir + "/lots.wrl";
+    std::ofstream(lots) << "#VRML V2.0 utf8\n" << moving_box("cycleInterval 4")
+                        << "DEF S Script { eventOut SFVec3f place url \"javascript: function "
+                           "initialize() { place = new SFVec3f(Math.random() * 4 - 2, "
+                           "Math.random() * 4 - 2 + Date.now() % 1000, 0); }\" }\n"
+                           "ROUTE S.place TO T.set_translation\n";
+    for (const char* image : {"lots1", "lots2"})
+        ASSERT_EQ(run(program + " " + lots + size + " -o " + dir + "/" + image + ".png"), 0);
+    EXPECT_EQ(bytes_of(dir + "/lots1.png"), bytes_of(dir + "/lots2.png"));
+    std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(AnimationRenderApp, AWorldWithoutAViewpointIsFramedOnceAsItOpens) {
+    const std::string program = zendra_render();
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
+    const std::string dir = "/tmp/zendra-anim-frame-" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    // A box sliding past a still one, and no Viewpoint: framed anew at
+    // each time, the slide would vanish from single pictures.
+    std::string scene = moving_box("cycleInterval 4 loop TRUE");
+    scene = scene.substr(scene.find('\n') + 1);  // without its Viewpoint
+    const std::string world = dir + "/slide.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\n"
+                         << scene
+                         << "Transform { translation 0 -2 0 children Shape { geometry Box {} } }\n";
+    const std::string size = " --size " + std::to_string(side) + "x" + std::to_string(side);
+    ASSERT_EQ(run(program + " " + world + size + " --time 0 --frames 3 --step 0.5 -o " + dir +
+                  "/seq.png"),
+              0);
+    for (const char* when : {"0", "0.5", "1"})
+        ASSERT_EQ(run(program + " " + world + size + " --time " + when + " -o " + dir + "/at-" +
+                      when + ".png"),
+                  0);
+    EXPECT_EQ(bytes_of(dir + "/at-0.png"), bytes_of(dir + "/seq-0000.png"));
+    EXPECT_EQ(bytes_of(dir + "/at-0.5.png"), bytes_of(dir + "/seq-0001.png"));
+    EXPECT_EQ(bytes_of(dir + "/at-1.png"), bytes_of(dir + "/seq-0002.png"));
+    EXPECT_NE(bytes_of(dir + "/at-1.png"), bytes_of(dir + "/at-0.png"));
+    // A sequence from a later time is framed as the world opened too.
+    ASSERT_EQ(run(program + " " + world + size + " --time 1 --frames 1 -o " + dir + "/late.png"),
+              0);
+    EXPECT_EQ(bytes_of(dir + "/late-0000.png"), bytes_of(dir + "/at-1.png"));
     std::system(("rm -rf " + dir).c_str());
 }
 

@@ -52,6 +52,34 @@ TEST(HeadlessBatch, ImagesAreNamedAfterTheirScenes) {
     EXPECT_EQ(output_for(b, ""), "all/demo.jpg");
 }
 
+TEST(HeadlessBatch, ScenesOfOneNameInTwoFormatsKeepTheirEndings) {
+    const struct {
+        const char* scene;
+        const char* ending;
+    } endings[] = {{"a/p.wrl", "wrl"}, {"p.x3d.gz", "x3d.gz"}, {"p.X3D", ""}, {"", ""}};
+    for (const auto& c : endings) EXPECT_EQ(scene_extension(c.scene), c.ending) << c.scene;
+
+    batch_request b;
+    b.scenes = {"pavilion.wrl", "pavilion.x3d", "lone.wrl", "d/pavilion.x3dv"};
+    b.out_dir = "out";
+    const output_names names(b);
+    EXPECT_EQ(names.output_for("pavilion.wrl"), "out/pavilion.wrl.png");
+    EXPECT_EQ(names.output_for("pavilion.x3d"), "out/pavilion.x3d.png");
+    EXPECT_EQ(names.output_for("d/pavilion.x3dv"), "out/pavilion.x3dv.png");
+    EXPECT_EQ(names.output_for("lone.wrl"), "out/lone.png");
+    // A pattern: the same, by name or by path; {ext} names the ending itself.
+    b.out_dir.clear();
+    b.settings.output_path = "i/{name}.png";
+    EXPECT_EQ(output_for(b, "pavilion.x3d"), "i/pavilion.x3d.png");
+    EXPECT_EQ(output_for(b, "lone.wrl"), "i/lone.png");
+    b.settings.output_path = "i/{path}.png";
+    EXPECT_EQ(output_for(b, "d/pavilion.x3dv"), "i/d_pavilion.png");  // no other d/pavilion
+    EXPECT_EQ(output_for(b, "pavilion.wrl"), "i/pavilion.wrl.png");
+    b.settings.output_path = "i/{name}-{ext}.png";
+    EXPECT_EQ(output_for(b, "pavilion.wrl"), "i/pavilion-wrl.png");
+    EXPECT_EQ(output_for(b, "lone.wrl"), "i/lone-wrl.png");
+}
+
 // The bounding points of each kind of geometry, placed by the transforms
 // above it; a face set's unused points are left out.
 TEST(HeadlessBatch, ExtentHoldsWhatTheSceneDraws) {
@@ -140,7 +168,9 @@ TEST(HeadlessBatch, WorkersAfterAContextRenderHereInstead) {
     EXPECT_EQ(run_batch(b, out, err, "tester"), render_failed);
     for (const char* name : {"one", "two", "three"})
         EXPECT_TRUE(std::filesystem::exists(dir + "/out/" + name + ".png")) << name;
-    EXPECT_NE(err.str().find("tester: 1 of 4 scenes failed"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("tester: 4 files: 3 rendered, 1 failed, 0 timed out"),
+              std::string::npos)
+        << err.str();
     const std::string said = out.str();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
     std::filesystem::remove_all(dir);

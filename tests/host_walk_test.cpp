@@ -558,19 +558,16 @@ TEST_F(host_walk, a_touch_sensor_makes_its_group_sensitive) {
 }
 
 TEST_F(host_walk, node_types_that_are_not_drawn_are_reported_once) {
-    show({front_view(), make("Sound"), make("Sound"), make("TimeSensor"),
-          make_group({make_shape(nullptr, make("Sound")), make("Script")}),
-          make_shape(nullptr, make("AudioClip"))});
+    show({front_view(), make("MovieTexture"), make("MovieTexture"), make("TimeSensor"),
+          make_group({make_shape(nullptr, make("MovieTexture")), make("Script")}),
+          make("Sound"), make("AudioClip")});
     frame();
     frame();
     EXPECT_EQ(v.count("insert_box"), 0u);
-    // Script nodes are run by the script engine: not reported.
-    ASSERT_EQ(messages.size(), 2u);
-    for (const char* type : {"Sound", "AudioClip"})
-        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
-                                [&](const std::string& m) { return m.find(type) != std::string::npos; }),
-                  1)
-            << type;
+    // Script nodes are run by the script engine, sounds are heard (where
+    // the front end plays them): neither is reported.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("MovieTexture"), std::string::npos) << messages[0];
     // The event model runs TimeSensors: nothing to report.
     for (const std::string& m : messages) EXPECT_EQ(m.find("TimeSensor"), std::string::npos) << m;
 }

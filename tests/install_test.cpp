@@ -1,6 +1,9 @@
 // The library as another project meets it: installed into a fresh prefix,
 // its programs start from there, and a consumer builds against it through
-// CMake (with C++14 and C++17 settings) and through pkg-config.
+// CMake (with C++14 and C++17 settings) and through pkg-config, where it
+// runs without being told where the libraries are; an older standard is
+// stopped by one message naming the one it needs; the GLFW example builds
+// on the installed package alone.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,12 +98,82 @@ TEST_F(Installed, ConsumersBuildWithCMakeAtEitherStandardAndWithPkgConfig) {
         sh("PKG_CONFIG_PATH=" + shell_quoted(pc) + " c++ -std=c++17 " + ZENDRA_CONSUMER_FLAGS +
                " " + shell_quoted(std::string(ZENDRA_CONSUMER_DIR) + "/main.cpp") + " -o " +
                shell_quoted(binary) + " $(PKG_CONFIG_PATH=" + shell_quoted(pc) +
-               " pkg-config --cflags --libs zendra-gl) && " +
-               "LD_LIBRARY_PATH=$(PKG_CONFIG_PATH=" + shell_quoted(pc) +
-               " pkg-config --variable=libdir zendra-gl) " + shell_quoted(binary),
+               " pkg-config --cflags --libs zendra-gl) && " + shell_quoted(binary),
            root_ + "/pkg-config.log");
     EXPECT_EQ(made.status, 0) << made.output;
     EXPECT_NE(made.output.find("consumer ok"), std::string::npos) << made.output;
+}
+
+TEST_F(Installed, AnOlderStandardIsStoppedByOneMessageNamingCxx17) {
+    const run_result made =
+        sh("c++ -std=c++14 -fsyntax-only -I" + shell_quoted(prefix_ + "/include") + " " +
+               shell_quoted(std::string(ZENDRA_CONSUMER_DIR) + "/main.cpp"),
+           root_ + "/cxx14.log");
+    EXPECT_NE(made.status, 0);
+    EXPECT_NE(made.output.find("need C++17 or later"), std::string::npos) << made.output;
+    // The #error and the stop after it; nothing from the headers' own code.
+    std::size_t errors = 0;
+    for (std::size_t at = 0; (at = made.output.find("error:", at)) != std::string::npos; ++at)
+        ++errors;
+    EXPECT_LE(errors, 2u) << made.output;
+    EXPECT_EQ(made.output.find("variant"), std::string::npos) << made.output;
+}
+
+TEST_F(Installed, TheOffscreenExampleBuildsAndRendersWithTheInstalledPackageAlone) {
+    const std::string build = root_ + "/offscreen";
+    const std::string world = root_ + "/box.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    const run_result made =
+        sh(shell_quoted(CMAKE_COMMAND) + " -S " + shell_quoted(ZENDRA_OFFSCREEN_EXAMPLE_DIR) +
+               " -B " + shell_quoted(build) + " -DCMAKE_CXX_FLAGS=" +
+               shell_quoted(ZENDRA_CONSUMER_FLAGS) + " -DCMAKE_EXE_LINKER_FLAGS=" +
+               shell_quoted(ZENDRA_CONSUMER_FLAGS) + " -DCMAKE_PREFIX_PATH=" +
+               shell_quoted(prefix_) + " && " + shell_quoted(CMAKE_COMMAND) + " --build " +
+               shell_quoted(build) + " && " + shell_quoted(build + "/thumbnail") + " " +
+               shell_quoted(world) + " " + shell_quoted(root_ + "/box.png") + " 32",
+           build + ".log");
+    EXPECT_EQ(made.status, 0) << made.output;
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/box.png")) << made.output;
+    // A broken world: the located message and status 1.
+    std::ofstream(root_ + "/broken.wrl") << "#VRML V2.0 utf8\nShape {\n";
+    const run_result broken = sh(shell_quoted(build + "/thumbnail") + " " +
+                                     shell_quoted(root_ + "/broken.wrl") + " " +
+                                     shell_quoted(root_ + "/broken.png"),
+                                 build + "-broken.log");
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.output.find("broken.wrl:3:1: error:"), std::string::npos) << broken.output;
+}
+
+TEST_F(Installed, ThePythonModuleImportsFromThePrefix) {
+    if (std::string(ZENDRA_PYTHON_DIR).empty()) GTEST_SKIP() << "the Python module is not built";
+    const std::string world = root_ + "/py-box.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    const run_result ran =
+        sh("PYTHONPATH=" + shell_quoted(prefix_ + "/" + ZENDRA_PYTHON_DIR) + " " +
+               shell_quoted(ZENDRA_PYTHON_EXECUTABLE) +
+               " -c 'import sys, zendra; a = zendra.render(sys.argv[1], size=(8, 6)); "
+               "print(zendra.__file__, a.shape)' " +
+               shell_quoted(world),
+           root_ + "/python.log");
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    EXPECT_NE(ran.output.find(prefix_), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("(6, 8, 4)"), std::string::npos) << ran.output;
+}
+
+TEST_F(Installed, TheGlfwExampleBuildsAgainstTheInstalledPackage) {
+    if (sh("pkg-config --exists glfw3", root_ + "/glfw3.log").status != 0)
+        GTEST_SKIP() << "GLFW is not installed";
+    const std::string build = root_ + "/glfw";
+    const run_result made =
+        sh(shell_quoted(CMAKE_COMMAND) + " -S " + shell_quoted(ZENDRA_GLFW_EXAMPLE_DIR) + " -B " +
+               shell_quoted(build) + " -DCMAKE_CXX_FLAGS=" + shell_quoted(ZENDRA_CONSUMER_FLAGS) +
+               " -DCMAKE_EXE_LINKER_FLAGS=" + shell_quoted(ZENDRA_CONSUMER_FLAGS) +
+               " -DCMAKE_PREFIX_PATH=" + shell_quoted(prefix_) + " && " +
+               shell_quoted(CMAKE_COMMAND) + " --build " + shell_quoted(build) + " && " +
+               // It starts (its libraries found) and refuses a bad argument.
+               "{ " + shell_quoted(build + "/zendra-glfw") + " --no-such-option; test $? -eq 2; }",
+           build + ".log");
+    EXPECT_EQ(made.status, 0) << made.output;
 }
 
 }  // namespace

@@ -358,13 +358,14 @@ TEST_F(RenderApp, AntiAliasingShadesEdgesByDefaultAndZeroKeepsPlainPixels) {
 
 TEST_F(RenderApp, RuntimeFailuresExitOneWithTheirReasonAndNoUsage) {
     mkdir(path("a_directory.png").c_str(), 0755);
+    write_file(path("plain_file"), "not a directory\n");
     write_file(path("two_views.wrl"), two_viewpoint_scene);
     const bad_arguments cases[] = {
         {"unknown viewpoint", {"--viewpoint", "NoSuchViewpoint", "-o", "out.png"},
          "'NoSuchViewpoint'"},
         {"viewpoint number past the last", {"two_views.wrl", "--viewpoint", "2", "-o", "out.png"},
          "number 2 (the scene has 2"},
-        {"output in a missing directory", {"-o", "no/such/dir/x.png"}, "no/such/dir"},
+        {"output under a plain file", {"-o", "plain_file/x.png"}, "plain_file"},
         {"output is a directory", {"-o", "a_directory.png"}, "a_directory.png"},
         {"missing reference", {"--compare", "none.png", "-o", "out.png"}, "none.png"},
     };
@@ -549,7 +550,8 @@ TEST_F(RenderApp, BatchRendersEveryGoodSceneAndCountsTheBrokenOnes) {
                                                  "wrote " + d + "shapes" + e + " (40x30)"}));
         EXPECT_NE(r.err.find("cannot load missing.wrl"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("cannot load cut_short.wrl"), std::string::npos) << r.err;
-        EXPECT_EQ(lines_of(r.err).back(), "zendra-render: 2 of 5 scenes failed");
+        EXPECT_EQ(lines_of(r.err).back(),
+                  "zendra-render: 5 files: 3 rendered, 2 failed, 0 timed out");
         EXPECT_FALSE(exists(path(d + "missing" + e)));
     }
     // Worker processes draw what one context draws.
@@ -563,7 +565,7 @@ TEST_F(RenderApp, BatchRendersEveryGoodSceneAndCountsTheBrokenOnes) {
     // A batch with nothing broken succeeds.
     const run_result good = run({"red.wrl", "part.wrl", "--out-dir", "good", "-j", "2"});
     EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.err, "");
+    EXPECT_EQ(good.err, "zendra-render: 2 files: 2 rendered, 0 failed, 0 timed out\n");
 }
 
 TEST_F(RenderApp, OneBatchDrawsEachSceneFromSeveralViews) {
@@ -654,7 +656,8 @@ TEST_F(RenderApp, BatchComparesEachImageWithItsReference) {
         << changed.out;
     EXPECT_NE(changed.err.find("zendra-render: compared with refs/part.png: "), std::string::npos)
         << changed.err;
-    EXPECT_EQ(lines_of(changed.err).back(), "zendra-render: 1 of 2 scenes failed");
+    EXPECT_EQ(lines_of(changed.err).back(),
+              "zendra-render: 2 files: 1 rendered, 1 failed, 0 timed out");
 }
 
 TEST_F(RenderApp, ViewsFrameAPartTightlyFromTheirSide) {

@@ -3,6 +3,8 @@
 // together.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,13 +53,21 @@ TEST(RenderOptions, EachOptionSetsItsField) {
     EXPECT_EQ(r.frames, 3);
 
     const render_options d =
-        parsed({"a.wrl", "--dir", "1,-2.5,0", "--up=0,0,1", "--view-all", "--compare", "ref.png",
+        parsed({"a.wrl", "--dir", "1,-2.5,0", "--up=0,0,1", "--compare", "ref.png",
                 "--threshold", "3", "--background", "transparent"});
     ASSERT_TRUE(d.batch.settings.view.dir.has_value());
     EXPECT_FLOAT_EQ(d.batch.settings.view.dir->y, -2.5f);
     EXPECT_FLOAT_EQ(d.batch.settings.view.up->z, 1.0f);
-    EXPECT_TRUE(d.batch.settings.view.view_all);
+    EXPECT_TRUE(parsed({"a.wrl", "--view-all"}).batch.settings.view.view_all);
     EXPECT_EQ(d.batch.settings.compare_path, "ref.png");
+    // A comparison without -o writes no image.
+    EXPECT_FALSE(d.batch.settings.write_image);
+    EXPECT_TRUE(parsed({"--compare", "r.png", "-o", "x.png"}).batch.settings.write_image);
+    const render_options compared = parsed({"a.wrl", "b.wrl", "--compare", "refs/"});
+    EXPECT_FALSE(compared.batch.settings.write_image);
+    EXPECT_EQ(zendra::headless::reference_for(
+                  compared.batch, zendra::headless::output_for(compared.batch, "p/a.wrl")),
+              "refs/a.png");
     EXPECT_EQ(d.batch.settings.compare_tolerance, 3);
     EXPECT_EQ(d.batch.settings.background, background_mode::transparent);
 
@@ -89,12 +99,47 @@ TEST(RenderOptions, EachOptionSetsItsField) {
     EXPECT_EQ(t.batch.settings.step, 0.5);
     EXPECT_EQ(parsed({"--time", "0"}).batch.settings.time, 0.0);
 
+    // Batch habits: a time limit, progress forced, or errors only.
+    const render_options habits = parsed({"a.wrl", "b.wrl", "--out-dir", "d", "--timeout", "2.5",
+                                          "--progress"});
+    EXPECT_EQ(habits.batch.timeout, 2.5);
+    EXPECT_EQ(habits.batch.progress, zendra::headless::progress_mode::always);
+    EXPECT_EQ(none.batch.timeout, 0.0);
+    EXPECT_EQ(none.batch.progress, zendra::headless::progress_mode::automatic);
+    for (const auto& args : {std::vector<std::string>{"--quiet", "--progress"},
+                             std::vector<std::string>{"--progress", "-q"}}) {
+        const render_options q = parsed(args);
+        EXPECT_TRUE(q.batch.quiet);
+        EXPECT_TRUE(q.batch.settings.quiet);
+        EXPECT_EQ(q.batch.progress, zendra::headless::progress_mode::never);
+    }
+
+    // Options that do nothing together are warned of, once.
+    EXPECT_TRUE(o.warnings.empty());
+    for (const auto& args : {std::vector<std::string>{"--quality", "50"},
+                             std::vector<std::string>{"a.wrl", "b.x3d", "--out-dir", "d",
+                                                      "--quality", "50"}}) {
+        const render_options png = parsed(args);
+        ASSERT_EQ(png.warnings.size(), 1u) << testing::PrintToString(args);
+        EXPECT_NE(png.warnings[0].find("--quality"), std::string::npos);
+    }
+    EXPECT_TRUE(parsed({"--quality", "50", "--out-dir", "d", "--format", "jpg"}).warnings.empty());
+
     // A directory of references: each image against the one of its name.
     const render_options refs =
         parsed({"p/a.wrl", "b.wrl", "--out-dir", "out", "--compare", "refs/", "--threshold", "2"});
     EXPECT_EQ(zendra::headless::reference_for(refs.batch, "out/a.png"), "refs/a.png");
     EXPECT_EQ(zendra::headless::reference_for(parsed({"--compare", "r.png"}).batch, "x.png"),
               "r.png");
+}
+
+TEST(RenderOptions, FileListsAddTheirScenesOneALine) {
+    const std::string list = testing::TempDir() + "render_options_list.txt";
+    std::ofstream(list) << "x/a.wrl\r\n\nb.x3d\n  spaced name.wrl\nlast.wrl";
+    const render_options o = parsed({"first.wrl", "--files-from", list, "--out-dir", "d"});
+    EXPECT_EQ(o.batch.scenes, (std::vector<std::string>{"first.wrl", "x/a.wrl", "b.x3d",
+                                                        "  spaced name.wrl", "last.wrl"}));
+    std::remove(list.c_str());
 }
 
 TEST(RenderOptions, HelpAndVersionStopTheParse) {
@@ -166,6 +211,15 @@ TEST(RenderOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"--threshold", "2"}, "--threshold goes with --compare"},
         {{"-o", "x.jpg", "--background", "transparent"}, "JPEG"},
         {{""}, "empty scene file name"},
+        {{"--dir", "0,-1,0", "--up", "0,2,0"}, "--up 0,2,0 is parallel to --dir 0,-1,0"},
+        {{"--dir", "1,1,0", "--up", "-1,-1,0"}, "--up -1,-1,0 is parallel to --dir 1,1,0"},
+        {{"--view-all", "--view", "top"}, "either --view-all or --view"},
+        {{"--dir", "1,0,0", "--view-all"}, "either --view-all or --dir"},
+        {{"--time", "1", "--frames", "3", "--compare", "r.png"}, "not a sequence of frames"},
+        {{"--timeout", "0"}, "timeout '0'"},
+        {{"--timeout", "soon"}, "timeout 'soon'"},
+        {{"--files-from", "/no/such/list"}, "cannot read file list /no/such/list"},
+        {{"a.wrl", "a.wrl", "--out-dir", "d"}, "would both be written to d/a.png"},
     };
     for (const refused& c : cases) {
         render_options o;

@@ -1,12 +1,10 @@
 #include "headless/batch.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,6 +15,7 @@
 
 #include "headless/offscreen_context.h"
 #include "headless/offscreen_viewer.h"
+#include "headless/worker_pool.h"
 
 namespace zendra::headless {
 
@@ -24,31 +23,31 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-// Endings taken off a scene's file name, longest first.
-const char* const scene_endings[] = {".wrl.gz", ".x3dv.gz", ".x3d.gz", ".wrl",
-                                     ".x3dv",   ".x3d",     ".gz",     ".vrml"};
+// How often the progress line is drawn again, on a terminal and off one
+// (where each is a line of its own).
+constexpr double redraw_interval_seconds = 0.1;
+constexpr double progress_interval_seconds = 1.0;
 
-bool ends_with(const std::string& s, const std::string& end) {
-    return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+// Signals that end a worker, after which no hidden half-written image
+// should be left behind.
+const int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXFSZ, SIGTERM, SIGINT};
+
+void remove_image_and_die(int signal_number) {
+    const char* partial = image_being_written();
+    if (partial[0] != '\0') unlink(partial);
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
 }
 
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+void remove_partial_images_on_death() {
+    for (int s : fatal_signals) signal(s, remove_image_and_die);
 }
-
-struct tally {
-    std::size_t done = 0;
-    std::size_t failed = 0;
-};
 
 // One scene from each of the batch's views (or its one view), loaded once;
 // false when the scene or any of its images failed.
-bool render_views(const batch_request& batch, const std::string& scene_path,
-                  offscreen_viewer& viewer, std::ostream& out, std::ostream& err,
-                  const std::string& program) {
+bool render_views(const batch_request& batch, const output_names& names,
+                  const std::string& scene_path, offscreen_viewer& viewer, std::ostream& out,
+                  std::ostream& err, const std::string& program) {
     std::vector<std::optional<view_preset>> views(batch.views.begin(), batch.views.end());
     if (views.size() < 2) views.assign(1, batch.settings.view.preset);
     render_request request = batch.settings;
@@ -56,8 +55,10 @@ bool render_views(const batch_request& batch, const std::string& scene_path,
     request.format = batch.format;
     std::vector<std::string> outputs;
     for (const auto& view : views) {
-        outputs.push_back(output_for(batch, scene_path, view ? view_preset_name(*view) : ""));
-        const std::string problem = output_problem(outputs.back());
+        outputs.push_back(names.output_for(scene_path, view ? view_preset_name(*view) : ""));
+        if (!request.write_image) continue;
+        std::string problem = make_directories_for(outputs.back());
+        if (problem.empty()) problem = output_problem(outputs.back());
         if (!problem.empty()) {
             err << program << ": " << problem << '\n';
             return false;
@@ -78,191 +79,221 @@ bool render_views(const batch_request& batch, const std::string& scene_path,
     return all;
 }
 
-// The images of scenes first, first + step, ... through one context.
-tally render_share(const batch_request& batch, std::size_t first, std::size_t step,
-                   std::ostream& out, std::ostream& err, const std::string& program) {
-    std::vector<std::string> scenes = batch.scenes;
-    if (scenes.empty()) scenes.push_back(std::string());  // the demo scene
-    tally t;
-    std::unique_ptr<offscreen_viewer> viewer;
-    std::string no_context;
-    try {
-        viewer = std::make_unique<offscreen_viewer>(batch.settings.width, batch.settings.height,
-                                                    batch.settings.antialiasing);
-    } catch (const std::exception& e) {
-        no_context = e.what();
-    }
-    for (std::size_t i = first; i < scenes.size(); i += step) {
-        ++t.done;
-        if (!viewer) {
-            err << program << ": cannot render " << scenes[i] << ": " << no_context << '\n';
-            ++t.failed;
-            continue;
+// Renders scenes one after another through one context, made with the
+// first of them.
+class scene_renderer {
+public:
+    scene_renderer(const batch_request& batch, const std::string& program)
+        : batch_(batch), names_(batch), program_(program) {}
+
+    bool render(const std::string& scene_path, std::ostream& out, std::ostream& err) {
+        if (!viewer_ && no_context_.empty()) {
+            try {
+                viewer_ = std::make_unique<offscreen_viewer>(
+                    batch_.settings.width, batch_.settings.height, batch_.settings.antialiasing);
+            } catch (const std::exception& e) {
+                no_context_ = e.what();
+            }
         }
-        if (!render_views(batch, scenes[i], *viewer, out, err, program)) ++t.failed;
-        out.flush();
-        err.flush();
+        if (!viewer_) {
+            err << program_ << ": cannot render " << shown(scene_path) << ": " << no_context_
+                << '\n';
+            return false;
+        }
+        return render_views(batch_, names_, scene_path, *viewer_, out, err, program_);
     }
-    return t;
+
+    static std::string shown(const std::string& scene_path) {
+        return scene_path.empty() ? "the demo scene" : scene_path;
+    }
+
+private:
+    const batch_request& batch_;
+    output_names names_;
+    const std::string& program_;
+    std::unique_ptr<offscreen_viewer> viewer_;
+    std::string no_context_;
+};
+
+// The progress line on standard error, kept below the messages.
+class progress_display {
+public:
+    progress_display(const batch_request& batch, std::size_t total, std::ostream& out,
+                     std::ostream& err)
+        : out_(out), err_(err), start_(clock::now()) {
+        const bool terminal = &err == &std::cerr && isatty(STDERR_FILENO);
+        shown_ = total > 1 && !batch.quiet &&
+                 (batch.progress == progress_mode::always ||
+                  (batch.progress == progress_mode::automatic && terminal));
+        // Off a terminal, lines of their own, not redrawn in place.
+        in_place_ = terminal;
+    }
+
+    // Messages go above the line: it is taken away, and drawn again after.
+    void message(bool to_err, const std::string& text) {
+        clear();
+        (to_err ? err_ : out_) << text;
+        (to_err ? err_ : out_).flush();
+        if (in_place_) draw();
+    }
+
+    void update(const batch_tally& tally) {
+        tally_ = tally;
+        if (!shown_) return;
+        const double now = seconds();
+        const bool last = tally.finished() == tally.total;
+        const double interval = in_place_ ? redraw_interval_seconds : progress_interval_seconds;
+        if (!last && last_written_ >= 0.0 && now - last_written_ < interval) return;
+        last_written_ = now;
+        clear();
+        draw();
+    }
+
+    void finish() {
+        clear();
+    }
+
+private:
+    double seconds() const { return std::chrono::duration<double>(clock::now() - start_).count(); }
+
+    void clear() {
+        if (!drawn_) return;
+        err_ << "\r\033[K";
+        err_.flush();
+        drawn_ = false;
+    }
+
+    void draw() {
+        if (!shown_ || tally_.total == 0) return;
+        err_ << progress_text(tally_, seconds()) << (in_place_ ? "" : "\n");
+        err_.flush();
+        drawn_ = in_place_;
+    }
+
+    std::ostream& out_;
+    std::ostream& err_;
+    const clock::time_point start_;
+    bool shown_ = false;
+    bool in_place_ = false;
+    bool drawn_ = false;
+    double last_written_ = -1.0;
+    batch_tally tally_;
+};
+
+std::string minutes_and_seconds(double seconds) {
+    const long whole = std::lround(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
 }
 
-// The tally of a worker, read back from its pipe; all failed when it
-// died before saying.
-tally read_tally(int fd, std::size_t share) {
-    char text[64] = "";
-    std::size_t got = 0;
-    for (ssize_t n;
-         got + 1 < sizeof text && (n = read(fd, text + got, sizeof text - 1 - got)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    tally t{share, share};
-    unsigned long done = 0, failed = 0;
-    if (std::sscanf(text, "%lu %lu", &done, &failed) == 2 && done == share) {
-        t.done = done;
-        t.failed = failed;
-    }
-    return t;
+// "1", "2.5": as few digits as the time needs.
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
 }
 
-// Worker processes, each with its own context, each taking every
-// jobs-th scene. They are made before any context exists here.
-tally render_in_workers(const batch_request& batch, unsigned int jobs, std::ostream& out,
-                        std::ostream& err, const std::string& program) {
-    out.flush();
-    err.flush();
-    std::fflush(nullptr);
-    struct worker {
-        pid_t pid;  // -1: none could be started
-        int fd;
-        unsigned int index;
-        std::size_t share;
-    };
-    std::vector<worker> workers;
-    tally total;
-    for (unsigned int w = 0; w < jobs; ++w) {
-        const std::size_t share = (batch.scenes.size() - w + jobs - 1) / jobs;
-        int fds[2];
-        const pid_t pid = pipe(fds) == 0 ? fork() : -1;
-        if (pid == 0) {
-            close(fds[0]);
-            const tally t = render_share(batch, w, jobs, out, err, program);
-            out.flush();
-            err.flush();
-            const std::string said = std::to_string(t.done) + " " + std::to_string(t.failed) + "\n";
-            const bool told = write(fds[1], said.data(), said.size()) == ssize_t(said.size());
-            _exit(told ? 0 : 1);
-        }
-        if (pid < 0) {
-            // No worker for this share: it is rendered here, after the others.
-            err << program << ": cannot start a worker: " << std::strerror(errno) << '\n';
-            workers.push_back({-1, -1, w, share});
-            continue;
-        }
-        close(fds[1]);
-        workers.push_back({pid, fds[0], w, share});
-    }
-    for (const worker& w : workers) {
-        if (w.pid < 0) continue;
-        const tally t = read_tally(w.fd, w.share);
-        close(w.fd);
-        int status = 0;
-        while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        total.done += t.done;
-        total.failed += t.failed;
-    }
-    for (const worker& w : workers) {
-        if (w.pid >= 0) continue;
-        const tally t = render_share(batch, w.index, jobs, out, err, program);
-        total.done += t.done;
-        total.failed += t.failed;
-    }
-    return total;
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
 
-std::string scene_stem(const std::string& scene_path) {
-    if (scene_path.empty()) return "demo";
-    const std::size_t slash = scene_path.find_last_of('/');
-    std::string name = slash == std::string::npos ? scene_path : scene_path.substr(slash + 1);
-    for (const char* ending : scene_endings)
-        if (ends_with(name, ending)) return name.substr(0, name.size() - std::strlen(ending));
-    return name;
+std::string progress_text(const batch_tally& tally, double elapsed_seconds) {
+    std::string text = std::to_string(tally.finished()) + " of " + plural(tally.total, "file", "files");
+    if (tally.finished() == 0 || elapsed_seconds <= 0.0) return text;
+    const double rate = static_cast<double>(tally.finished()) / elapsed_seconds;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.1f", rate);
+    text += std::string(", ") + shown + " a second";
+    const double left = static_cast<double>(tally.total - tally.finished()) / rate;
+    return text + ", " + minutes_and_seconds(left) + " left";
 }
 
-std::string scene_path_stem(const std::string& scene_path) {
-    if (scene_path.empty()) return "demo";
-    const std::size_t slash = scene_path.find_last_of('/');
-    const std::string directory = scene_path.substr(0, slash == std::string::npos ? 0 : slash);
-    // The directories' names, without empty and "." ones, then the stem.
-    std::string path;
-    std::istringstream parts(directory);
-    for (std::string part; std::getline(parts, part, '/');)
-        if (!part.empty() && part != ".") path += part + "_";
-    return path + scene_stem(scene_path);
-}
-
-std::string output_for(const batch_request& batch, const std::string& scene_path,
-                       const std::string& view) {
-    const std::string stem = scene_stem(scene_path);
-    if (!batch.out_dir.empty()) {
-        std::string dir = batch.out_dir;
-        if (dir.back() != '/') dir += '/';
-        // One view alone keeps the plain name.
-        const bool named = !view.empty() && batch.views.size() > 1;
-        return dir + stem + (named ? "-" + view : "") + "." + extension_of(batch.format);
+std::string closing_line(const batch_tally& tally, int stop_signal) {
+    std::string line = plural(tally.total, "file", "files") + ": " + std::to_string(tally.rendered) +
+                       " rendered, " + std::to_string(tally.failed) + " failed, " +
+                       std::to_string(tally.timed_out) + " timed out";
+    if (stop_signal != 0) {
+        const char* name = strsignal(stop_signal);
+        line += ", " + std::to_string(tally.total - tally.finished()) +
+                " not rendered (stopped by " + (name ? name : "a signal") + ")";
     }
-    std::string path = replace_all(batch.settings.output_path, name_placeholder, stem);
-    path = replace_all(path, path_placeholder, scene_path_stem(scene_path));
-    return replace_all(path, view_placeholder, view);
-}
-
-std::string reference_for(const batch_request& batch, const std::string& output_path) {
-    const std::string& reference = batch.settings.compare_path;
-    if (reference.empty() || reference.back() != '/') return reference;
-    const std::size_t slash = output_path.find_last_of('/');
-    return reference + (slash == std::string::npos ? output_path : output_path.substr(slash + 1));
-}
-
-std::string output_problem(const std::string& path) {
-    if (path == "-") return {};
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return "output path " + path + " is a directory";
-        if (access(path.c_str(), W_OK) != 0) return "cannot write output file " + path;
-        return {};
-    }
-    const std::size_t slash = path.find_last_of('/');
-    const std::string directory =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return "no directory " + directory + " for output file " + path;
-    if (access(directory.c_str(), W_OK) != 0)
-        return "cannot write output file " + path + " (directory not writable)";
-    return {};
+    return line;
 }
 
 render_status run_batch(const batch_request& batch, std::ostream& out, std::ostream& err,
                         const std::string& program) {
-    if (!batch.out_dir.empty() && mkdir(batch.out_dir.c_str(), 0777) != 0 && errno != EEXIST) {
-        err << program << ": cannot make output directory " << batch.out_dir << ": "
-            << std::strerror(errno) << '\n';
-        return render_failed;
+    if (!batch.out_dir.empty()) {
+        const std::string problem = make_directories(batch.out_dir);
+        if (!problem.empty()) {
+            err << program << ": " << problem << '\n';
+            return render_failed;
+        }
     }
-    const std::size_t count = batch.scenes.empty() ? 1 : batch.scenes.size();
-    const unsigned int jobs =
-        static_cast<unsigned int>(std::min<std::size_t>(std::max(batch.jobs, 1u), count));
+    std::vector<std::string> scenes = batch.scenes;
+    if (scenes.empty()) scenes.push_back(std::string());  // the demo scene
+    const bool several = scenes.size() > 1;
+
+    batch_tally tally;
+    tally.total = scenes.size();
+    progress_display progress(batch, tally.total, out, err);
+    const auto relay = [&](bool to_err, const std::string& text) {
+        if (!to_err && batch.quiet) return;
+        progress.message(to_err, text);
+    };
+    const auto finished = [&](std::size_t item, item_outcome outcome, const std::string& why) {
+        const std::string scene = scene_renderer::shown(scenes[item]);
+        switch (outcome) {
+            case item_outcome::done: ++tally.rendered; break;
+            case item_outcome::failed: ++tally.failed; break;
+            case item_outcome::died:
+                ++tally.failed;
+                relay(true, program + ": " + scene + ": the worker rendering it died, " + why + "\n");
+                break;
+            case item_outcome::timed_out:
+                ++tally.timed_out;
+                relay(true, program + ": " + scene + ": timed out after " +
+                                seconds_text(batch.timeout) + " s\n");
+                break;
+            case item_outcome::stopped: break;
+        }
+        progress.update(tally);
+    };
+
+    scene_renderer here(batch, program);
+    pool_work work;
+    work.count = scenes.size();
+    work.jobs = batch.jobs;
+    work.timeout = batch.timeout;
+    work.run = [&](std::size_t item, std::ostream& o, std::ostream& e) {
+        return here.render(scenes[item], o, e);
+    };
+    work.worker_started = remove_partial_images_on_death;
+    work.relay = relay;
+    work.finished = finished;
+
+    out.flush();
+    err.flush();
     // Workers are forked only while no context was ever made here: the
     // driver's threads do not survive a fork, and a child would hang.
-    const bool fork_safe = !offscreen_context::driver_started();
-    const tally t = jobs > 1 && fork_safe ? render_in_workers(batch, jobs, out, err, program)
-                                          : render_share(batch, 0, 1, out, err, program);
-    if (t.failed == 0) return render_ok;
-    if (count > 1) err << program << ": " << t.failed << " of " << count << " scenes failed\n";
-    return render_failed;
+    pool_result result;
+    if (!offscreen_context::driver_started()) result = run_pool(work);
+    if (!result.started) {
+        for (std::size_t i = 0; i < scenes.size(); ++i) {
+            std::ostringstream quiet_out;
+            const bool ok = here.render(scenes[i], batch.quiet ? quiet_out : out, err);
+            out.flush();
+            err.flush();
+            finished(i, ok ? item_outcome::done : item_outcome::failed, "");
+        }
+    }
+    progress.finish();
+    const bool all = tally.rendered == tally.total;
+    if ((several || result.stop_signal != 0) && (!batch.quiet || !all))
+        err << program << ": " << closing_line(tally, result.stop_signal) << '\n';
+    return all ? render_ok : render_failed;
 }
 
 }  // namespace zendra::headless

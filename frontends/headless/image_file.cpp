@@ -1,5 +1,8 @@
 #include "headless/image_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -37,6 +40,32 @@ std::string lower(std::string s) {
 
 void set_error(std::string* error, const std::string& text) {
     if (error) *error = text;
+}
+
+// The temporary file being written, for a fatal signal's handler to
+// remove; empty when none is.
+char temporary_name[4096] = "";
+
+void current_temporary(const char* name) {
+    if (!name || std::strlen(name) >= sizeof temporary_name) name = "";
+    std::memcpy(temporary_name, name, std::strlen(name) + 1);
+}
+
+// A new file in the directory of `path`, hidden and named after it and
+// this process, opened for writing with the umask's permissions; its name
+// in `name`. -1 (errno set) when none can be made.
+int open_temporary_beside(const std::string& path, std::string& name) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    static unsigned long counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = directory + "." + file + "." + std::to_string(getpid()) + "-" +
+               std::to_string(++counter) + ".part";
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -110,20 +139,46 @@ bool encode_image(std::FILE* file, unsigned int width, unsigned int height,
 bool write_image_file(const std::string& path, unsigned int width, unsigned int height,
                       const std::vector<std::uint8_t>& rgba, const image_settings& settings,
                       std::string* error) {
-    const bool to_stdout = path == "-";
-    std::FILE* file = to_stdout ? stdout : std::fopen(path.c_str(), "wb");
-    const std::string shown = to_stdout ? "standard output" : path;
-    if (!file) {
+    if (path == "-") {
+        std::string why;
+        if (!encode_image(stdout, width, height, rgba, settings, &why)) {
+            set_error(error, "cannot write standard output: " + why);
+            return false;
+        }
+        if (std::fflush(stdout) != 0) {
+            set_error(error, std::string("cannot write standard output: ") + std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    // Written beside its final name and renamed into place when whole, so
+    // that a process stopped on the way never leaves a truncated image
+    // under the name (the half-written one goes, or stays hidden).
+    std::string temporary;
+    const int fd = open_temporary_beside(path, temporary);
+    if (fd < 0) {
         set_error(error, "cannot open " + path + " for writing: " + std::strerror(errno));
         return false;
     }
-    std::string why;
-    const bool encoded = encode_image(file, width, height, rgba, settings, &why);
-    const bool closed = to_stdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
-    if (encoded && closed) return true;
-    set_error(error, "cannot write " + shown + ": " + (encoded ? std::strerror(errno) : why));
-    if (!to_stdout) std::remove(path.c_str());
-    return false;
+    current_temporary(temporary.c_str());
+    std::FILE* file = fdopen(fd, "wb");
+    std::string why = "cannot open it";
+    bool written = file && encode_image(file, width, height, rgba, settings, &why);
+    if (!written && why.empty()) why = std::strerror(errno);
+    if ((file ? std::fclose(file) : close(fd)) != 0 && written) {
+        written = false;
+        why = std::strerror(errno);
+    }
+    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        why = std::strerror(errno);
+    }
+    if (!written) std::remove(temporary.c_str());
+    current_temporary(nullptr);
+    if (!written) set_error(error, "cannot write " + path + ": " + why);
+    return written;
 }
+
+const char* image_being_written() { return temporary_name; }
 
 }  // namespace zendra::headless

@@ -42,10 +42,15 @@ bool encode_image(std::FILE* file, unsigned int width, unsigned int height,
                   const std::vector<std::uint8_t>& rgba, const image_settings& settings,
                   std::string* error);
 
-// Writes the file at `path` ("-" is standard output); a file left half
-// written is removed. The message names the path.
+// Writes the file at `path` ("-" is standard output): to a hidden file
+// beside it, renamed to `path` when whole, so that `path` holds either its
+// old contents or the whole new image. The message names the path.
 bool write_image_file(const std::string& path, unsigned int width, unsigned int height,
                       const std::vector<std::uint8_t>& rgba, const image_settings& settings,
                       std::string* error = nullptr);
+
+// The hidden file an image is being written to right now, or "": for a
+// fatal signal's handler to remove (the name is in static storage).
+const char* image_being_written();
 
 }  // namespace zendra::headless

@@ -162,6 +162,10 @@ bool offscreen_context::is_current() const {
     return eglGetCurrentContext() == context_;
 }
 
+void offscreen_context::release_current() {
+    if (is_current()) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 }  // namespace zendra::headless
 
 // Mesa's software driver keeps allocations that are not ours to free: its

@@ -22,6 +22,9 @@ public:
     // std::runtime_error when EGL refuses.
     void make_current();
     bool is_current() const;
+    // Leaves the calling thread with no current context when this one is,
+    // so that another thread may take it next.
+    void release_current();
 
     // True once any context was asked for in this process: the driver has
     // started its threads, and a child forked from here may hang in it.

@@ -33,6 +33,8 @@ offscreen_viewer::~offscreen_viewer() {
 
 void offscreen_viewer::make_current() { context_->make_current(); }
 
+void offscreen_viewer::release_current() { context_->release_current(); }
+
 void offscreen_viewer::redraw() {
     if (!context_->is_current()) context_->make_current();
     viewer::redraw();

@@ -28,6 +28,8 @@ public:
     ~offscreen_viewer() override;
 
     void make_current();
+    // Leaves this thread without the context (another thread may take it).
+    void release_current();
     // Draws into this viewer's own buffer, making its context current first
     // when another viewer's is.
     void redraw() override;

@@ -247,7 +247,8 @@ std::shared_ptr<zendra::scene> load_scene(const render_request& request, std::os
                                           const std::string& program) {
     if (request.scene_path.empty()) return zendra::make_demo_scene();
     const zendra::read_result result = zendra::read_vrml_file(request.scene_path);
-    for (const auto& d : result.diagnostics) err << d.to_string() << '\n';
+    for (const auto& d : result.diagnostics)
+        if (!request.quiet || d.severity != zendra::diagnostic::warning) err << d.to_string() << '\n';
     if (!result.scene) err << program << ": cannot load " << request.scene_path << '\n';
     return result.scene;
 }
@@ -290,8 +291,14 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         viewer.override_background(clear_for(request));
 
         const clock::time_point attach_start = clock::now();
+        // The world's own clock from time 0, never the wall clock, from
+        // before its first event: one input gives one picture.
+        world_clock world(viewer);
         zendra::browser browser;
-        browser.on_diagnostic([&err](const std::string& m) { err << "zendra: " << m << '\n'; });
+        // The world's own messages are warnings: the picture is still drawn.
+        browser.on_diagnostic([&err, quiet = request.quiet](const std::string& m) {
+            if (!quiet) err << "zendra: " << m << '\n';
+        });
         browser.set_scene(scene);
         const bool framed = frames_tightly(request, browser);
         if (framed || request.headlight) give_navigation(browser);
@@ -316,20 +323,16 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         if (request.headlight)
             if (zendra::node* nav = settable_navigation(browser))
                 nav->set("headlight", *request.headlight);
-        // Lets the world process the binding and its start-up events: on
-        // the wall clock, or run on the world's own clock to the time asked.
-        std::optional<world_clock> clock;
-        if (request.timed) {
-            clock.emplace(viewer);
-            clock->run_to(request.time);
-        } else {
-            viewer.update(zendra::browser::current_time());
-        }
+        // The world opens at time 0 (its initialization, the binding and
+        // the first cascade) and is framed then, once: a picture at any
+        // time shows the motion that a sequence from time 0 shows.
+        world.start();
         if (framed)
             frame_scene(browser, request,
                         static_cast<float>(viewer.width()) / static_cast<float>(viewer.height()));
-        if (clock && request.frames > 0)
-            return write_sequence(request, viewer, *clock, out, err, program);
+        world.run_to(request.time);
+        if (request.timed && request.frames > 0)
+            return write_sequence(request, viewer, world, out, err, program);
 
         const int frames = request.frames > 0 ? request.frames : default_frame_count;
         std::vector<double> frame_times;
@@ -341,15 +344,17 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         }
 
         const std::vector<std::uint8_t> rgba = viewer.read_pixels();
-        std::string error;
-        if (!write_image_file(request.output_path, viewer.width(), viewer.height(), rgba,
-                              settings_for(request), &error)) {
-            err << program << ": " << error << '\n';
-            return render_failed;
+        if (request.write_image) {
+            std::string error;
+            if (!write_image_file(request.output_path, viewer.width(), viewer.height(), rgba,
+                                  settings_for(request), &error)) {
+                err << program << ": " << error << '\n';
+                return render_failed;
+            }
+            const std::string shown =
+                request.output_path == "-" ? "standard output" : request.output_path;
+            out << "wrote " << shown << " (" << viewer.width() << "x" << viewer.height() << ")\n";
         }
-        const std::string shown =
-            request.output_path == "-" ? "standard output" : request.output_path;
-        out << "wrote " << shown << " (" << viewer.width() << "x" << viewer.height() << ")\n";
         if (request.frames > 0) {
             // The first frame compiles the display lists; the others replay them.
             const std::vector<double> replayed(frame_times.begin() + (frames > 1 ? 1 : 0),

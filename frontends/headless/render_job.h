@@ -57,12 +57,14 @@ struct render_request {
     std::optional<bool> headlight;            // overrides the NavigationInfo's
     image_format format = image_format::png;  // when output_path has no image ending ("-")
     int quality = default_jpeg_quality;       // for JPEG output
+    bool write_image = true;                  // false: compared only, output_path names it
+    bool quiet = false;                       // errors only, no warnings
     std::string compare_path;                 // a reference image: report and fail on differences
     int compare_tolerance = 0;                // largest channel difference that counts as equal
-    // World time: when `timed`, the world runs from time 0 to `time` before
-    // the picture is taken, and `frames` > 0 asks for that many pictures,
-    // `step` seconds apart, written as a numbered sequence (sequence_path).
-    // Untimed, the world runs on the wall clock from the moment it loads.
+    // World time: the world runs from time 0 to `time` before the picture
+    // is taken, never on the wall clock. When `timed` (a time was asked
+    // for), `frames` > 0 asks for that many pictures, `step` seconds
+    // apart, written as a numbered sequence (sequence_path).
     bool timed = false;
     double time = 0.0;
     double step = 0.04;

@@ -4,8 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 
 namespace zendra::headless {
 
@@ -97,15 +101,18 @@ render_request& req(render_options& o) { return o.batch.settings; }
 // One row an option, in the order the help lists them.
 const option_row option_table[] = {
     {"-o", "--output", "PATH",
-     "output image, .png or .jpg/.jpeg (default zendra.png); - for standard output; "
-     "for several scenes a pattern with {name} (the file's name) or {path} (its path, "
-     "with _ for /)",
+     "output image, .png or .jpg/.jpeg (default zendra.png, or none with --compare); - for "
+     "standard output; for several scenes a pattern with {name} (the file's name) or {path} "
+     "(its path, with _ for /), and {ext} (its ending, as wrl or x3d); the folders it names "
+     "are made",
      [](render_options& o, const std::string& v) -> std::string {
          if (v.empty()) return "option -o needs a file name";
          req(o).output_path = v;
          return {};
      }},
-    {"--out-dir", nullptr, "DIR", "write each scene's image as DIR/NAME.png (or --format)",
+    {"--out-dir", nullptr, "DIR",
+     "write each scene's image as DIR/NAME.png (or --format); scenes of one name with other "
+     "endings as DIR/NAME.EXT.png",
      [](render_options& o, const std::string& v) -> std::string {
          if (v.empty()) return "option --out-dir needs a directory";
          o.batch.out_dir = v;
@@ -264,6 +271,34 @@ const option_row option_table[] = {
          req(o).step = *t;
          return {};
      }},
+    {"--files-from", nullptr, "FILE",
+     "render the scene files FILE names, one a line, after those given; - reads standard input",
+     [](render_options& o, const std::string& v) -> std::string {
+         if (v.empty()) return "option --files-from needs a file";
+         return read_file_list(v, o.batch.scenes);
+     }},
+    {"--timeout", nullptr, "SECONDS",
+     "give each scene at most this long (all its images); past it the scene fails and the "
+     "batch goes on",
+     [](render_options& o, const std::string& v) -> std::string {
+         const auto t = parse_seconds(v);
+         if (!t || *t <= 0.0) return "bad timeout '" + v + "': expected seconds above 0";
+         o.batch.timeout = *t;
+         return {};
+     }},
+    {"--progress", nullptr, nullptr,
+     "show progress on standard error even when it is not a terminal (it is shown on one)",
+     [](render_options& o, const std::string&) -> std::string {
+         o.batch.progress = progress_mode::always;
+         return {};
+     }},
+    {"--quiet", "-q", nullptr, "print errors only: no \"wrote\" lines, warnings or progress",
+     [](render_options& o, const std::string&) -> std::string {
+         o.batch.quiet = true;
+         o.batch.progress = progress_mode::never;
+         o.batch.settings.quiet = true;
+         return {};
+     }},
     {"--version", nullptr, nullptr, "print the version",
      [](render_options& o, const std::string&) -> std::string {
          o.version = true;
@@ -288,6 +323,16 @@ bool given(const std::vector<std::string>& seen, const char* name) {
     return false;
 }
 
+// Below this sine of the angle between them, an up and a direction are
+// parallel: no picture has that up.
+constexpr float parallel_limit = 1e-6f;
+
+std::string triple_text(const vec3f& v) {
+    std::ostringstream text;
+    text << v.x << ',' << v.y << ',' << v.z;
+    return text.str();
+}
+
 // What the options mean together, once all are read.
 std::string check_together(const render_options& o, const std::vector<std::string>& seen) {
     const batch_request& b = o.batch;
@@ -301,11 +346,19 @@ std::string check_together(const render_options& o, const std::vector<std::strin
         r.output_path.find(path_placeholder) == std::string::npos)
         return std::to_string(b.scenes.size()) +
                " scenes need --out-dir DIR or -o with {name} or {path} in it";
+
     if (to_stdout && several) return "only one scene can be written to standard output";
     if (b.out_dir.empty() && !to_stdout && !format_for_path(r.output_path))
         return "cannot tell the image format of '" + r.output_path +
                "': give it a .png, .jpg or .jpeg ending";
     if (r.view.up && !r.view.dir) return "--up goes with --dir";
+    if (r.view.up && r.view.dir &&
+        (r.view.dir->normalize() * r.view.up->normalize()).length() < parallel_limit)
+        return "--up " + triple_text(*r.view.up) + " is parallel to --dir " +
+               triple_text(*r.view.dir) + ": an up direction must lie across the view";
+    if (r.view.view_all && (r.view.preset || r.view.dir))
+        return std::string("give either --view-all or ") + (r.view.dir ? "--dir" : "--view") +
+               ", not both: each chooses the direction";
     if (given(seen, "--step") && !(r.timed && r.frames > 0))
         return "--step needs --time and --frames";
     if (r.timed && r.frames > 0 && to_stdout)
@@ -315,6 +368,8 @@ std::string check_together(const render_options& o, const std::vector<std::strin
     if (!r.compare_path.empty() && (several || b.views.size() > 1) && !reference_dir)
         return "--compare with several images takes a directory of references, ending in /";
     if (reference_dir && to_stdout) return "--compare with a directory needs images with names";
+    if (!r.compare_path.empty() && r.timed && r.frames > 0)
+        return "--compare takes one image, not a sequence of frames";
     if (given(seen, "--threshold") && r.compare_path.empty())
         return "--threshold goes with --compare";
     const image_format format = b.out_dir.empty() && !to_stdout
@@ -330,20 +385,36 @@ std::string check_together(const render_options& o, const std::vector<std::strin
     }
     if (several || several_views) {
         // Two images of one name would overwrite each other.
-        std::vector<std::string> names;
         std::vector<std::string> views;
         for (view_preset v : b.views) views.push_back(view_preset_name(v));
         if (views.empty()) views.push_back(std::string());
-        for (const std::string& scene : b.scenes)
-            for (const std::string& view : views) names.push_back(output_for(b, scene, view));
-        for (std::size_t i = 0; i < names.size(); ++i)
-            for (std::size_t j = i + 1; j < names.size(); ++j)
-                if (names[i] == names[j])
-                    return "'" + b.scenes[i / views.size()] + "' and '" +
-                           b.scenes[j / views.size()] + "' would both be written to " + names[i] +
+        const output_names names(b);
+        std::unordered_map<std::string, std::size_t> first_with;
+        for (std::size_t i = 0; i < b.scenes.size(); ++i)
+            for (const std::string& view : views) {
+                const std::string name = names.output_for(b.scenes[i], view);
+                const auto [at, added] = first_with.emplace(name, i);
+                if (!added)
+                    return "'" + b.scenes[at->second] + "' and '" + b.scenes[i] +
+                           "' would both be written to " + name +
                            ": -o 'DIR/{path}.png' names images by their directories too";
+            }
     }
     return {};
+}
+
+// What the options say that does nothing, once all are read.
+std::vector<std::string> warnings_for(const render_options& o, const std::vector<std::string>& seen) {
+    std::vector<std::string> warnings;
+    const batch_request& b = o.batch;
+    const render_request& r = b.settings;
+    const bool named_by_path = b.out_dir.empty() && r.output_path != "-";
+    const image_format format = named_by_path
+                                    ? format_for_path(r.output_path).value_or(image_format::png)
+                                    : b.format;
+    if (given(seen, "--quality") && r.write_image && format != image_format::jpeg)
+        warnings.push_back("--quality is for JPEG images: the PNG images ignore it");
+    return warnings;
 }
 
 }  // namespace
@@ -382,7 +453,35 @@ std::string parse_render_options(const std::vector<std::string>& args, render_op
         seen.push_back(row->name);
         if (o.help || o.version) return {};  // the rest is not looked at
     }
-    return check_together(o, seen);
+    batch_request& b = o.batch;
+    render_request& r = b.settings;
+    if (b.quiet) b.progress = progress_mode::never;
+    // A comparison alone writes nothing; its images keep names, for
+    // their references in a directory.
+    if (!r.compare_path.empty() && !given(seen, "-o") && b.out_dir.empty()) {
+        r.write_image = false;
+        if (b.scenes.size() > 1 || b.views.size() > 1)
+            r.output_path = std::string(name_placeholder) +
+                            (b.views.size() > 1 ? std::string("-") + view_placeholder : "") + ".png";
+    }
+    std::string problem = check_together(o, seen);
+    if (problem.empty()) o.warnings = warnings_for(o, seen);
+    return problem;
+}
+
+std::string read_file_list(const std::string& list, std::vector<std::string>& scenes) {
+    std::ifstream file;
+    if (list != "-") {
+        file.open(list);
+        if (!file) return "cannot read file list " + list + ": " + std::strerror(errno);
+    }
+    std::istream& in = list == "-" ? std::cin : file;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) scenes.push_back(line);
+    }
+    if (in.bad()) return "cannot read file list " + list;
+    return {};
 }
 
 std::string render_usage_line() {
@@ -393,8 +492,10 @@ std::string render_help_text() {
     std::ostringstream text;
     text << render_usage_line() << "\n\n"
          << "Renders each scene (the built-in demo scene when none is given) offscreen and\n"
-         << "writes it as a PNG or JPEG image. A scene without a Viewpoint is framed\n"
-         << "tightly from the front.\n\n";
+         << "writes it as a PNG or JPEG image, at world time 0 unless --time says\n"
+         << "otherwise. A scene without a Viewpoint is framed tightly from the front,\n"
+         << "once, as it opens. Scenes are rendered by worker processes taking the next\n"
+         << "from one queue; a worker that dies costs its scene alone, named.\n\n";
     for (const option_row& row : option_table) {
         std::string left = row.name;
         if (row.alias) left += std::string(", ") + row.alias;
@@ -426,7 +527,8 @@ std::string render_help_text() {
         text << '\n';
     }
     text << "\nExit status: 0 success; 1 a scene, output or comparison failed (in a batch,\n"
-         << "any of them; the others are still rendered); 2 bad arguments.\n";
+         << "any of them; the others are still rendered), or SIGINT or SIGTERM stopped\n"
+         << "the batch; 2 bad arguments.\n";
     return text.str();
 }
 

@@ -14,7 +14,14 @@ struct render_options {
     batch_request batch;
     bool help = false;
     bool version = false;
+    // Options that do nothing together, said once each before rendering.
+    std::vector<std::string> warnings;
 };
+
+// The scene files a list names, one a line (blank lines skipped, a
+// trailing carriage return dropped): "-" reads standard input. The reason
+// when it cannot be read, else empty.
+std::string read_file_list(const std::string& list, std::vector<std::string>& scenes);
 
 // Parses the arguments after the program's name. An empty result means
 // success; otherwise it is the one-line reason, naming the argument.

@@ -12,6 +12,9 @@
 #include "events/event_model.h"
 #include "events/pointing_sensors.h"
 #include "script/script_behaviour.h"
+#include "sound/audio_clip.h"
+#include "sound/heard_sounds.h"
+#include "zendra/sound_output.h"
 #include "zendra/navigation_sizes.h"
 #include "field_access.h"
 #include "walk/transform_math.h"
@@ -64,6 +67,7 @@ struct browser::state {
     events::pointing_sensors pointing;
     events::proximity_sensors proximity;
     events::visibility_sensors visibility;
+    sound_output* sounds = nullptr;
     node* pressed_anchor = nullptr;  // pressed and not yet released
     events::anchor_link pending_link;  // followed at the next update
     std::vector<events::placed_box> proximity_boxes() const {
@@ -97,6 +101,9 @@ browser::browser() : state_(std::make_unique<state>()) {
     state_->walker.set_diagnostics(to_clog);
     state_->events.set_diagnostics(to_clog);
     state_->events.add_factory(script::behaviour_factory(*this));
+    state_->events.add_factory(sound::audio_clip_factory([this](const std::string& url) {
+        return resolve_url(scene_ ? scene_->url : std::string(), url);
+    }));
     auto to_events = [this](node& n, const char* event_out, field_data value, double timestamp) {
         state_->events.inject(n, event_out, std::move(value), timestamp);
     };
@@ -166,6 +173,7 @@ void browser::set_scene(std::shared_ptr<zendra::scene> s) {
     st.pointing.forget();
     st.proximity.forget();
     st.visibility.forget();
+    if (st.sounds) st.sounds->play({});
     st.pressed_anchor = nullptr;
     scene_ = std::move(s);
     st.walker.set_base_url(scene_ ? scene_->url : std::string());
@@ -305,6 +313,7 @@ bool browser::update(double now) {
         for (const events::proximity_change& c : changes)
             tell_observers({c.sensor, st.events.now(), false, c.inside, c.position, {}});
     }
+    if (st.sounds) hear_sounds();
     const std::uint64_t revision = node::latest_revision();
     const bool changed = st.scene_changed || st.events_pending ||
                          revision != st.seen_revision || st.bind_changes() != st.seen_binds;
@@ -313,6 +322,29 @@ bool browser::update(double now) {
     st.seen_revision = revision;
     st.seen_binds = st.bind_changes();
     return changed;
+}
+
+void browser::release_names() {
+    state& st = *state_;
+    st.forget_foreign_names(viewer_);
+    st.walker.release(viewer_);
+}
+
+void browser::set_sound_output(sound_output* out) {
+    state& st = *state_;
+    if (st.sounds && st.sounds != out) st.sounds->play({});
+    st.sounds = out;
+}
+
+void browser::hear_sounds() {
+    state& st = *state_;
+    reindex();
+    std::vector<sound::placed_sound> placed;
+    placed.reserve(st.index.sounds.size());
+    for (const walk::placed_sensor& p : st.index.sounds) placed.push_back({p.sensor, p.world});
+    const viewpoint_node& vp = active_viewpoint();
+    st.sounds->play(sound::hear(st.events, placed, vp.navigation_matrix() * vp.viewpoint_matrix(),
+                                st.sounds->voices()));
 }
 
 double browser::delta() const { return state_->events.delta(idle_delta); }

@@ -3,6 +3,8 @@
 // a mat4f sixteen in OpenGL's order (row vectors, translation in 12..14).
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

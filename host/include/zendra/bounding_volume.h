@@ -2,6 +2,8 @@
 // outside the view.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include "zendra/basetypes.h"
 
 namespace zendra {

@@ -2,6 +2,8 @@
 // frame, calling the attached viewer.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <functional>
 #include <list>
 #include <memory>
@@ -16,6 +18,7 @@ namespace zendra {
 
 class viewer;
 class scene;
+class sound_output;
 namespace events {
 class event_model;
 }
@@ -153,6 +156,18 @@ public:
     node* active_background() const;
     node* active_fog() const;
 
+    // Where the scene's sounds are heard: after every update the output is
+    // told each Sound whose AudioClip plays, placed about the viewer. Null
+    // (the default) hears nothing; the AudioClips' clocks run either way.
+    // An output is told the empty list before it is replaced or a new
+    // scene is set, and must outlive its use here (set null first).
+    void set_sound_output(sound_output* out);
+
+    // Gives every display list and texture the walk made back to the
+    // attached viewer (its context current); the next frame makes them
+    // again. For a front end about to walk the scene with another renderer.
+    void release_names();
+
 protected:
     zendra::viewer* viewer_ = nullptr;
     std::shared_ptr<zendra::scene> scene_;
@@ -163,6 +178,8 @@ private:
     struct state;
     // Looks the scene over again when any node changed since it last did.
     void reindex();
+    // Tells the sound output what is heard now.
+    void hear_sounds();
     void bind_first(double timestamp);
     void follow_link(double now);
     void tell_observers(const sensor_event& e);

@@ -18,6 +18,8 @@
 // false every normal is turned round, as the faces' winding says.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <cstdint>
 #include <vector>
 

@@ -3,6 +3,8 @@
 // viewpoint.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <memory>
 
 #include "zendra/scene.h"

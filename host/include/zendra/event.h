@@ -1,6 +1,8 @@
 // Field values that travel as events, and the listeners that take them.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 namespace zendra {
 
 class node;

@@ -4,6 +4,8 @@
 // renderer's geometry_flags are defined from these, so the two cannot part.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 namespace zendra::geometry_mask {
 
 constexpr unsigned int ccw = 1;                 // front faces counter-clockwise

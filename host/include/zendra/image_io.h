@@ -1,6 +1,8 @@
 // Image files for textures: PNG, JPEG and GIF (when built with giflib).
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <string>
 
 #include "zendra/basetypes.h"

@@ -6,6 +6,8 @@
 // 30 km far plane once framed.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include "zendra/bounding_volume.h"
 
 namespace zendra {

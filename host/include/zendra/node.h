@@ -4,6 +4,8 @@
 // reader and the C++ scene builders both fill nodes through `set`.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>

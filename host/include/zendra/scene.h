@@ -3,6 +3,8 @@
 // browser walks one.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <map>
 #include <memory>
 #include <string>

@@ -4,6 +4,8 @@
 // nodes from text.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>

@@ -3,6 +3,8 @@
 // The order of the virtual operations is part of the host's interface.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

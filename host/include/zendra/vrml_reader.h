@@ -1,6 +1,8 @@
 // The VRML97 reader ("#VRML V2.0 utf8", plain or gzip-compressed).
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <memory>
 #include <string>
 #include <string_view>

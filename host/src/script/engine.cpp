@@ -1,5 +1,7 @@
 #include "script/engine.h"
 
+#include "zendra/browser.h"
+
 #include <algorithm>
 
 #include <chrono>
@@ -270,3 +272,19 @@ extern "C" int zendra_script_timed_out(void* heap_udata) {
     if (a->expired) a->interrupted = true;
     return a->expired ? 1 : 0;
 }
+
+// Math.random (duktape/duk_config.h): splitmix64 on the heap's own state,
+// 53 bits of it as a double in [0, 1).
+extern "C" double zendra_script_random(void* heap_udata) {
+    auto* a = static_cast<zendra::script::heap::accounting*>(heap_udata);
+    static std::uint64_t no_heap = 0;
+    std::uint64_t& state = a ? a->random : no_heap;
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
+// Date's now, in milliseconds: the browser's clock.
+extern "C" double zendra_script_now_ms(void) { return zendra::browser::current_time() * 1000.0; }

@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "duktape.h"
@@ -56,6 +57,7 @@ public:
         unsigned since_clock = 0;       // allocations since the allocator last read the clock
         std::jmp_buf* fault = nullptr;  // where an engine fault returns to
         void* owner = nullptr;          // the script the heap runs
+        std::uint64_t random = 0;       // Math.random's state: the same start in every heap
     };
 
     // The heap's owner, from inside a function the engine calls.

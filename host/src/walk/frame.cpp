@@ -382,6 +382,7 @@ void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
         return;
     case node_kind::proximity_sensor: out.proximity_sensors.push_back({&n, world}); return;
     case node_kind::visibility_sensor: out.visibility_sensors.push_back(&n); return;
+    case node_kind::sound: out.sounds.push_back({&n, world}); return;
     case node_kind::fog: out.fogs.push_back(&n); return;
     case node_kind::point_light:
     case node_kind::spot_light: out.lights.push_back({&n, world}); return;

@@ -52,6 +52,10 @@ constexpr kind_row kinds[] = {
     {"NavigationInfo", node_kind::navigation_info},
     {"Background", node_kind::background},
     {"Fog", node_kind::fog},
+    {"Sound", node_kind::sound},
+    // Heard through its Sound; kept aside (DEF'd among the children) it
+    // still runs its clock, and is no drawing left undone.
+    {"AudioClip", node_kind::other},
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace zendra::walk {
 // What the walk does with a node, decided once by its type name.
 enum class node_kind : unsigned char {
     other,              // valid but nothing to draw (WorldInfo, sensors of time, ...)
-    unrendered,         // a node type the renderer cannot draw (Sound, MovieTexture, ...)
+    unrendered,         // a node type the renderer cannot draw (MovieTexture, ...)
     group,              // Group, Collision
     anchor,             // a group whose children are sensitive to it
     billboard,
@@ -50,6 +50,7 @@ enum class node_kind : unsigned char {
     navigation_info,
     background,
     fog,
+    sound,
 };
 
 node_kind kind_of(const node_type& type);

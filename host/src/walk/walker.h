@@ -54,6 +54,8 @@ struct scene_index {
     // place a DEF/USE puts one), and the VisibilitySensors met.
     std::vector<placed_sensor> proximity_sensors;
     std::vector<node*> visibility_sensors;
+    // Sounds with the transforms above them (heard, not drawn).
+    std::vector<placed_sensor> sounds;
 };
 
 struct view_setup {

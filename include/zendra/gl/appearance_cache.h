@@ -13,6 +13,8 @@
 // material.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <array>
 
 namespace zendra::gl {

@@ -3,6 +3,8 @@
 // nest deeper than GL_MAX_MODELVIEW_STACK_DEPTH.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <deque>
 
 #include "zendra/basetypes.h"

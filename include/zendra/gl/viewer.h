@@ -93,6 +93,8 @@
 // when the process ends.
 #pragma once
 
+#include "zendra/cxx_standard.h"
+
 #include <cstdint>
 #include <map>
 #include <unordered_map>

@@ -13,9 +13,19 @@ extern "C" {
 /* Non-zero once the script running on the heap whose user data this is
  * has used up its time (host/src/script/engine.cpp). */
 int zendra_script_timed_out(void* heap_udata);
+/* Math.random from a generator of the heap's own, seeded alike in every
+ * heap, and Date from the browser's clock: a world's scripts do the same
+ * on every run, and in a headless picture Date tells world time. */
+double zendra_script_random(void* heap_udata);
+double zendra_script_now_ms(void);
 #if defined(__cplusplus)
 }
 #endif
+
+#undef DUK_USE_GET_RANDOM_DOUBLE
+#define DUK_USE_GET_RANDOM_DOUBLE(udata) zendra_script_random(udata)
+#undef DUK_USE_DATE_GET_NOW
+#define DUK_USE_DATE_GET_NOW(ctx) zendra_script_now_ms()
 
 #define DUK_USE_INTERRUPT_COUNTER
 #undef DUK_USE_EXEC_TIMEOUT_CHECK

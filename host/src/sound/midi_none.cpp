@@ -1,0 +1,11 @@
+// Built without FluidSynth: MIDI clips are not played.
+#include "sound/clip_decoders.h"
+
+namespace zendra::sound {
+
+bool render_midi(const std::string&, pcm_clip&, std::string* why) {
+    if (why) *why = "MIDI files are not played in this build (FluidSynth not found)";
+    return false;
+}
+
+}  // namespace zendra::sound
