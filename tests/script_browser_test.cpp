@@ -31,7 +31,17 @@ TEST(ScriptNodes, FieldsReadThroughSFNode) {
                      {"'translation' in t", "true"},
                      {"'bogus' in t", "false"},
                      {"t instanceof SFNode", "true"},
-                     {"String(t)", "DEF T Transform { }"},
+                     // VRML97 text with the fields that differ from their defaults,
+                     // which reads back as the same node.
+                     {"String(t)", "DEF T Transform { translation 1 2 3 }"},
+                     {"String(i)", "DEF I ScalarInterpolator { key [ 0, 1 ] keyValue [ 4, 5 ] }"},
+                     {"String(new SFNode(String(i)))", "DEF I ScalarInterpolator { key [ 0, 1 ] keyValue [ 4, 5 ] }"},
+                     {"String(new SFNode('Shape { appearance Appearance { material Material { diffuseColor 1 0 0.25 } } "
+                      "geometry Text { string \"a b\" } }'))",
+                      "Shape { appearance Appearance { material Material { diffuseColor 1 0 0.25 } } "
+                      "geometry Text { string [ \"a b\" ] } }"},
+                     {"String(new SFNode('Group { children [ DEF B Box { size 0.1 2 3 } USE B ] }'))",
+                      "Group { children [ DEF B Box { size 0.1 2 3 }, USE B ] }"},
                      {"new SFNode('Sphere { radius 2.5 }').radius", "2.5"},
                      {"new SFNode('Sphere {')", "throws TypeError"},
                      {"new SFNode('')", "throws TypeError"},
@@ -101,7 +111,7 @@ TEST(ScriptBrowser, Calls) {
         "undefined", "throws TypeError", "undefined", "undefined", "undefined", "2", "zendra",
     };
     EXPECT_EQ(got, expected) << f.outside.all_reports();
-    EXPECT_EQ(f.outside.printed, (std::vector<std::string>{"a 1", "b\n", "c 1 2\n"}));
+    EXPECT_EQ(f.outside.printed, (std::vector<std::string>{"a 1\n", "b\n", "c 1 2\n"}));
     EXPECT_EQ(f.outside.descriptions, std::vector<std::string>{"over there"});
     ASSERT_EQ(f.outside.added.size(), 1u);
     EXPECT_EQ(f.outside.added[0].from, f.named("T"));

@@ -1,8 +1,7 @@
 // What a script may do to other nodes through SFNode fields, as a user
 // sees it in the picture: with directOutput TRUE it changes them (whole
 // fields, eventIns, and field objects changed in place); with FALSE it
-// changes only what it made itself and reaches the world through its
-// eventOuts, and each attempt otherwise is refused with one warning.
+// changes them too, as other browsers do, and says so once per script.
 // Also: a script's own fields keep what it left in them between calls,
 // and the nodes it makes from strings may be the world's PROTOs.
 #include <gtest/gtest.h>
@@ -107,12 +106,12 @@ TEST(ScriptNodeAccess, DirectOutputDecidesWhatReachesOtherNodes) {
          nullptr},
         {"a copy read from a node and sent on", true, "var c = m.emissiveColor; c.b = 1; colour = c;", blue,
          grey, nullptr},
-        {"without direct output nothing reaches the node", false,
-         "m.emissiveColor = new SFColor(1, 0, 0); m.set_emissiveColor = new SFColor(0, 1, 0); "
-         "m.emissiveColor.b = 1; t.translation = new SFVec3f(1.5, 0, 0);",
-         black, grey, "directOutput FALSE"},
-        {"without direct output a field object is a plain copy", false,
-         "var c = m.emissiveColor; c.g = 1; colour = c;", green, grey, nullptr},
+        // Published worlds rely on this, and the browsers people use allow it:
+        // the change is made, with one notice naming the program's line.
+        {"without direct output the change is made, with one notice", false,
+         "m.emissiveColor = new SFColor(1, 0, 0); t.translation = new SFVec3f(1.5, 0, 0);", grey, red, "inline script line 1: changes Material 'M' through an SFNode field without directOutput TRUE"},
+        {"without direct output a field object writes back too", false,
+         "var c = m.emissiveColor; c.r = 1;", red, grey, "changes Material 'M'"},
         {"without direct output the eventOuts reach the world", false, "colour = new SFColor(0, 1, 0);", green,
          grey, nullptr},
         {"without direct output the script changes what it made", false,

@@ -80,6 +80,35 @@ TEST(ScriptSandbox, HostileScriptsAreStoppedAndReported) {
     }
 }
 
+// A script that throws on every event says so once and, after a few
+// failures in a row, is disabled with one more message; one that fails now
+// and then goes on.
+TEST(ScriptSandbox, AScriptFailingOnEveryEventIsDisabled) {
+    ZENDRA_NEEDS_SCRIPTS();
+    struct row {
+        const char* what;
+        const char* program;
+        bool running_after;
+        std::size_t reports;
+    } rows[] = {
+        {"fails every time", "function ping(v) { null.x = 1; }", false, 2},
+        {"fails every other time", "var n = 0; function ping(v) { if (n++ % 2) null.x = 1; pong = v; }", true, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        script_fixture f;
+        ASSERT_TRUE(f.load(inline_script("eventIn SFBool ping\neventOut SFBool pong", r.program), tight()));
+        f.script->initialize(1.0);
+        for (int i = 0; i < 50; ++i) f.script->event_in("ping", field_data(true), 2.0 + i);
+        EXPECT_EQ(f.script->running(), r.running_after);
+        ASSERT_EQ(f.outside.reports.size(), r.reports) << f.outside.all_reports();
+        if (!r.running_after)
+            EXPECT_NE(f.outside.reports.back().find("TypeError"), std::string::npos) << f.outside.all_reports();
+        if (!r.running_after)
+            EXPECT_NE(f.outside.reports.back().find("failed 5 times in a row and is disabled"), std::string::npos);
+    }
+}
+
 // Nothing beyond ECMAScript itself and the VRML97 objects is reachable:
 // no module loader, no files, no engine internals, by name or by detour.
 TEST(ScriptSandbox, NothingOutsideIsReachable) {

@@ -403,11 +403,39 @@ TEST_F(text_walk, empty_text_draws_nothing_and_huge_text_stops_at_the_cap) {
     const shell one_x = text("string \"x\"");
     show("Shape { geometry Text { string \"" + std::string(cap + 5000, 'x') + "\" } }");
     EXPECT_EQ(v.shells[0].triangles(), (cap - 1) * one_x.triangles());  // one line counts too
-    EXPECT_NE(test_messages().find("characters and lines; the rest are not drawn"),
-              std::string::npos);
-    EXPECT_NE(std::find_if(messages.begin(), messages.end(),
-                           [](const std::string& m) { return m.find("the rest") != std::string::npos; }),
-              messages.end());
+    // Said once, by the reader where the file has it; the walk does not repeat it.
+    EXPECT_NE(test_messages().find("text.wrl:2:25: warning: Text has more than"), std::string::npos)
+        << test_messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("the rest") != std::string::npos; }),
+              0);
+}
+
+TEST_F(text_walk, all_text_nodes_together_stop_at_the_world_bound) {
+    // Each node within its own cap, together far past the world's: the
+    // first nodes drawn in full, then nothing more, with one warning.
+    const std::size_t each = text::max_glyphs_per_node - 1;
+    const std::size_t nodes = 2 * text::max_glyphs_per_world / text::max_glyphs_per_node;
+    std::string world;
+    for (std::size_t i = 0; i < nodes; ++i)
+        world += "Shape { geometry Text { string \"" + std::string(each - 1, 'x') + "\" } }\n";
+    show(world);
+    const shell one_x = text("string \"x\"");
+    show(world);
+    std::size_t triangles = 0;
+    for (const shell& s : v.shells) triangles += s.triangles();
+    EXPECT_LE(triangles, text::max_glyphs_per_world * one_x.triangles());
+    EXPECT_GE(triangles, (text::max_glyphs_per_world - 2 * each) * one_x.triangles());
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("in all Text nodes together") != std::string::npos; }),
+              1);
+}
+
+TEST_F(text_walk, a_tab_draws_as_a_space) {
+    const shell tabbed = text("string \"A\tB\"");
+    const shell spaced = text("string \"A B\"");
+    EXPECT_EQ(tabbed.triangles(), spaced.triangles());
+    EXPECT_FLOAT_EQ(ink(tabbed).width(), ink(spaced).width());
 }
 
 TEST_F(text_walk, a_changed_string_or_font_style_compiles_again) {

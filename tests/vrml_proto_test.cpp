@@ -5,6 +5,7 @@
 
 #include "support/world_render.h"
 #include "vrml_test_support.h"
+#include "vrml/proto.h"
 #include "zendra/scene.h"
 
 namespace {
@@ -140,16 +141,34 @@ TEST(VrmlProto, RoutesReachTheFieldsBehindAnInstancesInterface) {
     const node_ptr clock = r.scene->named.at("C"), script = r.scene->named.at("S");
     EXPECT_EQ(clock->type().name, "TimeSensor");
     EXPECT_EQ(clock->get<double>("cycleInterval"), 2.0);
+    // Routes reach the instances' own nodes, by their interface names.
+    const node_ptr clock_instance = clock->proto_instance();
+    const node_ptr box_instance = r.scene->named.at("B")->proto_instance();
+    ASSERT_TRUE(clock_instance && box_instance);
+    EXPECT_EQ(clock_instance->type().name, "Clock");
     const auto& routes = r.scene->routes;
-    ASSERT_EQ(routes.size(), 3u);
-    // The body's own route, between the instance's copies.
-    EXPECT_EQ(routes[0].from, clock);
-    EXPECT_EQ(routes[0].to->type().name, "ScalarInterpolator");
-    EXPECT_EQ(routes[1].from, clock);
-    EXPECT_EQ(routes[1].from_field, "fraction_changed");
-    EXPECT_EQ(routes[1].to, script);
-    EXPECT_EQ(routes[2].to->type().name, "Material");
-    EXPECT_EQ(routes[2].to_field, "diffuseColor");
+    ASSERT_EQ(routes.size(), 2u);
+    EXPECT_EQ(routes[0].from, clock_instance);
+    EXPECT_EQ(routes[0].from_field, "fraction");
+    EXPECT_EQ(routes[0].to, script);
+    EXPECT_EQ(routes[1].to, box_instance);
+    EXPECT_EQ(routes[1].to_field, "colour");
+    // The body's own route and the IS connections live with the instance.
+    const auto* inside = vrml::as_instance(*clock_instance);
+    ASSERT_NE(inside, nullptr);
+    auto has = [&](const node_ptr& from, const char* out, const node_ptr& to, const char* in) {
+        for (const route& x : inside->routes)
+            if (inside->end(x.from, clock_instance) == from && x.from_field == out &&
+                inside->end(x.to, clock_instance) == to && x.to_field == in)
+                return true;
+        return false;
+    };
+    ASSERT_EQ(inside->parts.size(), 1u);
+    EXPECT_TRUE(has(clock, "fraction_changed", inside->parts[0], "set_fraction"));
+    EXPECT_TRUE(has(clock, "fraction_changed", clock_instance, "fraction"));
+    EXPECT_TRUE(has(clock_instance, "cycle", clock, "cycleInterval"));
+    EXPECT_TRUE(has(clock, "cycleInterval", clock_instance, "cycle"));
+    EXPECT_EQ(inside->routes.size(), 4u);
 }
 
 TEST(VrmlProto, BuiltInNodeUrnsStandForTheBuiltInNodes) {
@@ -185,7 +204,8 @@ TEST(VrmlProto, BuiltInNodeUrnsStandForTheBuiltInNodes) {
     EXPECT_EQ(box_of(moved)->get<vec3f>("size"), vec3f(1, 2, 3));
     EXPECT_EQ(box_of(plain)->get<vec3f>("size"), vec3f(2, 2, 2));
     ASSERT_EQ(r.scene->routes.size(), 1u);
-    EXPECT_EQ(r.scene->routes[0].to, moved);
+    EXPECT_EQ(r.scene->routes[0].from, r.scene->named.at("Mover")->proto_instance());
+    EXPECT_EQ(r.scene->routes[0].to, moved->proto_instance());
     EXPECT_EQ(r.scene->routes[0].to_field, "translation");
 }
 
@@ -246,6 +266,10 @@ TEST(VrmlProto, ProtoFaultsAreReportedAndSkipped) {
         {"PROTO P [ ] { ROUTE A.b TO C.d } P {}", "has no nodes"},
         {"PROTO P [ field SFFloat f 1 field SFFloat f 2 ] { Sphere { radius IS f } } P {}", "declared twice"},
         {"PROTO Q [ ] { Q {} }", "unknown node type 'Q'"},  // no recursion into itself
+        {"PROTO P [ eventIn SFFloat f ] { Sphere { radius IS f } } P {}",
+         "IS maps field 'radius' to eventIn 'f', which can carry nothing"},
+        {"PROTO P [ field SFVec3f f 0 0 0 ] { Transform { set_nothing IS f } } P {}",
+         "unknown field 'set_nothing' in Transform"},
     };
     for (const fault_case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -269,6 +293,24 @@ TEST(VrmlProto, ExponentialExpansionIsStopped) {
     const read_result r = read_body(text);
     EXPECT_FALSE(r.ok());
     EXPECT_NE(test::all_messages(r).find("too many nodes"), std::string::npos) << test::all_messages(r);
+}
+
+// Each PROTO made of the one before: every instance holds the instances
+// of all levels below, so the levels count as nesting and stop at the
+// limit rather than exhausting the stack.
+TEST(VrmlProto, InstancesInsideInstancesNestOnlySoDeep) {
+    auto chain = [](int levels) {
+        std::string text = "PROTO P0 [ ] { Transform {} }\n";
+        for (int level = 1; level < levels; ++level)
+            text += "PROTO P" + std::to_string(level) + " [ ] { P" + std::to_string(level - 1) + " {} }\n";
+        return text + "DEF TOP P" + std::to_string(levels - 1) + " {}\n";
+    };
+    const read_result shallow = read_body(chain(50));
+    ASSERT_TRUE(shallow.ok()) << test::all_messages(shallow);
+    EXPECT_EQ(shallow.scene->named.at("TOP")->proto_instance()->type().name, "P49");
+    const read_result deep = read_body(chain(1200));
+    EXPECT_FALSE(deep.ok());
+    EXPECT_NE(test::all_messages(deep).find("nest too deep"), std::string::npos) << test::all_messages(deep);
 }
 
 }  // namespace

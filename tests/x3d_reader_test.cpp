@@ -197,7 +197,7 @@ TEST(x3d_xml, protos_routes_scripts_and_meta) {
     EXPECT_EQ(script->get<double>("count"), 2.5);
     ASSERT_EQ(r.scene->routes.size(), 2u);
     EXPECT_EQ(r.scene->routes[0].to_field, "go");
-    EXPECT_EQ(r.scene->routes[1].to, light);
+    EXPECT_EQ(r.scene->routes[1].to, light->proto_instance());
 }
 
 TEST(x3d_classic, header_statements_and_interface_keywords) {

@@ -12,6 +12,7 @@
 #include "headless/offscreen_viewer.h"
 #include "headless/scene_extent.h"
 #include "headless/world_clock.h"
+#include "headless/world_renderer.h"
 #include "zendra/browser.h"
 #include "zendra/demo_scene.h"
 #include "zendra/event.h"
@@ -26,19 +27,6 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-// The near plane must lie in front of the framed scene: at most this part
-// of the way to its nearest point (the viewer puts it at half the avatar
-// size). And the far plane this much beyond its farthest point.
-constexpr float near_fraction = 0.25f;
-constexpr float far_margin = 1.1f;
-// Where the viewer puts the far plane when NavigationInfo sets no limit,
-// and its near plane: at half the avatar's size.
-constexpr float viewer_default_far = 30000.0f;
-constexpr float near_per_avatar_size = 0.5f;
-// NavigationInfo's avatarSize when a file gives none.
-constexpr float default_avatar_size[] = {0.25f, 1.6f, 0.75f};
-constexpr float default_field_of_view = 0.785398f;
-
 double seconds_since(clock::time_point start) {
     return std::chrono::duration<double>(clock::now() - start).count();
 }
@@ -46,111 +34,6 @@ double seconds_since(clock::time_point start) {
 const std::string& shown_name(const render_request& request) {
     static const std::string demo = "the demo scene";
     return request.scene_path.empty() ? demo : request.scene_path;
-}
-
-// A whole decimal number, nothing else; -1 for anything else.
-long index_in(const std::string& text) {
-    if (text.empty() || text.size() > 9 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    return std::stol(text);
-}
-
-// The Viewpoint named, or numbered in file order; null with the reason.
-zendra::viewpoint_node* find_viewpoint(const zendra::browser& browser, const zendra::scene& scene,
-                                       const std::string& which, std::string* why) {
-    const long index = index_in(which);
-    if (index >= 0) {
-        const auto& all = browser.viewpoints();
-        if (static_cast<std::size_t>(index) < all.size()) return *std::next(all.begin(), index);
-        *why = "no Viewpoint number " + which + " (the scene has " + std::to_string(all.size()) +
-               ", numbered from 0)";
-        return nullptr;
-    }
-    const auto found = scene.named.find(which);
-    auto* viewpoint = found == scene.named.end()
-                          ? nullptr
-                          : dynamic_cast<zendra::viewpoint_node*>(found->second.get());
-    if (!viewpoint) *why = "no Viewpoint named '" + which + "'";
-    return viewpoint;
-}
-
-// Binds as a set_bind TRUE event would in a running world.
-bool bind_viewpoint(zendra::viewpoint_node& viewpoint) {
-    auto* set_bind = dynamic_cast<zendra::field_value_listener<zendra::sfbool>*>(
-        &viewpoint.event_listener("set_bind"));
-    if (!set_bind) return false;
-    set_bind->deliver_event(zendra::sfbool(true), zendra::browser::current_time());
-    return true;
-}
-
-// The bound NavigationInfo when its fields can be set; the browser's own
-// default has none.
-zendra::node* settable_navigation(zendra::browser& browser) {
-    auto* n = dynamic_cast<zendra::node*>(&browser.active_navigation_info());
-    return n && n->find("headlight") ? n : nullptr;
-}
-
-// The scene with a NavigationInfo of its own at the front, when it has
-// none bound that the job could set: the roots are copied, the nodes shared.
-void give_navigation(zendra::browser& browser) {
-    if (settable_navigation(browser)) return;
-    auto copy = std::make_shared<zendra::scene>(*browser.scene());
-    copy->roots.insert(copy->roots.begin(), zendra::build::make_navigation_info());
-    browser.set_scene(copy);
-}
-
-// The direction and up of the bound view as it stands.
-view_aim current_aim(const zendra::viewpoint_node& vp) {
-    const mat4f placement = vp.navigation_matrix() * vp.viewpoint_matrix();
-    const vec3f up(placement[1][0], placement[1][1], placement[1][2]);
-    const vec3f back(placement[2][0], placement[2][1], placement[2][2]);
-    return {-back, up};
-}
-
-bool frames_tightly(const render_request& request, const zendra::browser& browser) {
-    const view_request& v = request.view;
-    return v.view_all || v.preset || v.dir || browser.viewpoints().empty();
-}
-
-view_aim requested_aim(const render_request& request, const zendra::browser& browser) {
-    const view_request& v = request.view;
-    if (v.preset) return preset_aim(*v.preset, v.z_up);
-    if (v.dir) return {*v.dir, v.up ? *v.up : default_up(*v.dir, v.z_up)};
-    if (browser.viewpoints().empty()) return preset_aim(view_preset::front, v.z_up);
-    return current_aim(browser.active_viewpoint());
-}
-
-// Puts the bound view where it shows the whole scene tightly, through the
-// user's navigation on top of the viewpoint, as a user's own moves would,
-// and the depth range around it.
-void frame_scene(zendra::browser& browser, const render_request& request, float aspect) {
-    const std::vector<vec3f> points = scene_extent(browser);
-    zendra::viewpoint_node& vp = browser.active_viewpoint();
-    const zendra::node& vp_node = vp;
-    const float fov =
-        vp_node.find("fieldOfView") ? vp_node.get<float>("fieldOfView") : default_field_of_view;
-    const view_aim aim = requested_aim(request, browser);
-    const std::optional<camera_fit> fit = fit_points(points, aim, fov, aspect);
-    if (!fit) return;  // nothing drawn, or no usable aim: the view stays
-    vp.set_navigation_matrix(camera_matrix(aim, fit->position) * vp.viewpoint_matrix().inverse());
-
-    // The depth range around what is framed, a part of a millimetre or a
-    // terrain of kilometres alike.
-    zendra::node* nav = settable_navigation(browser);
-    if (!nav) return;
-    std::vector<float> avatar = nav->get<std::vector<float>>("avatarSize");
-    if (avatar.empty())
-        avatar.assign(std::begin(default_avatar_size), std::end(default_avatar_size));
-    const float near_wanted = fit->nearest * near_fraction;
-    if (avatar.front() * near_per_avatar_size > near_wanted && near_wanted > 0.0f) {
-        avatar.front() = near_wanted / near_per_avatar_size;
-        nav->set("avatarSize", avatar);
-    }
-    const float limit = nav->get<float>("visibilityLimit");
-    const float far_now = limit > 0.0f ? limit : viewer_default_far;
-    if (far_now < fit->farthest * far_margin)
-        nav->set("visibilityLimit", fit->farthest * far_margin);
 }
 
 std::optional<std::array<float, 4>> clear_for(const render_request& request) {
@@ -207,11 +90,11 @@ bool matches_reference(const render_request& request, const offscreen_viewer& vi
 
 // The frames of a timed sequence: frame k shows world time T + k S.
 render_status write_sequence(const render_request& request, offscreen_viewer& viewer,
-                             world_clock& clock, std::ostream& out, std::ostream& err,
+                             world_renderer& world, std::ostream& out, std::ostream& err,
                              const std::string& program) {
     for (int k = 0; k < request.frames; ++k) {
         // From the start time, so that rounding does not pile up.
-        clock.run_to(request.time + request.step * k);
+        world.run_to(request.time + request.step * k);
         viewer.redraw();
         const std::string path = sequence_path(request.output_path, std::size_t(k));
         std::string error;
@@ -224,12 +107,6 @@ render_status write_sequence(const render_request& request, offscreen_viewer& vi
     }
     return render_ok;
 }
-
-// Gives back, while the context is current, every name the walk made.
-struct scene_release {
-    zendra::browser& browser;
-    ~scene_release() { browser.set_scene(nullptr); }
-};
 
 }  // namespace
 
@@ -293,43 +170,22 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         const clock::time_point attach_start = clock::now();
         // The world's own clock from time 0, never the wall clock, from
         // before its first event: one input gives one picture.
-        world_clock world(viewer);
-        zendra::browser browser;
-        // The world's own messages are warnings: the picture is still drawn.
-        browser.on_diagnostic([&err, quiet = request.quiet](const std::string& m) {
+        world_renderer world(scene, viewer, [&err, quiet = request.quiet](const std::string& m) {
+            // The world's own messages are warnings: the picture is still drawn.
             if (!quiet) err << "zendra: " << m << '\n';
         });
-        browser.set_scene(scene);
-        const bool framed = frames_tightly(request, browser);
-        if (framed || request.headlight) give_navigation(browser);
-        browser.attach(&viewer);
-        const scene_release release{browser};
         load_time += seconds_since(attach_start);
 
-        if (!request.viewpoint.empty()) {
-            std::string why;
-            zendra::viewpoint_node* viewpoint =
-                find_viewpoint(browser, *browser.scene(), request.viewpoint, &why);
-            if (!viewpoint) {
-                err << program << ": " << why << " in " << shown_name(request) << '\n';
-                return render_failed;
-            }
-            if (!bind_viewpoint(*viewpoint)) {
-                err << program << ": Viewpoint '" << request.viewpoint
-                    << "' does not take set_bind\n";
-                return render_failed;
-            }
+        std::string why;
+        if (!world.bind(request.viewpoint, &why)) {
+            err << program << ": " << why << " in " << shown_name(request) << '\n';
+            return render_failed;
         }
-        if (request.headlight)
-            if (zendra::node* nav = settable_navigation(browser))
-                nav->set("headlight", *request.headlight);
+        world.set_headlight(request.headlight);
         // The world opens at time 0 (its initialization, the binding and
         // the first cascade) and is framed then, once: a picture at any
         // time shows the motion that a sequence from time 0 shows.
-        world.start();
-        if (framed)
-            frame_scene(browser, request,
-                        static_cast<float>(viewer.width()) / static_cast<float>(viewer.height()));
+        world.aim(request.view);
         world.run_to(request.time);
         if (request.timed && request.frames > 0)
             return write_sequence(request, viewer, world, out, err, program);

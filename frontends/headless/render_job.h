@@ -11,6 +11,7 @@
 
 #include "headless/image_file.h"
 #include "headless/view_framing.h"
+#include "headless/world_renderer.h"
 #include "zendra/basetypes.h"
 
 namespace zendra {
@@ -28,15 +29,6 @@ constexpr unsigned int max_antialiasing = 64;
 
 class offscreen_viewer;
 
-// Where the camera goes. Without any of these a scene with a Viewpoint is
-// seen from it, and one without is framed tightly from the front.
-struct view_request {
-    bool view_all = false;              // refit the bound view's direction to the scene
-    std::optional<view_preset> preset;  // a named direction (framed tightly)
-    std::optional<vec3f> dir;           // a direction of one's own (framed tightly)
-    std::optional<vec3f> up;            // with dir; else the model's up
-    bool z_up = false;                  // the model's up is +z, not +y
-};
 
 enum class background_mode {
     scene,        // the scene's Background, or black

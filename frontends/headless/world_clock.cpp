@@ -21,7 +21,13 @@ world_clock::world_clock(zendra::gl::viewer& v) : viewer_(v) {
 
 world_clock::~world_clock() { zendra::browser::set_clock(nullptr); }
 
+void world_clock::resume() {
+    world_now = now_;
+    zendra::browser::set_clock(read_world_now);
+}
+
 void world_clock::start() {
+    resume();
     if (started_) return;
     started_ = true;
     world_now = now_ = 0.0;

@@ -19,8 +19,9 @@ constexpr double longest_tick = 1.0 / 30.0;
 constexpr std::size_t max_ticks = 20000;
 
 // While one lives, browser::current_time() reads its time, so that the
-// viewer's own timestamps (picks, bindings) are world times too. One at a
-// time: it is the clock of the process.
+// viewer's own timestamps (picks, bindings) are world times too. It is the
+// clock of the process: where several live (worlds kept by a program), each
+// takes it back with `resume` before its world runs, one at a time.
 class world_clock {
 public:
     explicit world_clock(zendra::gl::viewer& v);
@@ -28,6 +29,8 @@ public:
     world_clock(const world_clock&) = delete;
     world_clock& operator=(const world_clock&) = delete;
 
+    // Makes this the process's clock again, at its own time.
+    void resume();
     // The world's first update, at time 0.
     void start();
     // Runs the world from where it stands to `time` (never backwards).

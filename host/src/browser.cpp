@@ -299,8 +299,16 @@ const bounding_sphere& browser::world_bounds() {
 bool browser::update(double now) {
     state& st = *state_;
     if (st.pending_link.kind != events::anchor_link::none) follow_link(now);
+    const zendra::scene* advanced = scene_.get();
     st.events.advance(now);
     run_after_events();
+    // A world opened by a script (loadURL, replaceWorld) is shown once it
+    // has initialized and run its first cascade, at this same time.
+    for (int opened = 0; opened < 4 && scene_.get() != advanced; ++opened) {
+        advanced = scene_.get();
+        st.events.advance(now);
+        run_after_events();
+    }
     // Where the viewer stands now, by its navigation or the world's moves.
     // The index is looked over again here only for a world with
     // ProximitySensors (one added at run time is found by the next frame's).

@@ -86,6 +86,13 @@ public:
     const std::string& name() const { return name_; }
     void name(std::string n) { name_ = std::move(n); }
 
+    // The PROTO instance this node stands for in the scene graph (it is the
+    // first node of that instance's body); null for other nodes. Routes,
+    // scripts and messages address the instance through it; whoever keeps
+    // the world keeps the instance alive.
+    node_ptr proto_instance() const { return instance_.lock(); }
+    void proto_instance(const node_ptr& i) { instance_ = i; }
+
     // The value of a field (its default until set); null when the node type
     // has no such field.
     const field_data* find(std::string_view field) const;
@@ -149,6 +156,7 @@ private:
     std::string name_;
     std::shared_ptr<const node_type> type_;
     std::vector<field_data> values_;
+    std::weak_ptr<node> instance_;
     zendra::event_listener null_listener_{*this};
 };
 

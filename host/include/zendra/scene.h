@@ -28,6 +28,9 @@ public:
     std::vector<node_ptr> roots;            // top-level nodes, in file order
     std::map<std::string, node_ptr> named;  // DEF names (the last DEF wins)
     std::vector<route> routes;
+    // The world's PROTO instances, which its nodes stand for (see
+    // node::proto_instance); each keeps the rest of its body.
+    std::vector<node_ptr> instances;
     std::string url;                        // where the scene came from; relative urls start there
     // An X3D world's META statements and <meta> elements, name and content.
     std::vector<std::pair<std::string, std::string>> meta;

@@ -25,29 +25,41 @@ std::vector<behaviour_factory>& default_factories() {
 }
 
 // Every node below `stack`'s nodes, each once.
+// In file order (each node before the nodes below it, siblings in turn).
 std::vector<node_ptr> nodes_below(std::vector<node_ptr> stack) {
     std::vector<node_ptr> out;
     std::unordered_set<const node*> seen;
+    std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
         node_ptr n = std::move(stack.back());
         stack.pop_back();
         if (!n || !seen.insert(n.get()).second) continue;
+        // A PROTO instance lives beside the node that stands for it, and
+        // keeps the rest of its body.
+        if (node_ptr instance = n->proto_instance()) stack.push_back(std::move(instance));
+        if (const auto* instance = vrml::as_instance(*n)) {
+            stack.push_back(instance->first.lock());
+            stack.insert(stack.end(), instance->parts.begin(), instance->parts.end());
+        }
         const std::size_t count = n->type().fields.size();
+        const std::size_t first = stack.size();
         for (std::size_t i = 0; i < count; ++i) {
             const field_data& v = n->value(static_cast<int>(i));
             if (const node_ptr* p = std::get_if<node_ptr>(&v)) stack.push_back(*p);
             else if (const auto* many = std::get_if<std::vector<node_ptr>>(&v))
                 stack.insert(stack.end(), many->begin(), many->end());
         }
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
         out.push_back(std::move(n));
     }
     return out;
 }
 
-// Every node a scene holds: the graph below its roots and the ends of its
-// routes (a PROTO body's further nodes are reached only through those).
+// Every node a scene holds: the graph below its roots, its PROTO instances
+// with their bodies, and the ends of its routes.
 std::vector<node_ptr> scene_nodes(const scene& s) {
     std::vector<node_ptr> stack(s.roots.begin(), s.roots.end());
+    stack.insert(stack.end(), s.instances.begin(), s.instances.end());
     for (const route& r : s.routes) {
         stack.push_back(r.from);
         stack.push_back(r.to);
@@ -58,7 +70,7 @@ std::vector<node_ptr> scene_nodes(const scene& s) {
 int field_of(const node& n, std::string_view name, bool output) {
     // route_ends only reads the node; the shared_ptr it takes is not kept.
     node_ptr alias(node_ptr(), const_cast<node*>(&n));
-    const auto ends = vrml::route_ends(alias, nullptr, std::string(name), output);
+    const auto ends = vrml::route_ends(alias, std::string(name), output);
     return ends.empty() ? -1 : n.type().field_index(ends.front().field);
 }
 
@@ -119,7 +131,14 @@ void behaviour::cascade_done(event_model&, node&, double) {}
 
 void add_default_factory(behaviour_factory f) { default_factories().push_back(std::move(f)); }
 
-event_model::event_model() = default;
+namespace {
+std::uint64_t next_serial() {
+    static std::uint64_t serial = 0;
+    return ++serial;
+}
+}  // namespace
+
+event_model::event_model() : serial_(next_serial()) {}
 event_model::~event_model() = default;
 
 void event_model::set_diagnostics(std::function<void(const std::string&)> sink) {
@@ -136,26 +155,68 @@ void event_model::warn(const std::string& message) {
 void event_model::add_factory(behaviour_factory f) { factories_.push_back(std::move(f)); }
 
 void event_model::load(const std::shared_ptr<scene>& s) {
-    behaviours_.clear();
+    // Behaviours of nodes that go on into the new world (content a script
+    // made, handed to replaceWorld) go on with them, not initialized
+    // again; the others are shut down as they go.
+    std::unordered_map<const node*, behaviour_entry> old;
+    old.swap(behaviours_);
+    // The old world lives until the new one is taken: a world made anew
+    // from its nodes (replaceWorld) finds its PROTO instances through them.
+    const std::vector<node_ptr> previous = std::move(kept_);
+    const std::shared_ptr<scene> previous_scene = scene_;
+    // A carried clock keeps asking for its ticks.
+    const std::vector<ticking> previous_ticking = std::move(ticking_);
     routes_.clear();
     kept_.clear();
+    instances_.clear();
     retired_.clear();
+    made_order_.clear();
     route_count_ = 0;
     ++version_;
     ticking_.clear();
     queue_.clear();
     received_.clear();
+    growth_.clear();
+    serial_ = next_serial();
     started_ = false;
     scene_ = s;
-    if (!s) return;
-    for (const route& r : s->routes) {
-        if (!r.from || !r.to) continue;
-        const int from = r.from->type().field_index(r.from_field);
-        const int to = r.to->type().field_index(r.to_field);
-        add_route(r.from, from, r.to, to);
+    if (s) {
+        for (const route& r : s->routes) {
+            if (!r.from || !r.to) continue;
+            const int from = r.from->type().field_index(r.from_field);
+            const int to = r.to->type().field_index(r.to_field);
+            add_route(r.from, from, r.to, to);
+        }
+        kept_.clear();  // the scene keeps its own route ends alive
+        for (const node_ptr& n : scene_nodes(*s)) {
+            if (take_instance(n)) continue;
+            auto carried = old.find(n.get());
+            if (carried == old.end()) {
+                make_behaviour(n);
+                continue;
+            }
+            behaviours_.insert(old.extract(carried));
+            made_order_.push_back(n.get());  // started_ is false here
+        }
+        for (const ticking& t : previous_ticking)
+            if (behaviours_.count(t.n)) ticking_.push_back({t.n, -never});
     }
-    kept_.clear();  // the scene keeps its own route ends alive
-    for (const node_ptr& n : scene_nodes(*s)) make_behaviour(n);
+    old.clear();
+}
+
+bool event_model::take_instance(const node_ptr& n) {
+    const auto* instance = vrml::as_instance(*n);
+    if (!instance) return false;
+    // Kept here: the nodes standing for instances hold them only weakly
+    // (an instance's body holds those nodes), and a world made anew from
+    // nodes (replaceWorld) has no list of them.
+    if (!instances_.insert(n.get()).second) return true;
+    kept_.push_back(n);
+    for (const route& r : instance->routes) {
+        const node_ptr from = instance->end(r.from, n), to = instance->end(r.to, n);
+        add_route(from, from->type().field_index(r.from_field), to, to->type().field_index(r.to_field));
+    }
+    return true;
 }
 
 behaviour* event_model::make_behaviour(const node_ptr& n) {
@@ -167,17 +228,31 @@ behaviour* event_model::make_behaviour(const node_ptr& n) {
     if (!b) return nullptr;
     behaviour* raw = b.get();
     behaviours_[n.get()] = {n, std::move(b)};
+    if (!started_) made_order_.push_back(n.get());
     ++version_;
     return raw;
 }
 
+void event_model::initialize(behaviour& b, node& n) {
+    if (b.initialized_) return;
+    b.initialized_ = true;
+    b.initialize(*this, n, now_);
+}
+
 void event_model::adopt(const node_ptr& n) {
     if (!n) return;
+    // Every new behaviour is made before any is initialized, and all of
+    // them within one cascade: what one sends in initialize reaches the
+    // others once they are all ready.
+    std::vector<std::pair<node*, behaviour*>> made;
     for (const node_ptr& m : nodes_below({n})) {
-        if (behaviours_.count(m.get())) continue;
-        behaviour* b = make_behaviour(m);
-        if (b && started_) b->initialize(*this, *m, now_);
+        if (take_instance(m) || behaviours_.count(m.get())) continue;
+        if (behaviour* b = make_behaviour(m)) made.emplace_back(m.get(), b);
     }
+    if (!started_ || made.empty()) return;
+    begin(now_);
+    for (auto& [m, b] : made) initialize(*b, *m);
+    finish();
 }
 
 void event_model::attach(const node_ptr& n, behaviour_ptr b) {
@@ -191,8 +266,12 @@ void event_model::attach(const node_ptr& n, behaviour_ptr b) {
         return;
     }
     behaviour* raw = b.get();
+    if (it == behaviours_.end() && !started_) made_order_.push_back(n.get());
     behaviours_[n.get()] = {n, std::move(b)};
-    if (started_) raw->initialize(*this, *n, now_);
+    if (!started_) return;
+    begin(now_);
+    initialize(*raw, *n);
+    finish();
 }
 
 behaviour* event_model::behaviour_of(const node& n) const {
@@ -233,8 +312,12 @@ bool event_model::add_route(const node_ptr& from, int event_out, const node_ptr&
     }
     const field_decl& a = from->type().fields[static_cast<std::size_t>(event_out)];
     const field_decl& b = to->type().fields[static_cast<std::size_t>(event_in)];
-    const bool sends = a.access == field_access::event_out || a.access == field_access::exposed_field;
-    const bool takes = b.access == field_access::event_in || b.access == field_access::exposed_field;
+    // An IS connection also leads from an instance's eventIn into its body
+    // and from its body to an instance's eventOut.
+    const bool sends = a.access == field_access::event_out || a.access == field_access::exposed_field ||
+                       (a.access == field_access::event_in && vrml::as_instance(*from));
+    const bool takes = b.access == field_access::event_in || b.access == field_access::exposed_field ||
+                       (b.access == field_access::event_out && vrml::as_instance(*to));
     if (!sends || !takes || a.type != b.type) {
         if (why)
             *why = !sends  ? a.name + " sends no events"
@@ -298,13 +381,19 @@ const field_data* event_model::read(const node& n, std::string_view field) {
 void event_model::start(double now) {
     started_ = true;
     set_now(std::isfinite(now) ? now : 0.0);
-    // A behaviour may attach others while it initializes: iterate a copy.
-    std::vector<std::pair<node*, behaviour_ptr>> all;
-    all.reserve(behaviours_.size());
-    for (const auto& [n, e] : behaviours_) all.emplace_back(const_cast<node*>(n), e.b);
-    // File order is not known here; initialization sends no events, so the
-    // order does not show.
-    for (auto& [n, b] : all) b->initialize(*this, *n, now_);
+    // All at once, in one cascade, in the order the behaviours were made
+    // (the scene's order): events sent from initialize wait until every
+    // behaviour is ready, then go in the order they were sent. A behaviour
+    // may attach others while it initializes: iterate a copy.
+    const std::vector<node*> order = made_order_;
+    begin(now_);
+    for (node* n : order) {
+        auto it = behaviours_.find(n);
+        if (it == behaviours_.end()) continue;
+        const behaviour_ptr b = it->second.b;  // alive even if replaced meanwhile
+        initialize(*b, *n);
+    }
+    finish();
 }
 
 void event_model::set_now(double t) {
@@ -316,6 +405,11 @@ void event_model::set_now(double t) {
 void event_model::begin(double timestamp) {
     if (depth_++ > 0) return;
     ++cascade_;
+    // An eventOut sends once per cascade: that ends loops; a later cascade
+    // at the same timestamp (the first frame after initialize, a pointer
+    // event between frames) sends again, and the last event sent to a
+    // field is the one it keeps.
+    ++stamp_;
     if (!started_) {
         // Before the clock starts (a new scene's first bindings) events
         // carry their own timestamps and leave the clock unset: the first
@@ -382,7 +476,10 @@ void event_model::resolve(target& t) {
     auto b = behaviours_.find(t.n);
     t.b = b == behaviours_.end() ? nullptr : b->second.b.get();
     t.access = t.n->type().fields[static_cast<std::size_t>(t.field)].access;
-    t.forward = t.access == field_access::exposed_field ? slot_of(*t.n, t.field) : nullptr;
+    // Only an instance's eventIns lead on, into its body.
+    t.forward = t.access == field_access::exposed_field || t.access == field_access::event_in
+                    ? slot_of(*t.n, t.field)
+                    : nullptr;
     t.slot = t.n->storage(t.field);
     t.resolved_at = version_;
 }
@@ -453,7 +550,16 @@ inline void event_model::default_receive(const target& t, const Value& value) {
         if (t.forward) queue_send(t.forward, to, t.field, value);
         return;
     }
-    if (t.access == field_access::event_in) receive_event_in(*this, to, t.field, as_field(value));
+    if (t.access == field_access::event_in && !t.forward) receive_event_in(*this, to, t.field, as_field(value));
+    else if (t.access != field_access::field) pass_on(t, as_field(value));
+}
+
+// Out of line: only PROTO instances' IS connections come here.
+[[gnu::noinline]] void event_model::pass_on(const target& t, const field_data& value) {
+    // An instance's eventIn leads into its body; its eventOut, reached from
+    // the body, sends the event on.
+    if (t.access == field_access::event_in) queue_send(t.forward, *t.n, t.field, value);
+    else if (t.access == field_access::event_out) send(*t.n, t.field, value);
 }
 
 void event_model::refresh_plain(out_slot& slot) {
@@ -499,7 +605,7 @@ bool event_model::send(node& from, int event_out, field_data value) {
     if (d.access != field_access::event_out && d.access != field_access::exposed_field) return false;
     if (depth_ == 0) return inject(from, event_out, std::move(value), now_);
     out_slot* slot = slot_of(from, event_out);
-    if (slot && slot->sent_in == stamp_) return false;
+    if (slot && slot->sent_in == stamp_) return keep_last(*slot, value);
     if (!slot) {
         if (unrouted_stamp_ != stamp_) {
             unrouted_sent_.clear();
@@ -527,7 +633,7 @@ template <class Value>
 inline bool event_model::send_through(output& out, Value&& value) {
     if (depth_ == 0 || !out.slot_ || out.version_ != version_ || alternative(value) != out.type_)
         return send_again(out, std::forward<Value>(value));
-    if (out.slot_->sent_in == stamp_) return false;
+    if (out.slot_->sent_in == stamp_) return keep_last(*out.slot_, value);
     // The last value an eventOut sent stays readable on the node.
     if (out.stored_) store_field(*out.n_, out.field_, out.stored_, value);
     return queue_send(out.slot_, *out.n_, out.field_, std::forward<Value>(value));
@@ -543,6 +649,21 @@ template <class Value>
         out.version_ = version_;
     }
     return send(*out.n_, out.field_, to_field(std::forward<Value>(value)));
+}
+
+// An eventOut sent again in the same cascade: the loop it may close ends
+// here (nothing is sent on, no behaviour hears it again), but the fields it
+// leads to keep this last value.
+template <class Value>
+[[gnu::noinline]] bool event_model::keep_last(out_slot& slot, const Value& value) {
+    for (std::size_t i = 0; i < slot.targets.size(); ++i) {
+        target& t = slot.targets[i];
+        if (t.resolved_at != version_) resolve(t);
+        if (t.b || t.access != field_access::exposed_field) continue;
+        if (!admit()) return false;
+        set_field(*t.n, t.field, t.slot, value);
+    }
+    return false;
 }
 
 bool event_model::send(output& out, const field_data& value) { return send_through(out, value); }

@@ -23,8 +23,10 @@
 //     current timestamp (`now()`). Outside a cascade (a timer of one's
 //     own, a pointer event) use `inject(node, eventOut, value, timestamp)`,
 //     which runs the cascade at that timestamp to completion before it
-//     returns. An eventOut sends at most once per timestamp: a second send
-//     at the same timestamp is dropped (that is how loops end). Beyond
+//     returns. An eventOut sends at most once per cascade: a second send
+//     in the same cascade reaches no behaviour and no further route (that
+//     is how loops end), but the plain fields it leads to keep the last
+//     value sent. Beyond
 //     that, the order in which the events of one timestamp arrive is not
 //     promised, except that a behaviour is never entered again from inside
 //     its own receive: events for behaviours wait in the queue, events
@@ -67,6 +69,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "events/runtime_growth.h"
 #include "zendra/node.h"
 #include "zendra/scene.h"
 
@@ -101,6 +104,7 @@ protected:
 private:
     friend class event_model;
     std::uint64_t told_in_ = 0;  // the cascade it last received an event in
+    bool initialized_ = false;   // initialize has run (a behaviour carried into a new world keeps it)
 };
 
 using behaviour_ptr = std::shared_ptr<behaviour>;
@@ -221,6 +225,12 @@ public:
     void set_binder(binder b) { binder_ = std::move(b); }
     bool bind(node& n, bool on) { return binder_ && binder_(n, on, now_); }
 
+    // Tells worlds apart: a new one with every load, unique in the process.
+    std::uint64_t serial() const { return serial_; }
+
+    // What scripts have made of the world at run time (cleared by load).
+    runtime_growth& growth() { return growth_; }
+
     // True once since the last call whenever an event was delivered.
     bool take_activity();
 
@@ -312,6 +322,8 @@ private:
     template <class Value>
     void default_receive(const target& t, const Value& value);
     void refresh_plain(out_slot& slot);
+    // An event through a PROTO instance's IS connection.
+    void pass_on(const target& t, const field_data& value);
     // Value is field_data, as a const or moving reference: copied only
     // when the event has to wait in the queue.
     template <class Value>
@@ -322,10 +334,16 @@ private:
     template <class Value>
     bool send_through(output& out, Value&& value);
     template <class Value>
+    bool keep_last(out_slot& slot, const Value& value);
+    template <class Value>
     bool send_again(output& out, Value&& value);
     void deliver_all(out_slot& slot, const field_data& value);
     behaviour* make_behaviour(const node_ptr& n);
+    // A PROTO instance's node: kept, with its routes taken; false for
+    // other nodes.
+    bool take_instance(const node_ptr& n);
     void start(double now);
+    void initialize(behaviour& b, node& n);
 
     std::function<void(const std::string&)> diagnostics_;
     bool diagnostics_set_ = false;
@@ -336,8 +354,10 @@ private:
     // come and go, so targets and queued events may point at them.
     std::unordered_map<const node*, behaviour_entry> behaviours_;
     std::unordered_map<endpoint, out_slot, endpoint_hash> routes_;
-    std::vector<node_ptr> kept_;            // the ends of routes added at run time
+    std::vector<node_ptr> kept_;            // the ends of routes added at run time, instances
+    std::unordered_set<const node*> instances_;  // PROTO instances taken
     std::vector<behaviour_ptr> retired_;    // replaced while a cascade ran
+    std::vector<node*> made_order_;         // nodes as their behaviours were made, for initialization
     std::size_t route_count_ = 0;
     std::uint64_t version_ = 1;             // moves when routes or behaviours change
 
@@ -358,6 +378,8 @@ private:
     std::uint64_t unrouted_stamp_ = 0;
     std::vector<ticking> ticking_;
     bool activity_ = false;
+    runtime_growth growth_;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace zendra::events

@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -21,9 +24,56 @@ namespace {
 
 using accounting = heap::accounting;
 
+// The clock as of the system's last tick (a few milliseconds coarse, and
+// far cheaper to read): enough for deadlines of a good part of a second
+// and for the time calls add up to, read twice in every call.
+double coarse_seconds() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0) return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+#endif
+    return monotonic_seconds();
+}
+
+}  // namespace
+
 // Every block carries its size in front, so that frees and reallocations
-// keep the count exact; the header keeps the engine's 8-byte alignment.
-constexpr std::size_t header = alignof(std::max_align_t);
+// keep the count exact, and its place in the heap's table of blocks, so
+// that a heap cut off in the middle of a call can still be freed (a table
+// rather than a list: freeing a block then touches no other block); the
+// header keeps the engine's 8-byte alignment.
+struct alignas(std::max_align_t) block_header {
+    std::size_t size;
+    std::size_t slot;
+};
+
+namespace {
+
+constexpr std::size_t header = sizeof(block_header);
+
+void link(accounting& a, block_header* b) {
+    auto& t = *a.blocks;
+    if (t.free_slots.empty()) {
+        // Room first (this may throw, with nothing changed yet), for the
+        // new slot and for every slot to come free: freeing never allocates.
+        if (t.slots.size() == t.slots.capacity() || t.free_slots.capacity() < t.slots.capacity()) {
+            t.slots.reserve(std::max<std::size_t>(64, 2 * t.slots.size()));
+            t.free_slots.reserve(t.slots.capacity());
+        }
+        b->slot = t.slots.size();
+        t.slots.push_back(b);
+        return;
+    }
+    b->slot = t.free_slots.back();
+    t.free_slots.pop_back();
+    t.slots[b->slot] = b;
+}
+
+void unlink(accounting& a, block_header* b) {
+    auto& t = *a.blocks;
+    t.slots[b->slot] = nullptr;
+    t.free_slots.push_back(b->slot);
+}
 
 // The engine checks the time only between bytecode instructions; a
 // built-in that runs long in native code (joining a huge array, building a
@@ -33,14 +83,27 @@ constexpr std::size_t header = alignof(std::max_align_t);
 // refusal now and then would only slow it down), which ends the built-in.
 // Once the engine's own check has stopped the script the allocator
 // refuses nothing for time: the error that reports the stop needs memory.
+// Past the hard deadline either of them cuts the call off.
 constexpr unsigned clock_every = 64;
 
+int nested_calls_now();
+
+[[noreturn]] void cut_off(accounting& a) { std::longjmp(*a.cut_jump, 2); }
+
+// Cut off only from the heap's outermost call with no other call inside
+// it under way, so that no call of another heap is left half done.
+bool past_hard_deadline(const accounting& a, double now) {
+    return a.cut_jump && a.hard_deadline > 0.0 && now > a.hard_deadline && nested_calls_now() == a.cut_level;
+}
+
 bool out_of_time(accounting& a) {
-    if (a.deadline == 0.0 || a.interrupted) return false;
-    if (a.expired) return true;
-    if (++a.since_clock < clock_every) return false;
+    if (a.deadline == 0.0) return false;
+    if (++a.since_clock < clock_every) return a.expired && !a.interrupted;
     a.since_clock = 0;
-    a.expired = monotonic_seconds() > a.deadline;
+    const double now = monotonic_seconds();
+    if (a.expired && past_hard_deadline(a, now)) cut_off(a);
+    if (a.interrupted) return false;
+    a.expired = a.expired || now > a.deadline;
     return a.expired;
 }
 
@@ -51,23 +114,33 @@ void* capped_alloc(void* udata, duk_size_t size) {
         a.refused = true;
         return nullptr;
     }
-    auto* block = static_cast<unsigned char*>(std::malloc(size + header));
+    auto* block = static_cast<block_header*>(std::malloc(size + header));
     if (!block) {
         a.refused = true;
         return nullptr;
     }
-    std::memcpy(block, &size, sizeof size);
+    block->size = size;
+    try {
+        link(a, block);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        a.refused = true;
+        return nullptr;
+    }
     a.used += size;
-    return block + header;
+    return reinterpret_cast<unsigned char*>(block) + header;
+}
+
+block_header* header_of(void* ptr) {
+    return reinterpret_cast<block_header*>(static_cast<unsigned char*>(ptr) - header);
 }
 
 void capped_free(void* udata, void* ptr) {
     if (!ptr) return;
     auto& a = *static_cast<accounting*>(udata);
-    auto* block = static_cast<unsigned char*>(ptr) - header;
-    std::size_t size;
-    std::memcpy(&size, block, sizeof size);
-    a.used -= size;
+    block_header* block = header_of(ptr);
+    a.used -= block->size;
+    unlink(a, block);
     std::free(block);
 }
 
@@ -78,21 +151,21 @@ void* capped_realloc(void* udata, void* ptr, duk_size_t size) {
         return nullptr;
     }
     auto& a = *static_cast<accounting*>(udata);
-    auto* block = static_cast<unsigned char*>(ptr) - header;
-    std::size_t old;
-    std::memcpy(&old, block, sizeof old);
+    block_header* block = header_of(ptr);
+    const std::size_t old = block->size;
     if (size > old && (out_of_time(a) || size - old > a.cap || a.used > a.cap - (size - old))) {
         a.refused = true;
         return nullptr;
     }
-    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + header));
+    auto* grown = static_cast<block_header*>(std::realloc(block, size + header));
     if (!grown) {
         a.refused = true;
         return nullptr;
     }
-    std::memcpy(grown, &size, sizeof size);
+    grown->size = size;
+    a.blocks->slots[grown->slot] = grown;
     a.used = a.used - old + size;
-    return grown + header;
+    return reinterpret_cast<unsigned char*>(grown) + header;
 }
 
 // An engine fault (an error outside any protected call, which the host
@@ -148,8 +221,9 @@ void* heap::owner(duk_context* ctx) {
     return f.udata ? static_cast<accounting*>(f.udata)->owner : nullptr;
 }
 
-heap::heap(const limits& l) : limits_(l) {
+heap::heap(const limits& l) : limits_(l), blocks_(std::make_unique<block_table>()) {
     account_.cap = l.heap_bytes;
+    account_.blocks = blocks_.get();
     ctx_ = duk_create_heap(capped_alloc, capped_realloc, capped_free, &account_, fatal);
     if (!ctx_) return;
     failure why;
@@ -181,10 +255,50 @@ int nested_calls = 0;
 // with it at the latest, so that scripts which make or call scripts
 // which do the same are stopped together, within one budget.
 double cascade_deadline = 0.0;
+
+// The update under way and what its script calls have spent (see
+// shared_budget).
+struct update_round {
+    double timestamp = std::numeric_limits<double>::quiet_NaN();
+    std::uint64_t world = 0;
+    double spent = 0.0;
+    bool dropped_any = false;
+    int spent_in_a_row = 0;  // updates before this one that spent it all
+    double scale() const { return std::ldexp(1.0, -std::min(spent_in_a_row, 10)); }
+    double left() const { return shared_budget * scale() - spent; }
+} round;
+
+int nested_calls_now() { return nested_calls; }
 }  // namespace
 
-bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t nrets,
-               failure& why) {
+void begin_update(double timestamp, std::uint64_t world) {
+    if (timestamp == round.timestamp && world == round.world) return;
+    // Another world, or one that started again (its time went back),
+    // begins with the full budgets.
+    const bool same_world = world == round.world && !(timestamp < round.timestamp);
+    const bool all_spent = round.left() <= 0.0 && same_world;
+    round.spent_in_a_row = all_spent ? round.spent_in_a_row + 1 : 0;
+    round.world = world;
+    round.timestamp = timestamp;
+    round.spent = 0.0;
+    round.dropped_any = false;
+}
+
+void heap::pop_result() {
+    if (usable()) duk_pop(ctx_);
+}
+
+void heap::throw_away() {
+    broken_ = true;
+    for (block_header* b : account_.blocks->slots) std::free(b);
+    account_.blocks->slots.clear();
+    account_.blocks->free_slots.clear();
+    account_.used = 0;
+    ctx_ = nullptr;
+}
+
+bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t nrets, failure& why,
+               sharing share) {
     if (!usable()) {
         why.message = "the script is not running";
         return false;
@@ -196,6 +310,17 @@ bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t
         for (duk_idx_t i = 0; i < nrets; ++i) duk_push_undefined(ctx_);
         return false;
     }
+    const bool first = nested_calls == 0 && share != sharing::exempt;
+    if (first && share == sharing::droppable && round.left() <= 0.0) {
+        why.dropped = true;
+        why.first_dropped = !round.dropped_any;
+        round.dropped_any = true;
+        why.message = "the time all scripts share in one update was spent; this call was dropped";
+        for (duk_idx_t i = 0; i < nargs; ++i) duk_pop(ctx_);
+        for (duk_idx_t i = 0; i < nrets; ++i) duk_push_undefined(ctx_);
+        return false;
+    }
+    const int level_before = nested_calls;
     struct nesting {
         nesting() { ++nested_calls; }
         ~nesting() { --nested_calls; }
@@ -211,23 +336,57 @@ bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t
             if (first) cascade_deadline = 0.0;
         }
     } whole;
+    const double started = coarse_seconds();
+    bool shared_cut = false;
     if (outermost) {
-        account_.deadline = monotonic_seconds() + limits_.time_budget;
-        if (whole.first) cascade_deadline = account_.deadline;
-        else if (cascade_deadline > 0.0) account_.deadline = std::min(account_.deadline, cascade_deadline);
+        // The host's own set-up keeps the whole budget; a script's code
+        // gets less while updates keep spending all the shared time.
+        const double own = share == sharing::exempt ? limits_.time_budget
+                                                    : std::max(limits_.time_budget * round.scale(), shared_slice);
+        account_.deadline = started + own;
+        if (whole.first) {
+            const double left = std::max(round.left(), share == sharing::kept ? shared_slice : 0.0);
+            if (first && left < own) {
+                account_.deadline = started + left;
+                shared_cut = true;
+            }
+            cascade_deadline = account_.deadline;
+        } else if (cascade_deadline > 0.0 && cascade_deadline < account_.deadline) {
+            account_.deadline = cascade_deadline;
+        }
+        account_.hard_deadline = started + (account_.deadline - started) * hard_stop_factor;
+        account_.cut_jump = &jump;
+        account_.cut_level = nested_calls;
         account_.expired = false;
         account_.interrupted = false;
         account_.refused = false;
     }
     account_.fault = &jump;
     duk_int_t rc = DUK_EXEC_ERROR;
-    volatile bool faulted = false;
-    if (setjmp(jump) == 0)
-        rc = duk_safe_call(ctx_, f, udata, nargs, nrets);
-    else
-        faulted = true;
+    volatile int jumped = 0;
+    switch (setjmp(jump)) {
+    case 0: rc = duk_safe_call(ctx_, f, udata, nargs, nrets); break;
+    case 2: jumped = 2; break;
+    default: jumped = 1; break;
+    }
     account_.fault = outer_fault;
-    if (faulted) {
+    if (outermost) account_.cut_jump = nullptr;
+    if (first) {
+        round.spent += coarse_seconds() - started;
+        // Stopped at the end of the shared time (as near as the coarse
+        // clock tells): the update's time is spent.
+        if (account_.expired && (shared_cut || round.left() < shared_slice)) round.spent = shared_budget * round.scale();
+    }
+    if (jumped == 2) {
+        // Cut off: the calls it skipped on the way are no longer under way.
+        nested_calls = level_before + 1;
+        throw_away();
+        why.timed_out = true;
+        why.shared_spent = shared_cut;
+        why.message = "ran past its time budget and would not stop";
+        return false;
+    }
+    if (jumped) {
         broken_ = true;
         why.message = "the script engine failed";
         if (outermost) account_.deadline = 0.0;
@@ -235,6 +394,7 @@ bool heap::run(duk_safe_call_function f, void* udata, duk_idx_t nargs, duk_idx_t
     }
     if (rc != DUK_EXEC_SUCCESS) {
         why.timed_out = account_.expired;
+        why.shared_spent = why.timed_out && shared_cut;
         why.out_of_memory = account_.refused && !why.timed_out;
         describe_error(why, nrets);
     }
@@ -268,7 +428,9 @@ void heap::describe_error(failure& why, duk_idx_t nrets) {
 extern "C" int zendra_script_timed_out(void* heap_udata) {
     auto* a = static_cast<zendra::script::heap::accounting*>(heap_udata);
     if (!a || a->deadline == 0.0) return 0;
-    if (!a->expired && zendra::script::monotonic_seconds() > a->deadline) a->expired = true;
+    const double now = zendra::script::monotonic_seconds();
+    if (a->expired && zendra::script::past_hard_deadline(*a, now)) zendra::script::cut_off(*a);
+    if (!a->expired && now > a->deadline) a->expired = true;
     if (a->expired) a->interrupted = true;
     return a->expired ? 1 : 0;
 }

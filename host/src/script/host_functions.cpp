@@ -5,19 +5,26 @@
 // an unknown field) are thrown only once the C++ objects of the call are
 // gone; only an engine out of memory halfway through a call can leave one
 // behind, and that disables the script.
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "script/engine.h"
 #include "script/host_functions.h"
+#include "script/nodes_below.h"
+#include "script/node_text.h"
 #include "script/script.h"
 #include "script/values.h"
+#include "vrml/proto.h"
 #include "zendra/vrml_reader.h"
 
 namespace zendra::script {
 
 namespace {
+
+// The most text one createVrmlFromString reads.
+constexpr std::size_t max_string_bytes = std::size_t(1) << 20;
 
 instance& self(duk_context* ctx) { return *static_cast<instance*>(heap::owner(ctx)); }
 
@@ -86,8 +93,24 @@ int writable_field(const node& n, const std::string& name) {
     return -1;
 }
 
+// The node the script of `ctx` reaches through `n` for `name`: the PROTO
+// instance `n` stands for, unless the script is part of that instance's
+// body (the body's first node is then itself) or only `n` has the field.
+node_ptr addressed(duk_context* ctx, const node_ptr& n, const std::string& name, bool writing) {
+    node_ptr instance = n ? n->proto_instance() : nullptr;
+    if (!instance) return n;
+    const auto* body = vrml::as_instance(*instance);
+    if (body && body->has_script(self(ctx).script_node())) return n;
+    auto has = [&](const node& m) { return (writing ? writable_field(m, name) : readable_field(m, name)) >= 0; };
+    return has(*instance) || !has(*n) ? instance : n;
+}
+
+node* addressed_at(duk_context* ctx, duk_idx_t i, const std::string& name, bool writing) {
+    return addressed(ctx, node_of_handle(ctx, i), name, writing).get();
+}
+
 duk_ret_t node_get(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
+    node* n = addressed_at(ctx, 0, string_at(ctx, 1), false);
     if (!n) return 0;
     const int i = readable_field(*n, string_at(ctx, 1));
     if (i < 0) return 0;
@@ -96,15 +119,17 @@ duk_ret_t node_get(duk_context* ctx) {
 }
 
 duk_ret_t node_has(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
     const std::string name = string_at(ctx, 1);
-    const bool has = n && (readable_field(*n, name) >= 0 || writable_field(*n, name) >= 0);
+    node* in = addressed_at(ctx, 0, name, true);
+    node* out = addressed_at(ctx, 0, name, false);
+    const bool has = in && (readable_field(*out, name) >= 0 || writable_field(*in, name) >= 0);
     duk_push_boolean(ctx, has);
     return 1;
 }
 
 duk_ret_t node_set(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
+    node* seen = raw_node(ctx, 0);  // as the script holds it, which decides what it may change
+    node* n = addressed_at(ctx, 0, string_at(ctx, 1), true);
     if (!n) return duk_type_error(ctx, "not a node");
     int i;
     {
@@ -122,7 +147,7 @@ duk_ret_t node_set(duk_context* ctx) {
     duk_call(ctx, 1);
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
-        if (!s.may_change(*n)) return 0;
+        s.may_change(ctx, *seen);
         field_data value;
         std::string problem;
         if (!read_value(ctx, -1, decl->type, s.max_elements(), value, problem)) {
@@ -133,10 +158,12 @@ duk_ret_t node_set(duk_context* ctx) {
             n->set(i, std::move(value));
             return 0;
         }
-        duk_get_prop_string(ctx, 0, DUK_HIDDEN_SYMBOL("node"));
-        const auto* handle = static_cast<node_ptr*>(duk_get_pointer(ctx, -1));
-        duk_pop(ctx);
-        if (handle) s.outside().send(*handle, i, value, s.now());
+        // A node the script made is its own until it hands it over: it
+        // reads back what was written at once; the event still goes to
+        // its routes (an instance's, where the name is of its interface).
+        if (decl->access == field_access::exposed_field && s.made_this(*seen)) n->set(i, value);
+        node_ptr to = addressed(ctx, node_of_handle(ctx, 0), string_at(ctx, 1), true);
+        if (to) s.outside().send(to, i, value, s.now());
         return 0;
     });
 }
@@ -145,18 +172,17 @@ duk_ret_t node_set(duk_context* ctx) {
 // changes it in place (`node.translation.x = 1`): for the fields the
 // script may set, of nodes it may change without a warning.
 duk_ret_t node_writes_back(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
-    const bool writes = n && writable_field(*n, string_at(ctx, 1)) >= 0 &&
-                        (self(ctx).direct_output() || self(ctx).made_this(*n));
+    node* n = addressed_at(ctx, 0, string_at(ctx, 1), true);
+    const bool writes = n && writable_field(*n, string_at(ctx, 1)) >= 0;
     duk_push_boolean(ctx, writes);
     return 1;
 }
 
 duk_ret_t node_text(duk_context* ctx) {
-    node* n = raw_node(ctx, 0);
     return guarded(ctx, [&](std::string&) {
-        std::string text = n ? n->type().name + " { }" : "NULL";
-        if (n && !n->name().empty()) text = "DEF " + n->name() + " " + text;
+        const node_ptr n = node_of_handle(ctx, 0);
+        // No longer than a string the heap could hold.
+        const std::string text = script::node_text(n, self(ctx).max_elements());
         duk_push_lstring(ctx, text.data(), text.size());
         return 1;
     });
@@ -169,19 +195,37 @@ duk_ret_t create_vrml(duk_context* ctx) {
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
         std::string text = string_at(ctx, 0);
-        if (text.compare(0, 5, "#VRML") != 0) text = "#VRML V2.0 utf8\n" + text;
+        if (text.size() > max_string_bytes) {
+            error = "createVrmlFromString: the text is " + std::to_string(text.size() >> 10) +
+                    " KiB; at most " + std::to_string(max_string_bytes >> 10) + " KiB is read at a time";
+            return 0;
+        }
+        const int header_lines = text.compare(0, 5, "#VRML") != 0 ? 1 : 0;
+        if (header_lines) text = "#VRML V2.0 utf8\n" + text;
         read_result r = read_vrml_string(text, s.base_url(), s.world_protos());
         for (const diagnostic& d : r.diagnostics)
             if (d.severity == diagnostic::error) {
-                error = "createVrmlFromString: " + d.message + " (line " + std::to_string(d.line - 1) + ")";
+                error = "createVrmlFromString: " + d.message + " (line " + std::to_string(d.line - header_lines) + ")";
                 return 0;
             }
         if (!r.scene) {
             error = "createVrmlFromString: the text could not be read";
             return 0;
         }
+        // What the reader had to say about the text, named by the line of
+        // the program that made it.
+        const std::string place = s.program_place(s.current_line(ctx));
+        for (const diagnostic& d : r.diagnostics)
+            s.report(place + ": createVrmlFromString: " + d.message + " (line " +
+                     std::to_string(d.line - header_lines) + " of its text)");
+        const std::vector<node_ptr> made = nodes_below(r.scene->roots);
+        const std::string refused = s.outside().admit(made, text.size());
+        if (!refused.empty()) {
+            error = "createVrmlFromString: " + refused + "; nothing was made";
+            return 0;
+        }
         s.outside().adopt(*r.scene);
-        s.made(r.scene->roots);
+        s.made(made);
         duk_push_array(ctx);
         for (std::size_t k = 0; k < r.scene->roots.size(); ++k) {
             push_node(ctx, r.scene->roots[k]);
@@ -192,7 +236,7 @@ duk_ret_t create_vrml(duk_context* ctx) {
 }
 
 duk_ret_t create_vrml_from_url(duk_context* ctx) {
-    node* target = raw_node(ctx, 1);
+    node* target = addressed_at(ctx, 1, string_at(ctx, 2), true);
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
         const std::string event = string_at(ctx, 2);
@@ -213,11 +257,17 @@ duk_ret_t create_vrml_from_url(duk_context* ctx) {
                 why = "'" + url + "' could not be read";
                 continue;
             }
+            std::error_code size_error;
+            const auto bytes = std::filesystem::file_size(path, size_error);
+            const std::string refused =
+                s.outside().admit(nodes_below(r.scene->roots), size_error ? 0 : std::size_t(bytes));
+            if (!refused.empty()) {
+                error = "createVrmlFromURL: '" + url + "': " + refused + "; nothing was made";
+                return 0;
+            }
             s.outside().adopt(*r.scene);
-            duk_get_prop_string(ctx, 1, DUK_HIDDEN_SYMBOL("node"));
-            const auto* handle = static_cast<node_ptr*>(duk_get_pointer(ctx, -1));
-            duk_pop(ctx);
-            if (handle) s.outside().send(*handle, i, field_data(r.scene->roots), s.now());
+            if (node_ptr to = addressed(ctx, node_of_handle(ctx, 1), event, true))
+                s.outside().send(to, i, field_data(r.scene->roots), s.now());
             return 0;
         }
         s.report("createVrmlFromURL: " + why);
@@ -229,7 +279,9 @@ duk_ret_t route(duk_context* ctx) {
     const bool add = duk_to_boolean(ctx, 0) != 0;
     return guarded(ctx, [&](std::string& error) {
         instance& s = self(ctx);
-        zendra::route r{node_of_handle(ctx, 1), string_at(ctx, 2), node_of_handle(ctx, 3), string_at(ctx, 4)};
+        const std::string from = string_at(ctx, 2), to = string_at(ctx, 4);
+        zendra::route r{addressed(ctx, node_of_handle(ctx, 1), from, false), from,
+                        addressed(ctx, node_of_handle(ctx, 3), to, true), to};
         error = add ? s.outside().add_route(r) : s.outside().delete_route(r);
         if (!error.empty()) error = std::string(add ? "addRoute" : "deleteRoute") + ": " + error;
         return 0;
@@ -325,7 +377,5 @@ const duk_function_list_entry functions[] = {
 }  // namespace
 
 void push_host_functions(duk_context* ctx) { duk_put_function_list(ctx, -1, functions); }
-
-world::~world() = default;
 
 }  // namespace zendra::script

@@ -613,7 +613,8 @@
             host.loadURL(strings(url, 'loadURL'), parameter === undefined ? [] : strings(parameter, 'loadURL'));
         },
         setDescription: function (text) { host.setDescription(String(text)); },
-        print: function () { host.print(args(arguments), false); },
+        // Each call prints a line of its own, as other browsers do.
+        print: function () { host.print(args(arguments), true); },
         println: function () { host.print(args(arguments), true); }
     };
     for (var k in api) constant(Browser, k, api[k]);

@@ -253,15 +253,33 @@ void instance::report(const std::string& what) { world_.report(where() + ": " + 
 
 bool instance::direct_output() const { return node_.get<bool>("directOutput"); }
 
-bool instance::may_change(const node& n) {
-    if (direct_output() || made_this(n)) return true;
-    if (!refused_direct_) {
-        refused_direct_ = true;
-        report("changes " + n.type().name + (n.name().empty() ? "" : " '" + n.name() + "'") +
-               " through an SFNode with directOutput FALSE; such changes are ignored (set directOutput "
-               "TRUE, or send the value through an eventOut)");
-    }
-    return false;
+void instance::may_change(duk_context* ctx, const node& n) {
+    // Published worlds change the nodes they hold without directOutput
+    // TRUE, and the browsers people use carry that out: so do we, and say
+    // once where the script does it.
+    if (direct_output() || made_this(n) || told_direct_) return;
+    told_direct_ = true;
+    const node_ptr instance = n.proto_instance();
+    report(program_place(current_line(ctx)) + ": changes " +
+           (instance ? instance->type().name : n.type().name) +
+           (n.name().empty() ? "" : " '" + n.name() + "'") +
+           " through an SFNode field without directOutput TRUE; the changes are made (set directOutput TRUE "
+           "to say so)");
+}
+
+int instance::current_line(duk_context* ctx) const {
+    // The engine's traceback of a fresh error names the innermost frame of
+    // the program's own file.
+    duk_push_error_object(ctx, DUK_ERR_ERROR, "where");
+    duk_get_prop_string(ctx, -1, "stack");
+    const std::string stack = duk_is_string(ctx, -1) ? duk_get_string(ctx, -1) : "";
+    duk_pop_2(ctx);
+    return line_in(stack, source_name_);
+}
+
+std::string instance::program_place(int line) const {
+    if (inline_) return line > 0 ? "inline script line " + std::to_string(line) : "inline script";
+    return line > 0 ? source_name_ + ":" + std::to_string(line) : source_name_;
 }
 
 // The scripts of one world share its PROTOs, read once while any of them
@@ -290,8 +308,8 @@ bool instance::made_this(const node& n) const {
     return found != made_.end() && found->second.lock().get() == &n;
 }
 
-void instance::made(const std::vector<node_ptr>& roots) {
-    for (const node_ptr& n : nodes_below(roots)) made_[n.get()] = n;
+void instance::made(const std::vector<node_ptr>& nodes) {
+    for (const node_ptr& n : nodes) made_[n.get()] = n;
     // A script that makes nodes every frame keeps only the living ones.
     if (made_.size() < made_pruned_at_) return;
     for (auto i = made_.begin(); i != made_.end();) i = i->second.expired() ? made_.erase(i) : std::next(i);
@@ -299,18 +317,33 @@ void instance::made(const std::vector<node_ptr>& roots) {
 }
 
 void instance::fail(const std::string& during, const failure& why) {
+    if (why.dropped) {
+        // One message for all the calls an update drops.
+        if (why.first_dropped)
+            world_.report("scripts ran for " + std::to_string(shared_budget).substr(0, 3) +
+                          " s in all at time " + std::to_string(now_) +
+                          "; the rest of the script calls of this update were dropped");
+        return;
+    }
+    // Stopped only because all scripts together spent the update's time:
+    // a script that keeps doing it is disabled.
+    if (why.shared_spent && why.timed_out && heap_->usable() && ++shared_strikes_ < max_shared_strikes) return;
     int line = line_in(why.stack, source_name_);
     if (line == 0 && why.file == source_name_) line = why.line;
-    std::string at = source_name_;
-    if (inline_) at = line > 0 ? "inline script line " + std::to_string(line) : "inline script";
-    else if (line > 0) at += ":" + std::to_string(line);
-    std::string message = at + ": " + why.message + " (" + during + ")";
+    std::string message = program_place(line) + ": " + why.message + " (" + during + ")";
     if (why.timed_out || why.out_of_memory || !heap_->usable()) {
         running_ = false;
         message += "; the script is disabled";
     } else if (!running_) {
         message += "; the script is not run";
+    } else if (++failures_in_a_row_ >= max_failures_in_a_row) {
+        // A script that fails on every event would say so without end.
+        running_ = false;
+        message += "; it failed " + std::to_string(failures_in_a_row_) + " times in a row and is disabled";
+    } else if (message == last_failure_) {
+        return;  // the same failure as the last one: said already
     }
+    last_failure_ = message;
     report(message);
 }
 
@@ -342,7 +375,7 @@ bool instance::load() {
     d.program = &program;
     failure why;
     const bool ready = heap_->run(call_data::setup, &d, 0, 1, why);
-    duk_pop(ctx);
+    heap_->pop_result();
     if (!ready) {
         source_name_ = prelude_name;
         inline_ = false;
@@ -350,8 +383,8 @@ bool instance::load() {
         running_ = false;
         return false;
     }
-    const bool ran = heap_->run(call_data::run_program, &d, 0, 1, why);
-    duk_pop(ctx);
+    const bool ran = heap_->run(call_data::run_program, &d, 0, 1, why, heap::sharing::kept);
+    heap_->pop_result();
     if (!ran) {
         fail("loading", why);  // a program that does not load does not run
         return false;
@@ -364,6 +397,7 @@ bool instance::load() {
 
 bool instance::call(const char* function, const field_data* value, double timestamp) {
     if (!running_) return false;
+    begin_update(timestamp, world_.identity());
     const double outer = now_;
     now_ = timestamp;
     call_data d(*this);
@@ -371,12 +405,13 @@ bool instance::call(const char* function, const field_data* value, double timest
     d.value = value;
     d.timestamp = timestamp;
     failure why;
-    const bool ok = heap_->run(call_data::run_function, &d, 0, 1, why);
-    duk_pop(heap_->context());
+    const bool ok = heap_->run(call_data::run_function, &d, 0, 1, why, heap::sharing::droppable);
+    heap_->pop_result();
     if (!ok) fail(std::string("in ") + function + "()", why);
+    else if (d.called) failures_in_a_row_ = 0;
     send_changed_outputs(timestamp);
     now_ = outer;
-    return d.called;
+    return d.called || why.dropped;  // a dropped call is not a missing function
 }
 
 void instance::send_changed_outputs(double timestamp) {
@@ -388,7 +423,7 @@ void instance::send_changed_outputs(double timestamp) {
     d.changed = &changed;
     failure why;
     const bool ok = heap_->run(call_data::collect, &d, 0, 1, why);
-    duk_pop(heap_->context());
+    heap_->pop_result();
     if (!ok) {
         fail("sending eventOuts", why);
         return;

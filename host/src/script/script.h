@@ -16,6 +16,8 @@
 #include "script/world.h"
 #include "zendra/vrml_reader.h"
 
+struct duk_hthread;  // the engine's context (duk_context)
+
 namespace zendra::script {
 
 class heap;
@@ -54,14 +56,18 @@ public:
     std::size_t max_elements() const;
     // A located message about this script.
     void report(const std::string& what);
-    // Whether the program may change `n` through an SFNode: always with
-    // directOutput TRUE, else only nodes it made itself (they are not yet
-    // the world's; it hands them over through its eventOuts). Refusals are
-    // reported once per script.
-    bool may_change(const node& n);
+    // The program changes `n` through an SFNode field: always carried out;
+    // without directOutput TRUE (and for a node it did not make) told once
+    // per script, naming the program's line.
+    void may_change(duk_hthread* ctx, const node& n);
+    // The line of the program's own text running now (0 when unknown), and
+    // how messages name a place in the program.
+    int current_line(duk_hthread* ctx) const;
+    std::string program_place(int line) const;
     bool direct_output() const;
-    // Nodes createVrmlFromString made for this script.
-    void made(const std::vector<node_ptr>& roots);
+    // Nodes createVrmlFromString made for this script (all of them, not
+    // only the roots).
+    void made(const std::vector<node_ptr>& nodes);
     bool made_this(const node& n) const;
     // The PROTOs of the file the Script stands in, read again on first use
     // (null when that file cannot be read).
@@ -88,7 +94,14 @@ private:
     std::set<std::string> unanswered_;  // eventIns without a function, reported once
     std::map<const node*, std::weak_ptr<node>> made_;
     std::size_t made_pruned_at_ = 64;    // when the dead entries of made_ go next
-    bool refused_direct_ = false;
+    bool told_direct_ = false;
+    // Calls stopped by the time all scripts share; at the last, disabled.
+    static constexpr int max_shared_strikes = 3;
+    int shared_strikes_ = 0;
+    // Calls in a row that threw; at the last the script is disabled.
+    static constexpr int max_failures_in_a_row = 5;
+    int failures_in_a_row_ = 0;
+    std::string last_failure_;
     std::shared_ptr<const proto_scope> protos_;
     bool protos_read_ = false;
 };

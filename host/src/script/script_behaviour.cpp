@@ -93,12 +93,23 @@ public:
 
     void adopt(const scene& made) override {
         if (closing_ || !model_) return;
+        // Routes first: what the new scripts send from initialize goes along them.
+        for (const route& r : made.routes) model_->add_route(r.from, r.from_field, r.to, r.to_field);
+        // Its PROTO instances: their IS connections, routes and further nodes.
+        for (const node_ptr& n : made.instances) model_->adopt(n);
         for (const node_ptr& n : nodes_below(made.roots)) {
             events::behaviour_ptr b = events::builtin_behaviour(*n);
             if (!b && is_script(*n)) b = std::make_shared<script_behaviour>(browser_);
             if (b) model_->attach(n, std::move(b));
         }
-        for (const route& r : made.routes) model_->add_route(r.from, r.from_field, r.to, r.to_field);
+    }
+
+    std::string admit(const std::vector<node_ptr>& made, std::size_t text_bytes) override {
+        if (closing_ || !model_) return "the world is closing";
+        std::string why;
+        if (!model_->growth().fits(made.size(), text_bytes, why)) return why;
+        model_->growth().add(made, text_bytes);
+        return {};
     }
 
     void replace_world(std::vector<node_ptr> roots) override {
@@ -136,6 +147,8 @@ public:
     }
 
     void set_description(const std::string& text) override { std::cout << text << '\n' << std::flush; }
+
+    std::uint64_t identity() const override { return model_ ? model_->serial() : 0; }
 
     std::string world_url() const override {
         return browser_.scene() ? browser_.scene()->url : std::string();

@@ -7,7 +7,6 @@ namespace zendra::script {
 // No engine, no heap: the instance never makes one.
 class heap {};
 
-world::~world() = default;
 
 bool scripting_available() { return false; }
 

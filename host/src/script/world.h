@@ -3,6 +3,7 @@
 // it to watch what scripts do.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace zendra::script {
 
 class world {
 public:
+    world();
     virtual ~world();
 
     // An event for an input (eventIn or exposedField, by field index) of
@@ -30,6 +32,9 @@ public:
     // Nodes that createVrmlFromString or createVrmlFromURL made (their
     // routes, and the lives of their clocks, interpolators and scripts).
     virtual void adopt(const scene& made) = 0;
+    // Whether the world takes `made` more nodes read from `text_bytes` of
+    // text at run time: empty when it does (and counts them), else why not.
+    virtual std::string admit(const std::vector<node_ptr>& made, std::size_t text_bytes);
     // These two take effect once the running cascade is over: the script
     // asking is still running.
     virtual void replace_world(std::vector<node_ptr> roots) = 0;
@@ -37,9 +42,16 @@ public:
                           const std::vector<std::string>& parameters) = 0;
     virtual void set_description(const std::string& text) = 0;
 
+    // Which world the script is in: the scripts of one world share their
+    // time in an update (by default each world object is a world of its own).
+    virtual std::uint64_t identity() const { return serial_; }
+
     virtual std::string world_url() const = 0;
     virtual double current_speed() const = 0;
     virtual double current_frame_rate() const = 0;
+
+private:
+    std::uint64_t serial_;
 };
 
 }  // namespace zendra::script

@@ -16,6 +16,8 @@ namespace zendra::text {
 // The most glyphs (and lines) one Text node draws; the rest of a longer
 // text is dropped with a warning. Ten pages of dense text.
 constexpr std::size_t max_glyphs_per_node = 20000;
+// The same for all Text nodes of a world together.
+constexpr std::size_t max_glyphs_per_world = 100000;
 
 enum class justification { first, begin, middle, end };
 

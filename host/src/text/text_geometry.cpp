@@ -1,5 +1,7 @@
 #include "text/text_geometry.h"
 
+#include <algorithm>
+
 #include "text/arabic.h"
 #include "text/bidi.h"
 #include "text/font_source.h"
@@ -34,7 +36,8 @@ text_mesh build_text(const text_fields& fields, text_notes* notes) {
     in.ascent = f->ascent();
     in.descent = f->descent();
     std::vector<const glyph_shape*> shapes;
-    std::size_t budget = max_glyphs_per_node;
+    const std::size_t max_glyphs = std::min(fields.max_glyphs, max_glyphs_per_node);
+    std::size_t budget = max_glyphs;
     std::u32string decoded;
     for (const std::string& s : fields.strings) {
         if (budget == 0) {
@@ -56,6 +59,8 @@ text_mesh build_text(const text_fields& fields, text_notes* notes) {
         std::vector<float>& advances = in.advances.emplace_back();
         char32_t previous = 0;
         for (char32_t c : decoded) {
+            // A tab keeps its room, as a space.
+            if (c == U'\t') c = U' ';
             if (is_control(c)) continue;
             bool fell_back = false, missing = false;
             const glyph_shape& g = f->glyph(c, &fell_back, &missing);
@@ -75,6 +80,7 @@ text_mesh build_text(const text_fields& fields, text_notes* notes) {
             previous = c;
         }
     }
+    n.used_glyphs = max_glyphs - budget;
     const text_layout layout = lay_out(in);
     std::size_t dropped = 0;
     text_mesh m = mesh_of(layout, shapes, in.style.size, &dropped);

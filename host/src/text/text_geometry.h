@@ -15,6 +15,7 @@ struct text_fields {
     font_style style;
     std::vector<float> length;
     float max_extent = 0.0f;
+    std::size_t max_glyphs = max_glyphs_per_node;  // characters and lines drawn at most
 };
 
 // Notes about what could not be drawn as asked (not about wrong field
@@ -25,7 +26,8 @@ struct text_notes {
     std::vector<std::string> unmatched_families;
     std::size_t fallback_glyphs = 0;
     std::size_t missing_glyphs = 0;
-    std::size_t dropped_characters = 0;  // past max_glyphs_per_node
+    std::size_t dropped_characters = 0;  // past text_fields::max_glyphs
+    std::size_t used_glyphs = 0;         // characters and lines drawn
     std::size_t unplaceable_glyphs = 0;  // coordinates not finite
     bool no_fonts = false;
 };

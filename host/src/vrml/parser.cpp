@@ -57,15 +57,15 @@ bool hidden_field(const node_type& t, const field_decl& f) {
 [[gnu::noinline]] int exposed_or_own_index(const node_type& t, const field_decl& d) {
     const int own = t.field_index(d.name);
     if (own >= 0) return own;
-    const std::string set = "set_", changed = "_changed";
-    std::string base;
-    if (d.access == field_access::event_in && d.name.compare(0, set.size(), set) == 0)
-        base = d.name.substr(set.size());
-    else if (d.access == field_access::event_out && d.name.size() > changed.size() &&
-             d.name.compare(d.name.size() - changed.size(), changed.size(), changed) == 0)
-        base = d.name.substr(0, d.name.size() - changed.size());
-    const int i = base.empty() ? -1 : t.field_index(base);
-    return i >= 0 && t.fields[static_cast<std::size_t>(i)].access == field_access::exposed_field ? i : -1;
+    if (d.access != field_access::event_in && d.access != field_access::event_out) return -1;
+    return exposed_index(t, d.name, d.access == field_access::event_out);
+}
+
+// The exposedField that an event name "set_x" (an input) or "x_changed"
+// (an output) of `t` stands for; -1 when there is none.
+[[gnu::noinline]] int event_form_index(const node_type& t, const std::string& name) {
+    const int in = exposed_index(t, name, false);
+    return in >= 0 ? in : exposed_index(t, name, true);
 }
 
 // MFString fields that hold urls: url itself and the Background's
@@ -94,6 +94,15 @@ const std::string builtin_node_urn = "urn:web3d:vrml97:node:";
 
 bool carries_value(field_access a) {
     return a == field_access::field || a == field_access::exposed_field;
+}
+
+// Whether an interface member of access `outside` mapped with IS to a
+// body field of access `inside` carries a value or events either way.
+bool can_connect(field_access outside, field_access inside) {
+    auto takes = [](field_access a) { return a == field_access::event_in || a == field_access::exposed_field; };
+    auto sends = [](field_access a) { return a == field_access::event_out || a == field_access::exposed_field; };
+    return (carries_value(outside) && carries_value(inside)) || (takes(outside) && takes(inside)) ||
+           (sends(outside) && sends(inside));
 }
 
 const char* access_name(field_access a) {
@@ -284,31 +293,37 @@ private:
             warn(at, "PROTO '" + proto.interface->name + "' has no nodes; its instance is skipped");
             return nullptr;
         }
-        auto instance = std::make_shared<node>(proto.interface);
+        auto instance = std::make_shared<proto_instance>(proto.interface);
         for (auto& [index, value] : body.values) instance->set(index, std::move(value));
         std::vector<is_entry> instance_is;
         for (const auto& m : body.is) instance_is.push_back({instance, m.field, m.interface_field});
 
         expansion x;
         try {
-            x = expand(proto, *instance, instance_is, s_.expansion_budget, depth, max_nesting_depth);
+            x = expand(proto, instance, instance_is, s_.expansion_budget, depth, max_nesting_depth);
         } catch (const expansion_limit& limit) {
             throw syntax_error{at, limit.what};
         }
-        if (current().proto) {
-            auto& entries = current().proto->is_entries;
+        if (proto_definition* outer = current().proto) {
+            // Values go straight to the body fields; events through the
+            // instance's node, which passes them on.
+            auto& entries = outer->is_entries;
             entries.insert(entries.end(), x.forwarded.begin(), x.forwarded.end());
+            entries.insert(entries.end(), instance_is.begin(), instance_is.end());
+            outer->instances.push_back(instance);
+        } else {
+            out_.scene->instances.push_back(instance);
+            load_inlines_in(x.nodes, at);
         }
-        current().routes->insert(current().routes->end(), x.routes.begin(), x.routes.end());
-        node_ptr first = x.nodes.front();
-        if (!current().proto) load_inlines_in(x.nodes, at);
-        aliases_[first.get()] = {first, std::move(x.aliases)};
-        return first;
+        return x.nodes.front();
     }
 
     void field_statement(const node_type& type, body_values& body, int depth) {
         const token name = lex_.take();
-        const int index = type.field_index(x3d_ ? x3d::vrml_field_name(type.name, name.text) : name.text);
+        int index = type.field_index(x3d_ ? x3d::vrml_field_name(type.name, name.text) : name.text);
+        // "set_x IS ..." and "x_changed IS ...": one direction of exposedField x.
+        if (index < 0 && lex_.peek().kind == token_kind::word && lex_.peek().text == "IS")
+            index = event_form_index(type, std::string(name.text));
         if (index < 0 && x3d_ && x3d::ignored_field(type.name, name.text)) {
             skip_unknown_value(depth);
             return;
@@ -365,6 +380,11 @@ private:
         if (f.type != decl.type) {
             warn(target, "IS maps " + std::string(field_type_name(decl.type)) + " '" + decl.name +
                              "' to " + field_type_name(f.type) + " '" + name + "'");
+            return;
+        }
+        if (!can_connect(f.access, decl.access)) {
+            warn(target, std::string("IS maps ") + access_name(decl.access) + " '" + decl.name + "' to " +
+                             access_name(f.access) + " '" + name + "', which can carry nothing between them");
             return;
         }
         body.is.push_back({index, name});
@@ -551,10 +571,11 @@ private:
             warn(e.at, "ROUTE names undefined node '" + e.node_name + "', ignored");
             return {};
         }
-        const node_ptr& n = found->second;
-        auto alias = aliases_.find(n.get());
-        std::vector<route_end> out =
-            route_ends(n, alias == aliases_.end() ? nullptr : &alias->second.second, e.field, output);
+        // A PROTO instance's node stands for it: its interface is what
+        // routes reach.
+        node_ptr n = found->second;
+        if (node_ptr instance = n->proto_instance()) n = std::move(instance);
+        std::vector<route_end> out = route_ends(n, e.field, output);
         if (out.empty())
             warn(e.at, std::string("ROUTE: ") + e.node_name + " has no " +
                            (output ? "eventOut" : "eventIn") + " '" + e.field + "', ignored");
@@ -728,9 +749,11 @@ private:
             }
             if (auto f = s_.load(path, file_, at.line, at.column)) {
                 n.set("children", f->scene->roots);
-                // The inlined world's routes run with the world around it.
+                // The inlined world's routes and instances run with the world around it.
                 auto& routes = out_.scene->routes;
                 routes.insert(routes.end(), f->scene->routes.begin(), f->scene->routes.end());
+                auto& instances = out_.scene->instances;
+                instances.insert(instances.end(), f->scene->instances.begin(), f->scene->instances.end());
                 return;
             }
         }
@@ -746,6 +769,10 @@ private:
             node* n = stack.back();
             stack.pop_back();
             if (!n || !seen.insert(n).second) continue;
+            // The further nodes of instances inside the body.
+            if (const auto* instance = as_instance(*n))
+                for (const node_ptr& p : instance->parts) stack.push_back(p.get());
+            if (node_ptr instance = n->proto_instance()) stack.push_back(instance.get());
             if (n->type().name == "Inline") {
                 load_inline(*n, at);
                 continue;
@@ -807,9 +834,6 @@ private:
     const bool x3d_;
     std::set<std::string> unsupported_;  // X3D node types reported already
     std::deque<scope> scopes_;  // a deque: references to outer scopes stay valid
-    // PROTO instances in this file: the node standing for each (kept
-    // alive here) and where its interface fields lead.
-    std::map<const node*, std::pair<node_ptr, alias_map>> aliases_;
 };
 
 }  // namespace

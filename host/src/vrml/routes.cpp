@@ -2,10 +2,6 @@
 
 namespace zendra::vrml {
 
-namespace {
-
-// "x" for "x_changed" as an output and for "set_x" as an input; empty
-// when the name has no such form.
 std::string exposed_base(const std::string& field, bool output) {
     const std::string changed = "_changed", set = "set_";
     if (output && field.size() > changed.size() &&
@@ -16,22 +12,15 @@ std::string exposed_base(const std::string& field, bool output) {
     return {};
 }
 
-}  // namespace
+int exposed_index(const node_type& t, const std::string& field, bool output) {
+    const std::string base = exposed_base(field, output);
+    const int i = base.empty() ? -1 : t.field_index(base);
+    return i >= 0 && t.fields[static_cast<std::size_t>(i)].access == field_access::exposed_field ? i : -1;
+}
 
-std::vector<route_end> route_ends(const node_ptr& n, const alias_map* aliases, const std::string& field,
-                                  bool output) {
+std::vector<route_end> route_ends(const node_ptr& n, const std::string& field, bool output) {
     const std::string base = exposed_base(field, output);
     std::vector<route_end> out;
-    if (aliases) {
-        auto hit = aliases->find(field);
-        if (hit == aliases->end() && !base.empty()) hit = aliases->find(base);
-        if (hit != aliases->end())
-            for (const auto& [target, index] : hit->second) {
-                const field_decl& d = target->type().fields[static_cast<std::size_t>(index)];
-                out.push_back({target, d.name, d.type});
-            }
-        return out;
-    }
     const node_type& t = n->type();
     const field_access wanted = output ? field_access::event_out : field_access::event_in;
     auto usable = [&](int i, bool exposed_only) {

@@ -1,5 +1,5 @@
-// What a ROUTE's "Node.field" names: the field of an ordinary node, or the
-// body fields behind a PROTO instance's interface field.
+// What a ROUTE's "Node.field" names: a field of a node (of a PROTO
+// instance's own node for an instance).
 #pragma once
 
 #include <string>
@@ -8,6 +8,13 @@
 #include "vrml/proto.h"
 
 namespace zendra::vrml {
+
+// "x" for "x_changed" as an output and for "set_x" as an input; empty
+// when the name has no such form.
+std::string exposed_base(const std::string& field, bool output);
+// The exposedField x of `t` that "x_changed" (as an output) or "set_x"
+// (as an input) names; -1 when there is none.
+int exposed_index(const node_type& t, const std::string& field, bool output);
 
 struct route_end {
     node_ptr n;
@@ -18,9 +25,7 @@ struct route_end {
 // The fields `field` names on `n` as a route's source (`output`) or
 // target. A source is an eventOut or an exposedField, named "x" or
 // "x_changed"; a target an eventIn or an exposedField, "x" or "set_x".
-// `aliases` is given when `n` stands for a PROTO instance. Empty when
-// nothing fits.
-std::vector<route_end> route_ends(const node_ptr& n, const alias_map* aliases, const std::string& field,
-                                  bool output);
+// Empty when nothing fits.
+std::vector<route_end> route_ends(const node_ptr& n, const std::string& field, bool output);
 
 }  // namespace zendra::vrml

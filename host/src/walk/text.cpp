@@ -3,6 +3,8 @@
 // each drawn as it is, with the +z normal and Text's texture mapping.
 // A shell cannot carry holes, so the triangles are made here, where the
 // holes are known; the viewer compiles and replays them as any face set.
+#include <algorithm>
+
 #include "field_access.h"
 #include "text/text_geometry.h"
 #include "walk/geometry_bounds.h"
@@ -28,8 +30,19 @@ void walker::refresh_text(const node& n, text_data& t) {
     fields.style = text::style_of(t.parts[font_style_slot]);
     fields.length = n.get<std::vector<float>>("length");
     fields.max_extent = field_or(n, "maxExtent", 0.0f);
+    // All Text nodes together draw only so many characters: what this one
+    // drew before is its own again, the rest is what the others left.
+    if (text_generation_ != generation_) {
+        text_generation_ = generation_;
+        text_glyphs_ = 0;
+    }
+    text_glyphs_ -= std::min(t.glyphs, text_glyphs_);
+    const std::size_t left = text::max_glyphs_per_world - std::min(text_glyphs_, text::max_glyphs_per_world);
+    fields.max_glyphs = std::min(text::max_glyphs_per_node, left);
     text::text_notes notes;
     t.mesh = text::build_text(fields, &notes);
+    t.glyphs = notes.used_glyphs;
+    text_glyphs_ += t.glyphs;
     t.bounds = t.mesh.empty() ? bounding_sphere() : point_bounds(t.mesh.coord);
 
     // Families not installed and wrong field values are the reader's to
@@ -40,9 +53,11 @@ void walker::refresh_text(const node& n, text_data& t) {
                                   "or no font installed)");
     if (notes.missing_glyphs)
         report_once("text:missing", "Text: characters that no installed font has are drawn as boxes");
-    if (notes.dropped_characters)
-        report_once("text:cap", "Text: more than " + std::to_string(text::max_glyphs_per_node) +
-                                    " characters and lines in one node; the rest are not drawn");
+    // Past one node's cap the reader has said so, where the file has it;
+    // past the world's only the walk knows.
+    if (notes.dropped_characters && fields.max_glyphs < text::max_glyphs_per_node)
+        report_once("text:world", "Text: more than " + std::to_string(text::max_glyphs_per_world) +
+                                      " characters and lines in all Text nodes together; the rest are not drawn");
     if (notes.unplaceable_glyphs)
         report_once("text:range", "Text: glyphs whose coordinates overflow are not drawn");
 }

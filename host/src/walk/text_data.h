@@ -8,6 +8,7 @@ namespace zendra::walk {
 
 struct text_data : geometry_data {
     text::text_mesh mesh;
+    std::size_t glyphs = 0;  // characters and lines it counts towards the world's bound
 };
 
 }  // namespace zendra::walk

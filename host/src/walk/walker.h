@@ -196,6 +196,10 @@ private:
     std::unordered_set<long> textures_;
     std::vector<long> stale_textures_;
     std::set<std::string> reported_;
+    // Characters and lines of all the world's Text nodes (walk/text.cpp),
+    // counted in generation `text_generation_`.
+    std::size_t text_glyphs_ = 0;
+    std::uint64_t text_generation_ = 0;
     // The top-level nodes sorted as a group's children are, at scene
     // revision `roots_sorted_at_`.
     std::vector<node*> root_nodes_;
