@@ -46,11 +46,9 @@ void viewer::count_shape() {
 void viewer::remove_object(long object) {
     glDeleteLists(static_cast<GLuint>(object), 1);
     forget_list(object);
-    // The unit spheres live while some sphere's list calls them.
-    if (sphere_radii.erase(object) != 0 && sphere_radii.empty() && unit_spheres[0] != 0) {
-        glDeleteLists(unit_spheres[0], 2);
-        unit_spheres[0] = unit_spheres[1] = 0;
-    }
+    // The unit spheres stay: a sphere changed in every frame would make
+    // them again each time (and the driver keeps some of what each costs).
+    sphere_radii.erase(object);
 }
 
 void viewer::resize(unsigned int width, unsigned int height) {

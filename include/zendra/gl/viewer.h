@@ -455,6 +455,8 @@ protected:
     // Spheres share two lists of a unit sphere (sphere.cpp): the coarse grid,
     // drawn while a sphere covers few pixels, and the fine one. Each sphere's
     // own list scales the fine one; sphere_radii holds those lists' radii.
+    // The two are the viewer's, made at its first sphere and kept as long
+    // as its context.
     unsigned int unit_spheres[2] = {0, 0};
     std::unordered_map<long, float> sphere_radii;
     bool make_unit_spheres();
