@@ -12,11 +12,12 @@
 #include <unistd.h>
 
 #if ZENDRA_HAVE_OPENAL
-#include "sound/openal/openal_output.h"
+#include "sound/playback/openal_output.h"
 #endif
 #include "window/window_viewer.h"
 #include "zendra/browser.h"
 #include "zendra/demo_scene.h"
+#include "zendra/scene.h"
 #include "zendra/vrml_reader.h"
 
 namespace {
@@ -25,7 +26,8 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 constexpr unsigned int default_width = 640;
 constexpr unsigned int default_height = 480;
-// Files this large are read with the window open and saying so.
+// Files this large are read with the window open and saying so; so are
+// those of no known size (a pipe).
 constexpr long long loaded_in_window = 8'000'000;
 
 const char usage_line[] = "usage: zendra-view [scene.wrl] [--size WxH] [--version] [--help]";
@@ -34,12 +36,15 @@ const char usage_text[] =
     "Shows a VRML97 world (the built-in demo without a file) in a window.\n"
     "Drag with the left button to rotate, the middle one (or the wheel) to\n"
     "zoom, the right one to pan; m changes the navigation mode, h shows\n"
-    "every key; Escape or q quits. Each sensor event is printed as\n"
+    "every key; Escape or q quits, also while a file loads. Errors and\n"
+    "warnings of loading show in the window (e: all, x: dismiss) as well as\n"
+    "on standard error. Each sensor event is printed as\n"
     "  sensor <name> isOver=<0|1> isActive=<0|1> hitPoint=<x> <y> <z>\n"
     "(an Anchor adds description=<text>; a ProximitySensor prints where the\n"
     "viewer stands in it as the hit point as it enters, moves and leaves).\n"
     "Exit status: 0 when the window is closed, 1 when the file cannot be\n"
-    "read or no window opens, 2 for bad arguments.\n";
+    "opened, no window opens, or the window closes on a file that failed to\n"
+    "read (the window stays open on it meanwhile), 2 for bad arguments.\n";
 
 struct options {
     std::string file;
@@ -153,22 +158,31 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // A file that cannot be read is refused before any window; a large one
-    // is read with the window already showing that it loads, a small one
-    // before the window opens (it is shown at once).
+    // A file that cannot be opened is refused before any window. One that
+    // opens is shown whatever its reading finds, the window telling its
+    // errors and warnings: a large one is read with the window already
+    // showing that it loads, a small one before the window opens (it is
+    // shown at once).
     std::shared_ptr<zendra::scene> world;
+    zendra::read_result result;
+    bool read_yet = false;
     auto read = [&]() {
-        zendra::read_result result = zendra::read_vrml_file(o.file);
+        result = zendra::read_vrml_file(o.file);
         for (const zendra::diagnostic& d : result.diagnostics)
             std::cerr << d.to_string() << '\n';
-        if (result.ok()) world = result.scene;
         return result.ok();
     };
     // (Asked without opening it: a pipe would wait for its writer here.)
-    if (o.file.empty()) world = zendra::make_demo_scene();
-    else if ((access(o.file.c_str(), R_OK) != 0 || file_bytes(o.file) < loaded_in_window) &&
-             !read())
+    if (o.file.empty()) {
+        world = zendra::make_demo_scene();
+        read_yet = true;
+    } else if (access(o.file.c_str(), R_OK) != 0) {
+        read();
         return exit_failure;
+    } else if (const long long bytes = file_bytes(o.file); bytes >= 0 && bytes < loaded_in_window) {
+        read();
+        read_yet = true;
+    }
 
     try {
         const std::string title = "zendra-view" + (o.file.empty() ? "" : ": " + o.file);
@@ -177,17 +191,38 @@ int main(int argc, char** argv) {
         zendra::window::window_viewer view(title, o.width, o.height);
         zendra::browser browser;
         view.set_file_name(o.file);
-        if (!world) {
+        // Quitting while the file loads or the scene is prepared ends the
+        // program at once: the reading cannot be stopped half way, and
+        // nothing of it needs keeping.
+        view.on_quit_while_busy([] {
+            std::cout.flush();
+            std::_Exit(0);
+        });
+        if (!read_yet) {
             // Read aside, the window meanwhile saying so; the browser is
             // attached only once the scene is whole.
             auto loading = std::async(std::launch::async, read);
             const bool open = view.show_while("Loading " + o.file + file_size(o.file) + "...", [&] {
                 return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
             });
-            if (!loading.get()) return exit_failure;
-            if (!open) return 0;
-            view.show_message("Preparing the scene...");
+            if (!open) {
+                std::cout.flush();
+                std::_Exit(0);
+            }
+            loading.get();
         }
+        if (!o.file.empty()) {
+            for (const zendra::diagnostic& d : result.diagnostics)
+                view.add_problem(d.to_string(), d.severity == zendra::diagnostic::error);
+            // What failed to read leaves the window open, empty.
+            world = result.ok() ? result.scene : std::make_shared<zendra::scene>();
+            if (!result.ok()) world->url = o.file;
+        }
+        view.show_message("Preparing the scene...");
+        browser.on_diagnostic([&view](const std::string& line) {
+            std::clog << line << '\n';
+            view.add_problem(line, line.find(": error: ") != std::string::npos);
+        });
 #if ZENDRA_HAVE_OPENAL
         zendra::sound::openal_output speakers(
             [](const std::string& message) { std::cerr << "zendra-view: " << message << '\n'; });
@@ -195,7 +230,7 @@ int main(int argc, char** argv) {
 #endif
         browser.attach(&view);
         browser.set_scene(world);
-        view.show_message("");
+        view.prepare();
         browser.on_sensor_event(print_sensor_event);
         // An Anchor's description shows beside the pointer while over it,
         // and goes with a release (a click takes the viewer elsewhere);
@@ -217,5 +252,5 @@ int main(int argc, char** argv) {
         std::cerr << "zendra-view: " << e.what() << '\n';
         return exit_failure;
     }
-    return 0;
+    return o.file.empty() || result.ok() ? 0 : exit_failure;
 }

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     register_batch_measures();
     register_frame_measures();
     register_part_measures();
+    register_run_measures();
     register_compile_measures();
     register_load_measures();
     register_fidelity_measures();

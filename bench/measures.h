@@ -47,6 +47,7 @@ void register_frame_measures();
 void register_compile_measures();
 void register_load_measures();
 void register_part_measures();
+void register_run_measures();
 void register_fidelity_measures();
 void register_round_measures();
 void register_text_measures();

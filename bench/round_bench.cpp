@@ -1,7 +1,7 @@
 // What the rounder primitives and the filtered textures cost: spheres of
-// 32 x 17 points (drawn from a coarse grid while small on the screen)
-// against the 10 x 10 grid they had, compiled and replayed; and textures
-// loaded with their mipmaps against one level sampled nearest.
+// 32 x 17 points (compiled with a coarse grid where they are small on the
+// screen) against the 10 x 10 grid they had, compiled and replayed; and
+// textures loaded with their mipmaps against one level sampled nearest.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -56,17 +56,27 @@ void sphere_compile(benchmark::State& state) {
 }
 
 // A frame of 1 000 lit spheres on a 40 x 25 grid filling a 640 x 480 view
-// (some 10 pixels across each), replayed as the host replays them against
-// calling the old grid's lists; and 12 spheres filling the view, drawn
-// from the fine grid.
+// (some 10 pixels across each), their lists replayed, against calling the
+// old grid's lists; and 12 spheres filling the view, drawn from the fine
+// grid.
 void sphere_frame(benchmark::State& state, int count, int columns, float distance) {
     static bench_viewer view(640, 480, 0);
     view.make_current();
     view.insert_sphere(sphere_radius);  // the unit spheres, made once
     std::vector<long> fine;
-    for (int i = 0; i < count; ++i) fine.push_back(fine_sphere_list(view));
     const long coarse = coarse_sphere_list();
     const int rows = (count + columns - 1) / columns;
+    // Each compiled where it stands, as the host's first frame does: its
+    // size there chooses its grid.
+    glLoadIdentity();
+    view.set_viewpoint(vec3f(0.5f * float(columns - 1), 0.5f * float(rows - 1), distance),
+                       rotation(), 0.785398f, 0.25f, 0.0f);
+    for (int i = 0; i < count; ++i) {
+        glPushMatrix();
+        glTranslatef(float(i % columns), float(i / columns), 0.0f);
+        fine.push_back(fine_sphere_list(view));
+        glPopMatrix();
+    }
     auto frame = [&](bool ours) {
         glViewport(0, 0, 640, 480);
         glClearColor(0, 0, 0, 1);

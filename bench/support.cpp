@@ -37,7 +37,7 @@ long bench_viewer::begin_object(const char* id, bool retain) {
         glGetFloatv(GL_MODELVIEW_MATRIX, view.data());
         view_noted = true;
     }
-    return offscreen_viewer::begin_object(id, retain);
+    return offscreen_viewer::begin_object(id, retain && !noting_);
 }
 
 void bench_viewer::transform(const mat4f& m) {
@@ -202,14 +202,18 @@ std::shared_ptr<scene> make_shape_grid(int n, const shape_mix& mix, double outsi
 }
 
 void warm_and_note(loaded_scene& s) {
-    s.frame();  // compiles
-    s.frame();  // replays
+    s.frame();  // compiles the geometry
+    // Noted before any run of children is compiled, and with none compiled
+    // while noting: every geometry list is called where the walk meets it.
     bench_viewer& v = s.use();
+    s.host->drop_retained();
     v.start_noting();
     v.redraw();
     v.stop_noting();
     s.noted = std::move(v.noted);
     s.view = v.view;
+    // Then the runs are compiled, level by level, before any timing.
+    for (int i = 0; i < settling_frames; ++i) s.frame();
 }
 
 void replay_noted(const loaded_scene& s) {

@@ -136,8 +136,10 @@ struct triangle_mesh {
 };
 triangle_mesh wavy_mesh(int columns, int rows, float size);
 
-// Runs two frames of the scene (the first compiles), then one noted frame:
-// the display lists and matrices the baselines replay.
+// Runs a frame of the scene (it compiles), then one noted frame: the
+// display lists and matrices the baselines replay; then enough frames for
+// the runs of unchanged children to be compiled at every level.
+constexpr int settling_frames = 8;
 void warm_and_note(loaded_scene& s);
 
 // The plain OpenGL replay of what was noted: clear, load the view, and

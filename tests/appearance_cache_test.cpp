@@ -73,9 +73,10 @@ TEST_F(shared_appearance, a_material_is_sent_once_for_the_shapes_that_share_it) 
                             placed(-1, make_shape(red, make_box(vec3f(1, 1, 1)))),
                             placed(1, make_shape(green, make_box(vec3f(1, 1, 1)))),
                             placed(3, make_shape(red, make_box(vec3f(1, 1, 1))))}));
-    v.redraw();  // compiles
+    // The first frame walks every shape (later ones call the lists of runs
+    // of unchanged shapes, compiled from the same calls).
     test::gl_recorder rec;
-    v.redraw();  // replays
+    v.redraw();
     const auto diffuse = [&] {
         std::vector<std::vector<double>> out;
         for (const auto& c : rec.named("glMaterialfv"))

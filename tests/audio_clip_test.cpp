@@ -8,7 +8,6 @@
 
 #include "support/event_probe.h"
 #include "support/scratch_directory.h"
-#include "sound/clip_file.h"
 #include "support/sound_files.h"
 #include "zendra/sound_output.h"
 
@@ -97,27 +96,13 @@ TEST_F(audio_clip, AFileThatCannotBeReadIsToldOnceAndTheClipNeverRuns) {
     }
 }
 
-TEST_F(audio_clip, AMidiClipLastsAsItsTempoMapSaysAndIsRenderedWhereFluidSynthIs) {
-    // One second of middle C at 120 bpm, 96 ticks a quarter note.
-    std::string midi = "MThd";
-    midi += std::string("\0\0\0\6\0\0\0\1\0\x60", 10);
-    const std::string track("\0\xc0\0\0\x90\x3c\x70\x81\x40\x80\x3c\0\0\xff\x2f\0", 16);
-    midi += "MTrk" + std::string("\0\0\0", 3) + static_cast<char>(track.size()) + track;
-    const std::string file = write_file("tune.mid", midi);
+TEST_F(audio_clip, AMidiClipLastsAsItsTempoMapSays) {
+    const std::string file = write_file("tune.mid", one_second_of_midi());
     auto w = world("DEF C AudioClip { url \"" + file + "\" startTime 1 }");
     auto duration = w->probe("C", "duration_changed");
     w->b.update(0.0);
     ASSERT_EQ(duration->values<double>("sftime").size(), 1u);
     EXPECT_NEAR(duration->values<double>("sftime")[0], 1.0, 1e-9);
-
-    sound::pcm_clip pcm;
-    std::string why;
-    if (!sound::decode_clip(file, pcm, &why)) GTEST_SKIP() << why;
-    ASSERT_EQ(pcm.channels, 2);
-    double loudest = 0;
-    for (std::int16_t s : pcm.samples) loudest = std::max(loudest, std::fabs(double(s)));
-    EXPECT_GT(loudest, 1000.0);
-    EXPECT_GE(pcm.samples.size() / 2, static_cast<std::size_t>(pcm.rate));  // the second, and its release
 }
 
 // Remembers the last list the browser gave.

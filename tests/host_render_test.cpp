@@ -74,6 +74,9 @@ TEST_F(host_render, lists_compile_once_and_replay_with_the_same_pixels) {
     v.redraw();
     const auto first = at(v, 32, 32);
     EXPECT_EQ(rec.count("glNewList"), 1u);
+    // The next frames compile the runs above it (the Transform's children,
+    // the top level) from the same calls; then a frame compiles nothing.
+    for (int i = 0; i < 4; ++i) v.redraw();
     rec.clear();
     v.redraw();
     EXPECT_EQ(rec.count("glNewList"), 0u);
@@ -83,10 +86,11 @@ TEST_F(host_render, lists_compile_once_and_replay_with_the_same_pixels) {
     EXPECT_LT(first.g, 40);
     EXPECT_EQ(again.r, first.r);
     EXPECT_EQ(again.g, first.g);
-    // A new scene deletes the old list in the context.
+    // A new scene deletes the old lists in the context: the box's and
+    // those of the two runs.
     rec.clear();
     b.set_scene(make_scene({}));
-    EXPECT_EQ(rec.count("glDeleteLists"), 1u);
+    EXPECT_EQ(rec.count("glDeleteLists"), 3u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -140,8 +140,13 @@ TEST(LightingEquation, PointAndSpotLightsReachNoFartherThanTheirRadius) {
         ASSERT_TRUE(w.show("NavigationInfo { headlight FALSE }\nViewpoint { position 0 0 8 }\n" +
                            c.light + spheres))
             << c.what;
-        EXPECT_GT(w.at(18, 32)[0], 100) << c.what << ": the near sphere is lit";
-        EXPECT_EQ(w.at(42, 32)[0] > 30, c.far_lit) << c.what << ": " << w.at(42, 32)[0];
+        // The first frame compiles; later ones replay what stayed unchanged.
+        for (int frame = 0; frame < 3; ++frame) {
+            if (frame > 0) w.v.redraw();
+            EXPECT_GT(w.at(18, 32)[0], 100) << c.what << ": the near sphere is lit, frame " << frame;
+            EXPECT_EQ(w.at(42, 32)[0] > 30, c.far_lit)
+                << c.what << ": " << w.at(42, 32)[0] << ", frame " << frame;
+        }
     }
 }
 

@@ -1,14 +1,17 @@
 // The OpenAL output itself: without a sound device it says so once and
-// stays silent; a file it cannot decode is named once.
+// stays silent; a file it cannot decode is named once; MIDI clips are
+// rendered where FluidSynth is.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "support/scratch_directory.h"
 #include "support/sound_files.h"
 
 #if ZENDRA_TEST_SOUND
-#include "sound/openal/openal_output.h"
+#include "sound/playback/openal_output.h"
+#include "sound/playback/midi_render.h"
 #endif
 
 namespace zendra::test {
@@ -63,6 +66,19 @@ TEST_F(openal_output_test, AFileThatCannotBeDecodedIsNamedOnce) {
     for (int i = 0; i < 3; ++i) out.play({bad, good});
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find("bad.wav' cannot be played"), std::string::npos) << said[0];
+}
+
+TEST_F(openal_output_test, MidiClipsAreRenderedWhereFluidSynthIs) {
+    const std::string file = write_file("tune.mid", one_second_of_midi());
+    sound::pcm_clip pcm;
+    std::string why;
+    if (!sound::render_midi(file, pcm, &why)) GTEST_SKIP() << why;
+    ASSERT_EQ(pcm.channels, 2);
+    double loudest = 0;
+    for (std::int16_t s : pcm.samples) loudest = std::max(loudest, std::fabs(double(s)));
+    EXPECT_GT(loudest, 1000.0);
+    EXPECT_GE(pcm.samples.size() / 2, static_cast<std::size_t>(pcm.rate));  // the second, and its release
+    EXPECT_FALSE(sound::decode_clip(file, pcm, &why)) << "the host reads no samples of MIDI";
 }
 #endif
 

@@ -356,6 +356,52 @@ TEST_F(RenderApp, AntiAliasingShadesEdgesByDefaultAndZeroKeepsPlainPixels) {
     }
 }
 
+// Red points and a red line a pixel wide, placed on pixel corners and
+// edges, where samples would split them between neighbours.
+const char* thin_things_scene = R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 4 }
+Shape {
+  appearance Appearance { material Material { emissiveColor 1 0 0 } }
+  geometry PointSet { coord Coordinate { point [ 0 0 0, 0.5 0.5 0, -0.5 -0.5 0 ] } }
+}
+Shape {
+  appearance Appearance { material Material { emissiveColor 1 0 0 } }
+  geometry IndexedLineSet { coord Coordinate { point [ -1 -0.9 0, 1 -0.9 0 ] } coordIndex [ 0 1 ] }
+}
+)";
+
+TEST_F(RenderApp, PointsAndLinesKeepTheirFullColourUnderTheDefaultSamples) {
+    write_file(path("thin.wrl"), thin_things_scene);
+    const run_result r = run({"thin.wrl", "--size", "64x64", "-o", "thin.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const png_pixels image = read_png(path("thin.png"));
+    ASSERT_EQ(image.height, 64u);
+    std::size_t full = 0, partial = 0;
+    for (unsigned int y = 0; y < image.height; ++y)
+        for (unsigned int x = 0; x < image.width; ++x) {
+            const auto p = image.at(x, y);
+            if (p[0] >= 250) ++full;
+            else if (p[0] > 0) ++partial;
+        }
+    // The line is some 24 pixels long; every point and every pixel of the
+    // line in full red, none shared out at part strength.
+    EXPECT_GE(full, 3u + 20u);
+    EXPECT_EQ(partial, 0u);
+}
+
+TEST_F(RenderApp, MoreSamplesThanTheDriverGivesAreNamedWithTheCountUsed) {
+    // No driver offers 64 samples a pixel: the image is still drawn, with
+    // as many as there are, and the count is said.
+    const run_result r = run({"--aa", "64", "--size", "16x16", "-o", "many.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists(path("many.png")));
+    EXPECT_NE(r.err.find("64 samples a pixel asked; the driver gives "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(", drawn with "), std::string::npos) << r.err;
+    // The default asks for what the driver gives: nothing to say.
+    EXPECT_EQ(run({"--size", "16x16", "-o", "default.png"}).err, "");
+}
+
 TEST_F(RenderApp, RuntimeFailuresExitOneWithTheirReasonAndNoUsage) {
     mkdir(path("a_directory.png").c_str(), 0755);
     write_file(path("plain_file"), "not a directory\n");
@@ -386,10 +432,10 @@ TEST_F(RenderApp, FramesReportTimings) {
     const run_result r = run({"--frames", "3", "--size", "16x16", "-o", "timed.png"});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 4u) << r.out;
+    ASSERT_EQ(lines.size(), 5u) << r.out;
     EXPECT_EQ(lines[0], "wrote timed.png (16x16)");
-    const char* labels[] = {"load time: ", "first frame: ", "median frame: "};
-    for (int i = 0; i < 3; ++i) {
+    const char* labels[] = {"load time: ", "framing time: ", "first frame: ", "median frame: "};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(lines[i + 1]);
         ASSERT_EQ(lines[i + 1].rfind(labels[i], 0), 0u);
         const std::string rest = lines[i + 1].substr(std::string(labels[i]).size());
@@ -399,7 +445,7 @@ TEST_F(RenderApp, FramesReportTimings) {
         EXPECT_GE(seconds, 0.0);
         EXPECT_EQ(std::string(end).rfind(" s", 0), 0u);
     }
-    EXPECT_NE(lines[3].find("(2 frames)"), std::string::npos);
+    EXPECT_NE(lines[4].find("(2 frames)"), std::string::npos);
 }
 
 // --- output formats, batches, comparison, framing and looks ---------------

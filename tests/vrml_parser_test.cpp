@@ -59,6 +59,31 @@ TEST(VrmlParser, DefUseSharesOneNode) {
     EXPECT_EQ(r.scene->named.at("S")->type().name, "Sphere");
 }
 
+TEST(VrmlParser, EachNodeRecordsTheFieldsItsFileWrote) {
+    // A value written equal to the default counts as written; a PROTO's
+    // body node takes what its instance wrote through IS.
+    const read_result r = read_body(
+        "NavigationInfo { type [ \"WALK\" \"ANY\" ] speed 1 }\n"
+        "NavigationInfo {}\n"
+        "PROTO Nav [ field SFFloat s 1 ] { NavigationInfo { speed IS s headlight FALSE } }\n"
+        "Nav { s 1 }\n"
+        "Nav {}\n");
+    ASSERT_TRUE(r.ok()) << test::all_messages(r);
+    const auto& roots = r.scene->roots;
+    ASSERT_EQ(roots.size(), 4u);
+    EXPECT_TRUE(roots[0]->written("type"));
+    EXPECT_TRUE(roots[0]->written("speed"));
+    EXPECT_FALSE(roots[0]->written("avatarSize"));
+    EXPECT_FALSE(roots[1]->written("type"));
+    EXPECT_FALSE(roots[1]->written("no such field"));
+    // The PROTO instances are their bodies' NavigationInfo nodes.
+    EXPECT_EQ(roots[2]->type().name, "NavigationInfo");
+    EXPECT_TRUE(roots[2]->written("speed"));
+    EXPECT_TRUE(roots[2]->written("headlight"));
+    EXPECT_FALSE(roots[3]->written("speed"));
+    EXPECT_TRUE(roots[3]->written("headlight"));
+}
+
 TEST(VrmlParser, UseOfAnUndefinedNameWarnsAndTheRestLoads) {
     const read_result r = read_body("Group { children [ USE Nothing Box {} ] }\nUSE Missing\nSphere {}");
     ASSERT_TRUE(r.ok());

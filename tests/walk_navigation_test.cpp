@@ -1,7 +1,8 @@
 // WALK and FLY through the real browser and walk, on a real context: the
 // collision pass stops the avatar at walls (Collision's collide and proxy
-// honoured), gravity keeps the eye at avatar height over stairs and
-// terrain, and the mode follows NavigationInfo's type.
+// honoured), the eye keeps avatar height over stairs and terrain and
+// gravity brings it down deeper drops by the clock, up is the bound
+// viewpoint's, and the mode follows NavigationInfo's type.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,8 +45,26 @@ float ground_under(float z) {
     return 0.9f;
 }
 
+// The clock the browser and the viewer read here: a test moves it on.
+double test_now = 1000.0;
+double test_clock() { return test_now; }
+
 class walking : public testing::Test {
 protected:
+    void SetUp() override { browser::set_clock(test_clock); }
+    void TearDown() override { browser::set_clock(nullptr); }
+
+    // The window's updates, 1/60 s apart, until nothing moves by the
+    // clock any more (gravity has landed), at most `seconds`.
+    void let_time_pass(double seconds = 10.0) {
+        for (double t = 0.0; t < seconds; t += 1.0 / 60.0) {
+            test_now += 1.0 / 60.0;
+            v.update(test_now);
+            if (!v.motion_pending()) break;
+        }
+        v.redraw();
+    }
+
     void show(const std::string& text) {
         read_result r = read_vrml_string(text, "walk.wrl");
         ASSERT_TRUE(r.ok());
@@ -62,13 +81,14 @@ protected:
         return position;
     }
 
-    // Presses Up `times` times, drawing after each as the window would;
-    // the eye after each press.
-    std::vector<vec3f> walk_forward(int times) {
+    // Presses Up `times` times, drawing after each as the window would,
+    // and lets gravity act; the eye after each press.
+    std::vector<vec3f> walk_forward(int times, int key = viewer::key_up) {
         std::vector<vec3f> path;
         for (int i = 0; i < times; ++i) {
-            v.handleKey(viewer::key_up);
+            v.handleKey(key);
             v.redraw();
+            let_time_pass();
             path.push_back(eye());
         }
         return path;
@@ -131,10 +151,7 @@ TEST_F(walking, backing_down_the_stairs_returns_to_the_floor_and_a_high_step_is_
     // Onto the top step, whatever the stride.
     for (int i = 0; i < 30 && eye().z > -2.2f; ++i) walk_forward(1);
     ASSERT_NEAR(eye().y, 0.9f + 1.6f, 0.02f);
-    for (int i = 0; i < 20; ++i) {
-        v.handleKey(viewer::key_down);
-        v.redraw();
-    }
+    walk_forward(20, viewer::key_down);
     EXPECT_NEAR(eye().y, 1.6f, 0.02f);
     EXPECT_GT(eye().z, 5.0f);
 
@@ -142,10 +159,7 @@ TEST_F(walking, backing_down_the_stairs_returns_to_the_floor_and_a_high_step_is_
     // avatar climbs, so it stops the walk back like a wall.
     walk_forward(30);
     ASSERT_LT(eye().z, -3.5f);
-    for (int i = 0; i < 20; ++i) {
-        v.handleKey(viewer::key_down);
-        v.redraw();
-    }
+    walk_forward(20, viewer::key_down);
     EXPECT_NEAR(eye().z, -3.0f - 0.25f, 0.03f);
     EXPECT_NEAR(eye().y, 1.6f, 0.02f);
 }
@@ -186,7 +200,9 @@ TEST_F(walking, fly_has_no_gravity_and_examine_none_follow_the_type) {
         viewer::navigation_mode first, after_m;
     } cases[] = {
         {"", viewer::navigate_examine, viewer::navigate_walk},
-        {"type [ \"WALK\" \"ANY\" ]", viewer::navigate_examine, viewer::navigate_walk},
+        {"type [ \"WALK\" \"ANY\" ]", viewer::navigate_walk, viewer::navigate_examine},
+        {"type \"ANY\"", viewer::navigate_examine, viewer::navigate_walk},
+        {"type [ \"LOOKAT\" \"FLY\" ]", viewer::navigate_fly, viewer::navigate_fly},
         {"type \"FLY\"", viewer::navigate_fly, viewer::navigate_fly},
         {"type [ \"WALK\" \"FLY\" ]", viewer::navigate_walk, viewer::navigate_fly},
         {"type \"NONE\"", viewer::navigate_none, viewer::navigate_none},
@@ -212,6 +228,87 @@ TEST_F(walking, fly_has_no_gravity_and_examine_none_follow_the_type) {
         v.handleKey('m');
         EXPECT_EQ(v.navigation(), c.after_m);
     }
+}
+
+// A floor 20 m wide with its top at z = 0 in a z-up world: the viewpoint
+// turns its +Y to the world's +Z and looks along +Y, 10 m above the floor.
+const char z_up_floor[] = R"(#VRML V2.0 utf8
+NavigationInfo { type "WALK" avatarSize [ 0.25 1.6 0.75 ] speed 2 }
+Viewpoint { position 0 0 10 orientation 1 0 0 1.5708 }
+Transform { translation 0 0 -0.5 children Shape { geometry Box { size 20 20 1 } } }
+)";
+
+TEST_F(walking, a_z_up_world_falls_along_its_z_by_the_clock_and_walks_level) {
+    show(z_up_floor);
+    ASSERT_EQ(v.navigation(), viewer::navigate_walk);
+    const vec3f up = v.up_direction();
+    EXPECT_NEAR(up.z, 1.0f, 1e-4f);
+    // Without a key: the first update finds the drop, then the fall goes
+    // at gravity's pace, neither at once nor never.
+    for (int i = 0; i < 2; ++i) {
+        test_now += 1.0 / 60.0;
+        v.update(test_now);
+    }
+    EXPECT_TRUE(v.motion_pending());
+    for (int i = 0; i < 30; ++i) {
+        test_now += 1.0 / 60.0;
+        v.update(test_now);
+    }
+    // Half a second at 9.81 m/s^2: about 1.2 m.
+    EXPECT_NEAR(eye().z, 10.0f - 0.5f * 9.81f * 0.25f, 0.3f);
+    let_time_pass();
+    EXPECT_NEAR(eye().z, 1.6f, 0.02f);
+    EXPECT_FALSE(v.motion_pending());
+
+    // Forward is along +y, at the eye height over the floor.
+    const vec3f before = eye();
+    walk_forward(3);
+    EXPECT_GT(eye().y, before.y + 1.0f);
+    EXPECT_NEAR(eye().z, 1.6f, 0.02f);
+    EXPECT_NEAR(eye().x, 0.0f, 1e-3f);
+}
+
+TEST_F(walking, held_keys_move_the_written_speed_times_the_time_held) {
+    // Speed 2 as written, even on a 20 m floor whose fitted speed differs.
+    show(z_up_floor);
+    v.set_key_releases(true);
+    let_time_pass();  // down to the floor first
+    const vec3f start = eye();
+    auto send = [&](viewer::event_type type, int key) {
+        viewer::event_info e{type, key, 0, 0};
+        v.input(&e);
+    };
+    send(viewer::key_press, viewer::key_up);
+    // Presses that an auto-repeating keyboard sends add nothing.
+    for (int i = 0; i < 90; ++i) {
+        test_now += 1.0 / 60.0;
+        if (i % 3 == 0) v.update(test_now);
+        if (i % 7 == 0) send(viewer::key_press, viewer::key_up);
+    }
+    send(viewer::key_release, viewer::key_up);
+    EXPECT_NEAR(eye().y - start.y, 2.0f * 1.5f, 1e-3f);
+    EXPECT_FALSE(v.motion_pending());
+    // Released, it stays.
+    const vec3f stopped = eye();
+    test_now += 1.0;
+    v.update(test_now);
+    EXPECT_EQ(eye(), stopped);
+}
+
+TEST_F(walking, binding_a_viewpoint_shows_it_where_the_file_places_it) {
+    show(R"(#VRML V2.0 utf8
+NavigationInfo { type "EXAMINE" }
+DEF A Viewpoint { position 0 0 10 }
+DEF B Viewpoint { position 5 0 10 }
+Shape { geometry Box {} }
+)");
+    const vec3f placed = eye();
+    v.zoom(0.3f);
+    ASSERT_NE(eye(), placed);
+    v.handleKey(viewer::key_page_down);
+    v.handleKey(viewer::key_page_up);
+    EXPECT_EQ(b.active_viewpoint().name(), "A");
+    EXPECT_EQ(eye(), placed);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // d shows the bounding spheres of a millimetre part. Skipped when Xvfb or
 // xdotool is missing.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -34,7 +35,7 @@ Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveC
 // wall whose near face is at z = -4.
 const char step_and_wall[] = R"(#VRML V2.0 utf8
 Background { skyColor 0 0 1 }
-NavigationInfo { type "WALK" avatarSize [ 0.25 1.6 0.75 ] speed 1.5 }
+NavigationInfo { type [ "WALK" "FLY" ] avatarSize [ 0.25 1.6 0.75 ] speed 1.5 }
 Viewpoint { position 0 1.6 3 description "Hall" }
 Transform { translation 0 -0.5 0 children Shape { geometry Box { size 20 1 20 } } }
 Transform { translation 0 0.15 -1 children Shape { geometry Box { size 6 0.3 2 } } }
@@ -98,23 +99,22 @@ protected:
         x("xdotool mouseup " + std::to_string(button));
     }
 
-    void key(const std::string& name) { x("xdotool key --window " + window_ + " " + name); }
 
-    // The view zendra-view printed last for the key p.
+    // Up held down for about `seconds`.
+    void hold_up(double seconds) {
+        x("xdotool keydown --window " + window_ + " Up");
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        x("xdotool keyup --window " + window_ + " Up");
+    }
+
+    // The eye zendra-view printed for the key p.
     bool printed_view(float& px, float& py, float& pz) {
-        const std::size_t before = read_file(output_).size();
-        key("p");
-        std::string line;
-        if (!wait_for([&] {
-                const std::string out = read_file(output_);
-                const std::size_t at = out.rfind("view position ");
-                if (at == std::string::npos || at < before || out.find('\n', at) == std::string::npos)
-                    return false;
-                line = out.substr(at);
-                return true;
-            }))
-            return false;
-        return std::sscanf(line.c_str(), "view position %f %f %f", &px, &py, &pz) == 3;
+        window_session::printed_view v;
+        if (!print_view(v)) return false;
+        px = v.x;
+        py = v.y;
+        pz = v.z;
+        return true;
     }
 };
 
@@ -182,13 +182,14 @@ TEST_F(window_navigation, walk_keeps_the_eye_above_a_step_and_stops_at_a_wall) {
     float px = 0, py = 0, pz = 0;
     ASSERT_TRUE(printed_view(px, py, pz));
     EXPECT_NEAR(pz, 3.0f, 1e-3f);
-    // Each press goes 0.75: five are on the step, eleven at the wall.
-    key("Up Up Up Up Up");
+    // Up held goes 1.5 m a second: 2.7 s ends on the step (3 to 5 m on),
+    // 4 s more at the wall.
+    hold_up(2.7);
     ASSERT_TRUE(printed_view(px, py, pz));
     EXPECT_LT(pz, 0.0f);
     EXPECT_GT(pz, -2.0f);
     EXPECT_NEAR(py, 0.3f + 1.6f, 0.02f);
-    key("Up Up Up Up Up Up");
+    hold_up(4.0);
     ASSERT_TRUE(printed_view(px, py, pz));
     EXPECT_NEAR(pz, -4.0f + 0.25f, 0.03f);
     EXPECT_NEAR(py, 1.6f, 0.02f);

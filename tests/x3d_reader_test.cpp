@@ -149,6 +149,10 @@ TEST(x3d_xml, x3d_names_and_defaults_become_the_vrml97_ones) {
     const auto& roots = r.scene->roots;
     ASSERT_EQ(roots.size(), 7u);
     EXPECT_EQ(roots[0]->get<std::vector<std::string>>("type"), (std::vector<std::string>{"EXAMINE", "ANY"}));
+    // X3D's own default is no more written than VRML97's.
+    EXPECT_FALSE(roots[0]->written("type"));
+    EXPECT_TRUE(roots[3]->written("collide"));
+    EXPECT_FALSE(roots[3]->written("bboxSize"));
     EXPECT_EQ(roots[1]->get<std::vector<node_ptr>>("choice").size(), 2u);
     EXPECT_EQ(roots[2]->get<std::vector<node_ptr>>("level").size(), 2u);
     EXPECT_FALSE(roots[3]->get<bool>("collide"));
@@ -159,6 +163,16 @@ TEST(x3d_xml, x3d_names_and_defaults_become_the_vrml97_ones) {
     EXPECT_EQ(roots[5]->get<std::string>("title"), "say \"hi\" \\ there");
     EXPECT_EQ(roots[5]->get<std::vector<std::string>>("info"), std::vector<std::string>{"plain url-like text"});
     EXPECT_EQ(roots[6]->get<std::vector<std::string>>("url"), (std::vector<std::string>{"a.wrl", "b.wrl"}));
+}
+
+TEST(x3d_xml, a_written_navigation_type_is_recorded_as_written) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
+    read_result r = read_x3d("<NavigationInfo type='\"WALK\" \"ANY\"' speed='1'/>");
+    ASSERT_TRUE(r.ok()) << test::all_messages(r);
+    ASSERT_EQ(r.scene->roots.size(), 1u);
+    EXPECT_TRUE(r.scene->roots[0]->written("type"));
+    EXPECT_TRUE(r.scene->roots[0]->written("speed"));
+    EXPECT_FALSE(r.scene->roots[0]->written("avatarSize"));
 }
 
 TEST(x3d_xml, protos_routes_scripts_and_meta) {

@@ -91,6 +91,7 @@ public:
             try {
                 viewer_ = std::make_unique<offscreen_viewer>(
                     batch_.settings.width, batch_.settings.height, batch_.settings.antialiasing);
+                report_samples(*viewer_, batch_.settings.antialiasing, err, program_);
             } catch (const std::exception& e) {
                 no_context_ = e.what();
             }

@@ -138,6 +138,17 @@ render_status run_render(const render_request& request, std::ostream& out, std::
     return render_scene(std::move(scene), request, out, err, program, seconds_since(load_start));
 }
 
+void report_samples(const offscreen_viewer& viewer, unsigned int asked, std::ostream& err,
+                    const std::string& program) {
+    if (asked == 0) return;
+    const unsigned int given = viewer.samples();
+    if (given == 0)
+        err << program << ": anti-aliasing is not available; drawn without it\n";
+    else if (given != asked)
+        err << program << ": " << asked << " samples a pixel asked; the driver gives " << given
+            << ", drawn with " << given << "\n";
+}
+
 render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_request& request,
                            std::ostream& out, std::ostream& err, const std::string& program,
                            double load_time) {
@@ -147,8 +158,7 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
     }
     try {
         offscreen_viewer viewer(request.width, request.height, request.antialiasing);
-        if (request.antialiasing > 0 && viewer.samples() == 0)
-            err << program << ": anti-aliasing is not available; drawn without it\n";
+        report_samples(viewer, request.antialiasing, err, program);
         return render_scene(std::move(scene), request, viewer, out, err, program, load_time);
     } catch (const std::exception& e) {
         err << program << ": cannot render: " << e.what() << '\n';
@@ -185,7 +195,9 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
         // The world opens at time 0 (its initialization, the binding and
         // the first cascade) and is framed then, once: a picture at any
         // time shows the motion that a sequence from time 0 shows.
+        const clock::time_point framing_start = clock::now();
         world.aim(request.view);
+        const double framing_time = seconds_since(framing_start);
         world.run_to(request.time);
         if (request.timed && request.frames > 0)
             return write_sequence(request, viewer, world, out, err, program);
@@ -216,6 +228,7 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
             const std::vector<double> replayed(frame_times.begin() + (frames > 1 ? 1 : 0),
                                                frame_times.end());
             out << std::fixed << std::setprecision(6) << "load time: " << load_time << " s\n"
+                << "framing time: " << framing_time << " s\n"
                 << "first frame: " << frame_times.front() << " s\n"
                 << "median frame: " << median_seconds(replayed) << " s (" << replayed.size()
                 << (replayed.size() == 1 ? " frame" : " frames") << ")\n";

@@ -100,6 +100,11 @@ render_status render_scene(std::shared_ptr<zendra::scene> scene, const render_re
                            offscreen_viewer& viewer, std::ostream& out, std::ostream& err,
                            const std::string& program, double load_time);
 
+// Says on `err` when a viewer made for `asked` samples a pixel draws with
+// another count (the driver's most, or none).
+void report_samples(const offscreen_viewer& viewer, unsigned int asked, std::ostream& err,
+                    const std::string& program);
+
 // Loads request.scene_path (or makes the demo scene); null after
 // reporting the diagnostics and "cannot load" on `err`.
 std::shared_ptr<zendra::scene> load_scene(const render_request& request, std::ostream& err,

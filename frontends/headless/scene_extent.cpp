@@ -133,11 +133,17 @@ private:
         return widen(vec3f(-radius, -height / 2, -radius), vec3f(radius, height / 2, radius));
     }
     // Only the points the faces or lines use: files often carry others.
+    // Each point once, however many faces share it: the framing that
+    // reads them makes several passes.
     long widen_indexed(const std::vector<vec3f>& coord, const std::vector<std::int32_t>& index) {
+        used_.assign(coord.size(), false);
         for (std::int32_t i : index)
-            if (i >= 0 && static_cast<std::size_t>(i) < coord.size()) widen_point(coord[i]);
+            if (i >= 0 && static_cast<std::size_t>(i) < coord.size()) used_[std::size_t(i)] = true;
+        for (std::size_t i = 0; i < coord.size(); ++i)
+            if (used_[i]) widen_point(coord[i]);
         return 0;
     }
+    std::vector<bool> used_;
 
     std::vector<mat4f> stack_{mat4f()};
 };

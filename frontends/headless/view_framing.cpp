@@ -34,39 +34,85 @@ vec3f to_z_up(const vec3f& v) { return vec3f(v.x, -v.z, v.y); }
 // Below this the aim's two vectors count as parallel.
 constexpr float parallel_sine = 1e-6f;
 
-// Steps of the search for the centring offset: each halves the interval.
-constexpr int centring_steps = 40;
+// The centring offset is found to this part of the points' reach, or
+// after this many passes over the points, whichever comes first.
+constexpr float centring_tolerance = 1e-6f;
+constexpr int centring_passes = 60;
 
-// The offset along `axis` at which the points' projections reach equally
-// far to either side, seen from `distance` back along `dir`: the sum of
-// the two extremes falls as the offset grows, so it is found by halving,
-// starting around the frustum bound's middle `guess`.
-float centred_offset(const std::vector<vec3f>& points, const vec3f& centre, const vec3f& axis,
-                     const vec3f& dir, float distance, float guess) {
-    auto imbalance = [&](float offset) {
-        float most = -std::numeric_limits<float>::max(), least = -most;
+bool finite(const vec3f& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The offsets along `right` (a) and `up` (b) at which the points'
+// projections reach equally far to either side, seen from `distance` back
+// along `dir`. A point's projection (q.axis - offset) / depth falls
+// linearly with the offset, so the imbalance (the sum of the two extremes)
+// is a falling, piecewise linear function whose slope is given by the two
+// extreme points: Newton's step lands on the root once the extremes stay
+// the same, usually within a few passes; a bracket kept from the signs
+// seen falls back to halving when a step would leave it. Both axes share
+// each pass over the points.
+struct centring {
+    float a, b;
+};
+
+centring centred_offsets(const std::vector<vec3f>& points, const vec3f& centre,
+                         const vec3f& right, const vec3f& up, const vec3f& dir, float distance,
+                         centring guess, float span) {
+    struct axis_search {
+        float offset = 0.0f, low = 0.0f, high = 0.0f;
+        bool done = false;
+        // The extremes of this pass and the depths' inverses that set their slopes.
+        float most = 0.0f, least = 0.0f, most_w = 0.0f, least_w = 0.0f;
+        void start() {
+            most = -std::numeric_limits<float>::max();
+            least = std::numeric_limits<float>::max();
+            most_w = least_w = 0.0f;
+        }
+        void see(float along, float w) {
+            const float s = (along - offset) * w;
+            if (s > most) most = s, most_w = w;
+            if (s < least) least = s, least_w = w;
+        }
+        void step(float tolerance) {
+            if (done) return;
+            if (!(most >= least)) {  // nothing in front of the camera
+                done = true;
+                return;
+            }
+            const float imbalance = most + least;
+            if (std::fabs(imbalance) <= tolerance * (std::fabs(most) + std::fabs(least)) ||
+                high - low <= tolerance * (std::fabs(low) + std::fabs(high) + 1.0f)) {
+                done = true;
+                return;
+            }
+            (imbalance > 0.0f ? low : high) = offset;
+            const float slope = most_w + least_w;
+            float next = slope > 0.0f ? offset + imbalance / slope : (low + high) / 2;
+            if (!(next > low && next < high)) next = (low + high) / 2;
+            if (next == offset) done = true;
+            offset = next;
+        }
+    };
+    axis_search x, y;
+    x.offset = guess.a, x.low = guess.a - span, x.high = guess.a + span;
+    y.offset = guess.b, y.low = guess.b - span, y.high = guess.b + span;
+    for (int pass = 0; pass < centring_passes && !(x.done && y.done); ++pass) {
+        x.start();
+        y.start();
         for (const vec3f& p : points) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+            if (!finite(p)) continue;
             const vec3f q = p - centre;
             const float depth = q.dot(dir) + distance;
             if (!(depth > 0.0f)) continue;
-            const float s = (q.dot(axis) - offset) / depth;
-            most = std::max(most, s);
-            least = std::min(least, s);
+            const float w = 1.0f / depth;
+            x.see(q.dot(right), w);
+            y.see(q.dot(up), w);
         }
-        return most + least;
-    };
-    float span = 1.0f;
-    for (const vec3f& p : points)
-        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
-            span = std::max(span, (p - centre).length());
-    float low = guess - span, high = guess + span;
-    if (imbalance(low) < 0.0f || imbalance(high) > 0.0f) return guess;
-    for (int i = 0; i < centring_steps; ++i) {
-        const float middle = (low + high) / 2;
-        (imbalance(middle) > 0.0f ? low : high) = middle;
+        x.step(centring_tolerance);
+        y.step(centring_tolerance);
     }
-    return (low + high) / 2;
+    return {x.offset, y.offset};
 }
 
 }  // namespace
@@ -168,8 +214,10 @@ std::optional<camera_fit> fit_points(const std::vector<vec3f>& points, const vie
     if (!(z_high > z_low) && !(px + nx > 0.0f) && !(py + ny > 0.0f)) distance = 1.0f;
     // On the axis with room to spare, the bound's middle is not the image's:
     // the points that reach furthest out lie at other depths.
-    const float a = centred_offset(points, centre, right, dir, distance, tx * (px - nx) / 2);
-    const float b = centred_offset(points, centre, up, dir, distance, ty * (py - ny) / 2);
+    const float span = std::max(1.0f, (box.high - box.low).length() / 2);
+    const centring c = centred_offsets(points, centre, right, up, dir, distance,
+                                       {tx * (px - nx) / 2, ty * (py - ny) / 2}, span);
+    const float a = c.a, b = c.b;
 
     camera_fit fit;
     fit.position = centre + right * a + up * b - dir * distance;

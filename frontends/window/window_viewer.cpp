@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "window/pointer_label.h"
 #include "zendra/browser.h"
 #include "zendra/node.h"
+#include "zendra/scene.h"
 
 namespace zendra::window {
 
@@ -51,6 +53,16 @@ constexpr int cursor_shapes[] = {
 constexpr unsigned char key_escape = 27;
 constexpr unsigned char help_keys[] = {'h', '?'};
 constexpr unsigned char key_print_view = 'p';
+constexpr unsigned char key_status = 's';
+constexpr unsigned char key_all_problems = 'e';
+constexpr unsigned char key_dismiss_problems = 'x';
+const std::string start_hint = "h: help  |  ";
+// While busy the window's events are taken this often; the frame rate is
+// averaged over this long.
+constexpr auto busy_event_interval = std::chrono::milliseconds(50);
+constexpr double rate_period_seconds = 1.0;
+// A preparation looks at the clock once in this many objects.
+constexpr long objects_per_clock_look = 32;
 // A long wait says so at once, then again every progress_interval; the
 // end of the wait is noticed within finish_poll.
 constexpr auto progress_interval = std::chrono::milliseconds(200);
@@ -125,11 +137,16 @@ window_viewer::window_viewer(const std::string& title, unsigned int width,
     glutDisplayFunc(on_display);
     glutReshapeFunc(on_reshape);
     glutKeyboardFunc(on_keyboard);
+    glutKeyboardUpFunc(on_keyboard_up);
     glutSpecialFunc(on_special);
+    glutSpecialUpFunc(on_special_up);
     glutMouseFunc(on_mouse);
     glutMotionFunc(on_motion);
     glutPassiveMotionFunc(on_passive_motion);
     resize(width, height);
+    // Every key that goes down is told when it comes up: WALK and FLY
+    // move while a key is held.
+    set_key_releases(true);
 }
 
 window_viewer::~window_viewer() {
@@ -156,8 +173,9 @@ void window_viewer::redraw() {
 
 void window_viewer::present_frame() {
     stop_counting();
+    count_frame();
     const std::string viewpoint = viewpoint_description();
-    const std::string title = window_title(file_, viewpoint);
+    const std::string title = window_title(shown_file(), viewpoint);
     if (title != title_) {
         title_ = title;
         glutSetWindowTitle(title.c_str());
@@ -165,18 +183,100 @@ void window_viewer::present_frame() {
     frame_status status;
     status.viewpoint = viewpoint;
     status.mode = navigation_name(navigation());
-    status.frames_per_second = frame_rate();
+    status.frames_per_second = shown_rate_ > 0.0 ? shown_rate_ : frame_rate();
     status.shapes = shapes_shown_;
     status.primitives = primitives_shown_;
 
     overlay_content overlay;
     overlay.help = help_;
-    overlay.status = status_line(status);
+    // The hint leads the status line until the first key.
+    if (status_shown_) overlay.status = (hint_ ? start_hint : "") + status_line(status);
     overlay.message = message_;
+    if (!problems_dismissed_ && !problems_.empty()) {
+        overlay.problems.lines = problems_;
+        overlay.problems.count = problem_count(errors_, warnings_);
+        overlay.problems.all = all_problems_;
+    }
     const int width = static_cast<int>(window_width), height = static_cast<int>(window_height);
     draw_overlay(overlay, width, height);
     draw_pointer_label(label_, pointer_x_, pointer_y_, width, height);
     glutSwapBuffers();
+}
+
+void window_viewer::count_frame() {
+    // The time a frame takes, averaged over about the last second of
+    // frames: each weighs by the time since the one before, so a window
+    // that draws rarely shows its last frame's rate.
+    const auto now = std::chrono::steady_clock::now();
+    const double since = std::chrono::duration<double>(now - rate_since_).count();
+    rate_since_ = now;
+    const double weight = rate_frames_++ == 0 ? 1.0 : std::min(since / rate_period_seconds, 1.0);
+    rate_seconds_ += (frame_time - rate_seconds_) * weight;  // the frame before this one
+    if (rate_seconds_ > 0.0) shown_rate_ = 1.0 / rate_seconds_;
+}
+
+// The world shown: the one an Anchor led to, else the file given.
+std::string window_viewer::shown_file() {
+    if (browser() && browser()->scene() && !browser()->scene()->url.empty())
+        return browser()->scene()->url;
+    return file_;
+}
+
+void window_viewer::add_problem(const std::string& line, bool error) {
+    // Errors first: they are what stopped the load.
+    problems_.insert(error ? problems_.begin() + errors_ : problems_.end(), line);
+    ++(error ? errors_ : warnings_);
+    problems_dismissed_ = false;
+    request_redraw();
+}
+
+bool window_viewer::window_key(unsigned char key) {
+    switch (key) {
+    case key_status: status_shown_ = !status_shown_; break;
+    case key_all_problems:
+        if (problems_dismissed_) problems_dismissed_ = false;
+        else all_problems_ = !all_problems_;
+        break;
+    case key_dismiss_problems: problems_dismissed_ = true; break;
+    default: return false;
+    }
+    request_redraw();
+    return true;
+}
+
+void window_viewer::take_events_while_busy() {
+    busy_events_ = std::chrono::steady_clock::now();
+    glutMainLoopEvent();
+    const bool closed = glutGetWindow() != window_;
+    if ((quit_asked_ || closed) && quit_while_busy_) quit_while_busy_();
+}
+
+void window_viewer::prepare() {
+    message_.clear();
+    busy_ = true;
+    busy_since_ = busy_events_ = std::chrono::steady_clock::now();
+    prepared_objects_ = 0;
+    without_exceptions([&] { redraw(); });
+    busy_ = false;
+    title_.clear();  // the next frame puts the title back
+    if (glutGetWindow() != window_) return;
+    // What came meanwhile: the window's size, a frame asked for.
+    resize(static_cast<unsigned int>(std::max(glutGet(GLUT_WINDOW_WIDTH), 0)),
+           static_cast<unsigned int>(std::max(glutGet(GLUT_WINDOW_HEIGHT), 0)));
+    // The frame may be cut short, or the window exposed meanwhile.
+    glutPostRedisplay();
+    redisplay_after_busy_ = false;
+}
+
+long window_viewer::begin_object(const char* id, bool retain) {
+    if (busy_ && ++prepared_objects_ % objects_per_clock_look == 0 &&
+        std::chrono::steady_clock::now() - busy_events_ >= busy_event_interval) {
+        const std::string title = "zendra-view: preparing " + shown_file() + ", " +
+                                  std::to_string(prepared_objects_) + " objects...";
+        glutSetWindowTitle(title.c_str());
+        take_events_while_busy();
+    }
+    return viewer::begin_object(id, retain);
 }
 
 std::string window_viewer::viewpoint_description() {
@@ -220,8 +320,17 @@ bool window_viewer::show_while(const std::string& text, const std::function<bool
     const auto start = clock::now();
     auto next_message = start;
     bool open = true, shown = false;
+    busy_ = true;
     while (!finished()) {
         if (open && glutGetWindow() != window_) open = false;  // closed by the user
+        if (open) {
+            glutMainLoopEvent();
+            if (quit_asked_) {
+                if (quit_while_busy_) quit_while_busy_();
+                open = false;
+            }
+            if (open && glutGetWindow() != window_) open = false;
+        }
         const auto now = clock::now();
         if (open && now >= next_message) {
             char elapsed[32];
@@ -233,6 +342,7 @@ bool window_viewer::show_while(const std::string& text, const std::function<bool
         }
         std::this_thread::sleep_for(finish_poll);
     }
+    busy_ = false;
     if (open && glutGetWindow() != window_) open = false;
     if (open && shown) show_message("");
     return open;
@@ -266,21 +376,34 @@ void window_viewer::send(event_type event, int what, int x, int y) {
 }
 
 void window_viewer::on_display() {
+    if (current_ && current_->busy_) {
+        current_->redisplay_after_busy_ = true;
+        return;
+    }
     if (current_) without_exceptions([] { current_->redraw(); });
 }
 
 void window_viewer::on_reshape(int width, int height) {
-    if (!current_) return;
+    if (!current_ || current_->busy_) return;  // taken up when no longer busy
     current_->resize(static_cast<unsigned int>(std::max(width, 0)),
                      static_cast<unsigned int>(std::max(height, 0)));
     glutPostRedisplay();
 }
 
 void window_viewer::on_keyboard(unsigned char key, int x, int y) {
+    if (current_ && current_->busy_) {
+        if (key == key_escape || key == key_quit) current_->quit_asked_ = true;
+        return;
+    }
     if (key == key_escape || key == key_quit) {
         glutLeaveMainLoop();
         return;
     }
+    if (current_ && current_->hint_) {
+        current_->hint_ = false;
+        current_->request_redraw();
+    }
+    if (current_ && current_->window_key(key)) return;
     if (key == key_print_view) {
         if (current_) current_->print_view();
         return;
@@ -296,7 +419,27 @@ void window_viewer::on_keyboard(unsigned char key, int x, int y) {
     if (current_) current_->send(key_press, key, x, y);
 }
 
+void window_viewer::on_keyboard_up(unsigned char key, int x, int y) {
+    if (!current_ || current_->busy_ || key < first_printable) return;
+    // Shift may have changed while the key was down (A pressed, a let go):
+    // both cases of a letter come up.
+    const int lower = std::tolower(key), upper = std::toupper(key);
+    current_->send(key_release, lower, x, y);
+    if (upper != lower) current_->send(key_release, upper, x, y);
+}
+
+void window_viewer::on_special_up(int key, int x, int y) {
+    if (!current_ || current_->busy_) return;
+    const int code = key_code_for_special(key);
+    if (code >= 0) current_->send(key_release, code, x, y);
+}
+
 void window_viewer::on_special(int key, int x, int y) {
+    if (current_ && current_->busy_) return;
+    if (current_ && current_->hint_) {
+        current_->hint_ = false;
+        current_->request_redraw();
+    }
     if (key == GLUT_KEY_F1) {
         if (current_) current_->toggle_help();
         return;
@@ -306,7 +449,7 @@ void window_viewer::on_special(int key, int x, int y) {
 }
 
 void window_viewer::on_mouse(int button, int state, int x, int y) {
-    if (!current_) return;
+    if (!current_ || current_->busy_) return;
     if (button == wheel_away || button == wheel_towards) {
         if (state == GLUT_DOWN) current_->send(mouse_wheel, button == wheel_away ? 1 : -1, x, y);
         return;
@@ -316,15 +459,20 @@ void window_viewer::on_mouse(int button, int state, int x, int y) {
 }
 
 void window_viewer::on_motion(int x, int y) {
-    if (current_) current_->send(mouse_drag, 0, x, y);
+    if (current_ && !current_->busy_) current_->send(mouse_drag, 0, x, y);
 }
 
 void window_viewer::on_passive_motion(int x, int y) {
-    if (current_) current_->send(mouse_move, 0, x, y);
+    if (current_ && !current_->busy_) current_->send(mouse_move, 0, x, y);
 }
 
 void window_viewer::on_timer(int generation) {
     if (!current_ || generation != current_->timer_generation_) return;
+    if (current_->busy_) {
+        // Not inside a frame: the clock goes on once it is done.
+        glutTimerFunc(static_cast<unsigned int>(finish_poll.count()), on_timer, generation);
+        return;
+    }
     // An update cut short scheduled no next one: keep the clock going.
     if (!without_exceptions([] { current_->update(zendra::browser::current_time()); }))
         current_->schedule_update(longest_update_delay);

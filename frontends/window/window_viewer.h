@@ -6,8 +6,10 @@
 // time; all of it runs on the thread that calls run().
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "window/overlay.h"
 #include "zendra/gl/viewer.h"
@@ -51,8 +53,23 @@ public:
     // Waits until `finished` returns true, showing `text` and the seconds
     // gone by, a few times a second. False when the user closed the window
     // meanwhile (`finished` is still waited for).
+    // q or Escape meanwhile ends the wait at once, as closing does.
     bool show_while(const std::string& text, const std::function<bool()>& finished);
     bool help_shown() const { return help_; }
+
+    // A message of loading (an error when `error`), shown over the scene
+    // with the others: the first few and a count, the key e for all of
+    // them, x to dismiss them.
+    void add_problem(const std::string& line, bool error);
+    // Draws the first frame of a new scene (compiling all of it), taking
+    // the window's events meanwhile: q or Escape then leaves the program
+    // at once, and the title tells how far it has come.
+    void prepare();
+    // Called, in place of returning, when the user asks to quit while the
+    // window waits or prepares; it must not come back.
+    void on_quit_while_busy(std::function<void()> quit) { quit_while_busy_ = std::move(quit); }
+
+    long begin_object(const char* id, bool retain = false) override;
 
     // Shows the browser's scene until the window is closed or Escape or q
     // is pressed. The browser must be attached to this viewer.
@@ -62,7 +79,9 @@ private:
     static void on_display();
     static void on_reshape(int width, int height);
     static void on_keyboard(unsigned char key, int x, int y);
+    static void on_keyboard_up(unsigned char key, int x, int y);
     static void on_special(int key, int x, int y);
+    static void on_special_up(int key, int x, int y);
     static void on_mouse(int button, int state, int x, int y);
     static void on_motion(int x, int y);
     static void on_passive_motion(int x, int y);
@@ -70,6 +89,13 @@ private:
 
     void send(event_type event, int what, int x, int y);
     void toggle_help();
+    // The window's own keys (help, status line, messages); true when `key` was one.
+    bool window_key(unsigned char key);
+    // While busy (waiting, preparing): handles the events that came, q
+    // and Escape quitting at once.
+    void take_events_while_busy();
+    void count_frame();
+    std::string shown_file();
     // The key p: the view as a line on standard output, for a Viewpoint
     // to be written from it (and for scripts that drive the window).
     void print_view();
@@ -87,7 +113,24 @@ private:
     int pointer_y_ = 0;
 
     bool help_ = false;
+    bool status_shown_ = true;
+    // "h: help" until the first key.
+    bool hint_ = true;
     std::string file_, title_, message_;
+    std::vector<std::string> problems_;
+    int errors_ = 0, warnings_ = 0;
+    bool all_problems_ = false, problems_dismissed_ = false;
+    // Busy: a wait or a preparation takes events itself; GLUT's callbacks
+    // then only note what came. quit_asked_: q or Escape came meanwhile.
+    bool busy_ = false, quit_asked_ = false, redisplay_after_busy_ = false;
+    std::function<void()> quit_while_busy_;
+    std::chrono::steady_clock::time_point busy_since_, busy_events_;
+    long prepared_objects_ = 0;
+    // The frame rate, averaged over about a second of frames: when the
+    // last frame was presented, how many were, the average frame time.
+    std::chrono::steady_clock::time_point rate_since_;
+    long rate_frames_ = 0;
+    double rate_seconds_ = 0.0, shown_rate_ = 0.0;
     long shapes_shown_ = 0;
     long primitives_shown_ = -1;
     // The pipeline-statistics query that counts primitives (0: none).

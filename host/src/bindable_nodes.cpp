@@ -89,7 +89,14 @@ class set_bind_listener : public field_value_listener<sfbool> {
 public:
     set_bind_listener(zendra::node& n, bindable& b) : field_value_listener(n), bindable_(b) {}
     void deliver_event(const sfbool& value, double timestamp) override {
-        if (bind_stack* s = bindable_.stack()) s->set_bind(node(), value.value(), timestamp);
+        bind_stack* s = bindable_.stack();
+        if (!s) return;
+        const zendra::node* before = s->top();
+        s->set_bind(node(), value.value(), timestamp);
+        // A viewpoint that comes to the top shows as its file places it:
+        // where the user had navigated from it before is forgotten.
+        if (s->top() == &node() && before != &node())
+            if (auto* vp = dynamic_cast<viewpoint_node*>(&node())) vp->set_navigation_matrix(mat4f());
     }
 
 private:

@@ -211,7 +211,12 @@ void browser::bind_first(double timestamp) {
 
 void browser::reindex() {
     state& st = *state_;
-    if (st.indexed && st.indexed_at == node::latest_revision()) return;
+    // A change re-collects the index only when it may have moved, added or
+    // removed what the index holds: a moving shape among thousands does not.
+    if (st.indexed && (st.indexed_at == node::latest_revision() || !st.walker.index_stale())) {
+        st.indexed_at = node::latest_revision();
+        return;
+    }
     st.attach_bindables(false);
     st.index = scene_ ? st.walker.collect(scene_->roots) : walk::scene_index();
     st.attach_bindables(true);
@@ -356,6 +361,8 @@ void browser::hear_sounds() {
 }
 
 double browser::delta() const { return state_->events.delta(idle_delta); }
+
+void browser::drop_retained() { state_->walker.drop_runs(); }
 
 namespace {
 browser::clock_source clock_in_use = nullptr;

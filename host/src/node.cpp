@@ -9,6 +9,7 @@ std::uint64_t next_revision() { return ++revision_counter; }
 }  // namespace
 
 node_cache::~node_cache() = default;
+void node_cache::touched(const node&, int) {}
 
 std::uint64_t node::latest_revision() { return revision_counter; }
 
@@ -51,7 +52,7 @@ bool node::set(int index, const field_data& value) {
     field_data* slot = slot_for(values_, index, value);
     if (!slot) return false;
     *slot = value;
-    touch();
+    changed(index);
     return true;
 }
 
@@ -59,7 +60,7 @@ bool node::set(int index, field_data&& value) {
     field_data* slot = slot_for(values_, index, value);
     if (!slot) return false;
     *slot = std::move(value);
-    touch();
+    changed(index);
     return true;
 }
 
@@ -77,7 +78,32 @@ bool node::store_output(int index, field_data&& value) {
     return true;
 }
 
-void node::touch() { revision_ = next_revision(); }
+void node::changed(int field) {
+    revision_ = next_revision();
+    // Whoever derived data from the node hears of it at once, so that a
+    // frame re-derives only what the change can reach.
+    if (cache_) cache_->touched(*this, field);
+}
+
+bool node::written(std::string_view field) const { return written(type_->field_index(field)); }
+
+bool node::written(int index) const {
+    if (index < 0) return false;
+    if (index < written_bits) return (written_ >> index) & 1u;
+    const std::size_t beyond = static_cast<std::size_t>(index - written_bits);
+    return beyond < written_beyond_.size() && written_beyond_[beyond];
+}
+
+void node::mark_written(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return;
+    if (index < written_bits) {
+        written_ |= std::uint64_t{1} << index;
+        return;
+    }
+    const std::size_t beyond = static_cast<std::size_t>(index - written_bits);
+    if (written_beyond_.size() <= beyond) written_beyond_.resize(beyond + 1, false);
+    written_beyond_[beyond] = true;
+}
 
 zendra::event_listener& node::event_listener(const std::string&) { return null_listener_; }
 

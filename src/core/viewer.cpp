@@ -2,11 +2,18 @@
 // and removal.
 #include "zendra/gl/viewer.h"
 
+#include <algorithm>
+
 #include "core/gl.h"
 #include "core/gl_limits.h"
 #include "zendra/browser.h"
 
 namespace zendra::gl {
+
+namespace {
+// While the user moves by the clock, updates come at least this often.
+constexpr double held_motion_interval = 1.0 / 60.0;
+}  // namespace
 
 viewer::viewer() : tessellator(gluNewTess()) {}
 
@@ -26,29 +33,29 @@ long viewer::insert_reference(long existing_object) {
         if (!select_mode) replay_background(existing_object);
         return 0;
     }
-    if (!sphere_radii.empty()) {
-        const auto sphere = sphere_radii.find(existing_object);
-        if (sphere != sphere_radii.end()) {
-            replay_sphere(existing_object, sphere->second);
-            count_shape();
-            return 0;
-        }
-    }
     glCallList(static_cast<GLuint>(existing_object));
-    count_shape();
+    const auto retained = retained_lists.find(existing_object);
+    if (retained == retained_lists.end()) {
+        count_shape();
+        return 0;
+    }
+    // A retained object: its geometries count, and the appearance it
+    // left is whatever its last shape set.
+    if (!select_mode && !active_probe) shapes_drawn += retained->second;
+    if (retained_list != 0) retained_shapes += retained->second;
+    appearance_state.forget();
     return 0;
 }
 
 void viewer::count_shape() {
     if (!select_mode && !active_probe) ++shapes_drawn;
+    if (retained_list != 0) ++retained_shapes;
 }
 
 void viewer::remove_object(long object) {
     glDeleteLists(static_cast<GLuint>(object), 1);
+    retained_lists.erase(object);
     forget_list(object);
-    // The unit spheres stay: a sphere changed in every frame would make
-    // them again each time (and the driver keeps some of what each costs).
-    sphere_radii.erase(object);
 }
 
 void viewer::resize(unsigned int width, unsigned int height) {
@@ -83,6 +90,7 @@ void viewer::initialize() {
 void viewer::reset_frame_state(frame_pass pass) {
     const bool drawing = pass == frame_pass::drawing;
     abandon_open_geometry();
+    abandon_retained_list();
     glDisable(GL_FOG);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
@@ -132,12 +140,16 @@ void viewer::redraw() {
 }
 
 void viewer::update(double now) {
-    if (browser() && browser()->update(now)) {
+    // Held keys, a steering drag and gravity move by the clock.
+    const bool moved = move_held(now);
+    if (browser() && (browser()->update(now) || moved)) {
         while (glGetError() != GL_NO_ERROR) {
         }
         request_redraw();
     }
-    schedule_update(browser() ? browser()->delta() : 0.0);
+    double next = browser() ? browser()->delta() : 0.0;
+    if (motion_pending()) next = std::min(next, held_motion_interval);
+    schedule_update(next);
 }
 
 void viewer::begin_geometry() { glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT); }
@@ -164,7 +176,8 @@ long viewer::open_geometry() {
     abandon_open_geometry();
     GLuint list = 0;
     count_shape();
-    if (!select_mode) {
+    // Inside a retained object the geometry is drawn into its list.
+    if (!select_mode && retained_list == 0) {
         list = glGenLists(1);
         if (list != 0) glNewList(list, GL_COMPILE);
     }

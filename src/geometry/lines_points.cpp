@@ -29,10 +29,14 @@ void apply_color(const std::vector<color>& colors, std::int32_t entry) {
 }
 
 // Lines and points carry no normals and no texture coordinates; the
-// bracket's attribute pop gives both switches back.
+// bracket's attribute pop gives the switches back. A line or point a pixel
+// wide covers only part of each pixel's samples and would come out at
+// about half its colour: without multisampling it covers whole pixels,
+// all of their samples.
 void draw_unlit() {
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
+    glDisable(GL_MULTISAMPLE);
 }
 
 }  // namespace

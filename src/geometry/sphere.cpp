@@ -93,10 +93,11 @@ bool viewer::make_unit_spheres() {
     return true;
 }
 
-// A sphere's list scales the fine unit sphere and scales back, so that it
-// costs little to compile and still draws whole when a caller replays it
-// by its name alone. The frame that compiles it draws it as later frames
-// replay it.
+// A sphere's list scales one of the unit spheres and scales back, so that it
+// costs little to compile. The grid is chosen by the sphere's size on the
+// screen when it is compiled: a sphere first seen under ten pixels across
+// its radius keeps the coarse grid until it is compiled again, and every
+// frame, replayed by name or within a larger list, draws the same grid.
 long viewer::insert_sphere(float radius) {
     const float back = 1.0f / radius;
     const bool shared = radius > 0.0f && std::isfinite(radius) && std::isfinite(back) &&
@@ -106,51 +107,15 @@ long viewer::insert_sphere(float radius) {
         draw_sphere_bands(build_sphere_table(radius));
         return bracket.close();
     }
-    auto draw_scaled = [&] {
-        begin_geometry();
-        glScalef(radius, radius, radius);
-        glCallList(unit_spheres[1]);
-        glScalef(back, back, back);
-        end_geometry();
-    };
-    count_shape();
-    if (select_mode) {
-        draw_scaled();
-        return 0;
-    }
-    const GLuint list = glGenLists(1);
-    if (list == 0) {
-        draw_scaled();
-        return 0;
-    }
-    glNewList(list, GL_COMPILE);
-    draw_scaled();
-    glEndList();
-    sphere_radii[static_cast<long>(list)] = radius;
-    replay_sphere(static_cast<long>(list), radius);
-    return static_cast<long>(list);
-}
-
-// The host's replay of a sphere: the coarse grid while the sphere is small
-// on the screen, else its own list. While another list is compiled, the
-// matrices read back are not the ones it will run with: its own list then.
-void viewer::replay_sphere(long list, float radius) {
-    GLint compiling = 0;
-    glGetIntegerv(GL_LIST_INDEX, &compiling);
     float m[16];
-    if (compiling == 0) glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    if (compiling != 0 ||
-        sphere_needs_fine_grid(radius * largest_scale(m), -m[14], view_pixels_per_unit)) {
-        glCallList(static_cast<GLuint>(list));
-        return;
-    }
-    // What the list's geometry bracket would do around it: the sphere
-    // changes no enable flag, and the texture matrix is reset after it.
-    modelview.push();
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const bool fine =
+        sphere_needs_fine_grid(radius * largest_scale(m), -m[14], view_pixels_per_unit);
+    geometry_scope bracket(*this);
     glScalef(radius, radius, radius);
-    glCallList(unit_spheres[0]);
-    modelview.pop();
-    no_geometry();
+    glCallList(unit_spheres[fine ? 1 : 0]);
+    glScalef(back, back, back);
+    return bracket.close();
 }
 
 }  // namespace zendra::gl

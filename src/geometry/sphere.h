@@ -19,7 +19,7 @@ namespace zendra::gl {
 constexpr int sphere_rings = 17;
 constexpr int sphere_meridians = 32;
 constexpr int sphere_points = sphere_rings * sphere_meridians;
-// The grid drawn while a sphere covers few pixels, where the fine one would
+// The grid for a sphere that covers few pixels, where the fine one would
 // only cost time: its facets are under a pixel out from the circle.
 constexpr int coarse_sphere_rings = 10;
 constexpr int coarse_sphere_meridians = 10;

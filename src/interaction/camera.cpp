@@ -102,6 +102,21 @@ camera_frame pitch(const camera_frame& c, float angle) {
     return squared(p);
 }
 
+vec3f viewpoint_up(const rotation& orientation, const mat4f& parent) {
+    const vec3f y(0.0f, 1.0f, 0.0f);
+    vec3f own = y;
+    const vec3f axis = orientation.axis();
+    if (axis.length() > degenerate_length && std::isfinite(orientation.angle))
+        own = turned(y, axis.normalize(), orientation.angle);
+    const float a[3] = {own.x, own.y, own.z};
+    int nearest = 1;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(a[i]) > std::fabs(a[nearest])) nearest = i;
+    const float sign = a[nearest] < 0.0f ? -1.0f : 1.0f;
+    const vec3f up = row(parent, nearest) * sign;
+    return up.length() > degenerate_length && usable(up) ? up.normalize() : y;
+}
+
 vec3f walk_direction(const camera_frame& c, const vec3f& world_up) {
     const vec3f up = world_up.normalize();
     for (const vec3f& d : {c.forward(), c.up}) {

@@ -60,6 +60,13 @@ camera_frame slide(const camera_frame& c, float dx, float dy);
 camera_frame yaw(const camera_frame& c, const vec3f& world_up, float angle);
 camera_frame pitch(const camera_frame& c, float angle);
 
+// The up of a Viewpoint written with `orientation` in a frame whose
+// local-to-world placement is `parent`: its own +Y, turned to the nearest
+// axis of that frame (so that a viewpoint looking a little down still
+// walks on a level floor), in world coordinates. A z-up world's viewpoint,
+// turned so that its +Y is the world's +Z, is up along +Z.
+vec3f viewpoint_up(const rotation& orientation, const mat4f& parent);
+
 // The direction WALK moves in: the view direction flattened onto the
 // ground; looking straight down or up, the camera's up flattened.
 vec3f walk_direction(const camera_frame& c, const vec3f& world_up);

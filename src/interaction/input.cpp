@@ -62,6 +62,9 @@ void viewer::input(event_info* e) {
     case key_press:
         handleKey(e->what);
         break;
+    case key_release:
+        hold_key(e->what, false, zendra::browser::current_time());
+        break;
     case mouse_move:
         checkSensitive(e->x, e->y, mouse_move);
         break;
@@ -76,6 +79,9 @@ void viewer::input(event_info* e) {
         if (navigation() != navigate_none) zoom(static_cast<float>(e->what) * wheel_zoom);
         break;
     }
+    // A steering drag, or a walker the event lifted off the ground, moves
+    // by the clock from now on.
+    if (motion_pending()) schedule_update(0.0);
 }
 
 void viewer::navigate_by_key(int key) {
@@ -132,12 +138,17 @@ void viewer::handleKey(int key) {
     case '.':
     case 'a':
     case 'z':
-        navigate_by_key(key);
+        if (key_releases &&
+            (navigation() == navigate_walk || navigation() == navigate_fly))
+            hold_key(key, true, zendra::browser::current_time());
+        else
+            navigate_by_key(key);
         break;
     case 'm':
         if (browser())
-            set_navigation(
-                next_navigation_mode(navigation(), browser()->active_navigation_info().type()));
+            set_navigation(next_navigation_mode(navigation(),
+                                                browser()->active_navigation_info().type(),
+                                                browser()->active_navigation_info().written("type")));
         break;
 
     // Viewpoints.
@@ -155,23 +166,37 @@ void viewer::handleKey(int key) {
     // Display toggles.
     case 'b':
         blend_enabled = !blend_enabled;
+        display_changed();
         request_redraw();
         break;
     case 'd':
         draw_bounding_spheres = !draw_bounding_spheres;
+        display_changed();
         request_redraw();
         break;
     case 'l':
         lighting_enabled = !lighting_enabled;
+        display_changed();
+        request_redraw();
+        break;
+    case 'L':
+        // The headlight is the bound NavigationInfo's: the walk reads it
+        // from there for every frame.
+        if (browser()) {
+            navigation_info_node& info = browser()->active_navigation_info();
+            info.set("headlight", field_data(!info.headlight()));
+        }
         request_redraw();
         break;
     case 't':
         texture_mapping_enabled = !texture_mapping_enabled;
+        display_changed();
         request_redraw();
         break;
     case 'w':
         // The frame reset applies it; the selection pass always fills.
         wireframe = !wireframe;
+        display_changed();
         request_redraw();
         break;
 

@@ -37,14 +37,10 @@ constexpr float centre_distance_without_scene = 10.0f;
 constexpr float least_depth_per_radius = 0.05f;
 constexpr float most_depth_per_radius = 20.0f;
 
-// WALK and FLY drags: a drag across the whole window height moves this
-// many seconds at the navigation speed; one across the whole width turns
-// this far.
+// WALK and FLY middle drags: a drag across the whole window height moves
+// this many seconds at the navigation speed.
 constexpr float drag_seconds_per_height = 4.0f;
-constexpr float drag_turn_per_width = 1.5707963f;
 
-// The world's up, along which gravity pulls in WALK.
-const vec3f world_up(0.0f, 1.0f, 0.0f);
 // The ground is looked for below a column this fraction of the avatar's
 // width, from a little above the eye (so an eye placed on the ground
 // still finds it).
@@ -116,11 +112,13 @@ float examine_depth(const camera_frame& c, const scene_measure& m) {
 viewer::navigation_mode viewer::navigation() {
     if (!browser()) return nav_mode;
     const navigation_info_node& info = browser()->active_navigation_info();
-    if (nav_mode_source != &info || nav_mode_revision != info.revision()) {
+    if (nav_mode_source != &info ||
+        (nav_mode_revision != info.revision() && info.type() != nav_mode_type)) {
         nav_mode_source = &info;
-        nav_mode_revision = info.revision();
-        nav_mode = first_navigation_mode(info.type());
+        nav_mode_type = info.type();
+        nav_mode = first_navigation_mode(info.type(), info.written("type"));
     }
+    nav_mode_revision = info.revision();
     return nav_mode;
 }
 
@@ -132,6 +130,11 @@ void viewer::set_navigation(navigation_mode m) {
 
 void viewer::handleButton(event_info* e) {
     if (!e) return;
+    if (drag_steering) {
+        // The steering drag ends here: it moved up to now.
+        move_held(zendra::browser::current_time());
+        drag_steering = false;
+    }
     rotating = zooming = panning = false;
 
     if (e->what == button_rotate) {
@@ -153,6 +156,12 @@ void viewer::handleButton(event_info* e) {
     case button_rotate:
         change_cursor(cursor_rotate);
         rotating = true;
+        if (navigation() == navigate_walk || navigation() == navigate_fly) {
+            move_held(zendra::browser::current_time());
+            drag_steering = true;
+            drag_x = e->x;
+            drag_y = e->y;
+        }
         break;
     case button_zoom:
         change_cursor(cursor_zoom);
@@ -176,21 +185,19 @@ void viewer::handleMouseDrag(int x, int y) {
         return;
     }
     if (!rotating && !zooming && !panning) return;
-    const float w = static_cast<float>(window_width);
+    // A steering drag moved by the old offset until now.
+    if (drag_steering) move_held(zendra::browser::current_time());
     const float h = static_cast<float>(window_height);
-    // Up the screen and to the right, in window heights and widths.
+    // Up the screen, in window heights.
     const float up = static_cast<float>(last_y - y) / h;
-    const float across = static_cast<float>(x - last_x) / w;
     const navigation_mode mode = navigation();
 
+    // A left drag in WALK and FLY steers (motion.cpp): only where the
+    // pointer is counts.
     if (rotating && mode == navigate_examine) {
         rotate(trackball(window_unit_x(last_x, window_width),
                          window_unit_y(last_y, window_height), window_unit_x(x, window_width),
                          window_unit_y(y, window_height)));
-    } else if (rotating) {
-        // Up walks forward, across turns: the feel of a joystick.
-        if (across != 0.0f) turn(-across * drag_turn_per_width);
-        if (up != 0.0f) zoom(up);
     } else if (zooming) {
         zoom(up);  // dragging up moves in
     } else if (panning) {
@@ -282,7 +289,7 @@ void viewer::tilt(float angle) {
 void viewer::turn(float angle) {
     if (!browser() || !std::isfinite(angle) || angle == 0.0f) return;
     viewpoint_node& vp = browser()->active_viewpoint();
-    place(vp, yaw(camera_of(vp), world_up, angle));
+    place(vp, yaw(camera_of(vp), up_direction(), angle));
     request_redraw();
 }
 
@@ -295,7 +302,7 @@ void viewer::travel(float distance) {
     const navigation_sizes sizes =
         fit_navigation_sizes(browser()->active_navigation_info(), world);
 
-    vec3f direction = walking ? walk_direction(c, world_up) : c.forward();
+    vec3f direction = walking ? walk_direction(c, up_direction()) : c.forward();
     if (distance < 0.0f) direction = -direction;
     const float length = std::fabs(distance);
 
@@ -306,12 +313,18 @@ void viewer::travel(float distance) {
         std::ceil(length / std::max(sizes.avatar_radius, 1e-30f)), 1.0f,
         static_cast<float>(most_strides)));
     const float stride = length / static_cast<float>(strides);
+    bool standing = false;
     for (int i = 0; i < strides; ++i) {
         const float moved = advance(c, direction, stride, sizes);
-        if (walking) settle(c, sizes, world);
+        if (walking) standing = settle(c, sizes, world);
         if (moved < stride) break;  // a wall
     }
     place(vp, c);
+    if (standing) {
+        // On the ground: gravity need not look again.
+        rest_viewpoint = &vp;
+        rest_placement = vp.navigation_matrix() * vp.viewpoint_matrix();
+    }
     request_redraw();
 }
 
@@ -320,6 +333,7 @@ float viewer::advance(camera_frame& c, const vec3f& direction, float length,
     // Walls: what stands in a box from the top of the highest step to the
     // eye, as wide as the avatar, out to the move and the avatar's radius.
     const float body = std::max(sizes.eye_height - sizes.step_height, sizes.avatar_radius);
+    const vec3f world_up = up_direction();
     collision_probe ahead;
     ahead.origin = c.position - world_up * (0.5f * body);
     ahead.direction = direction;
@@ -342,11 +356,11 @@ float viewer::advance(camera_frame& c, const vec3f& direction, float length,
     return allowed;
 }
 
-void viewer::settle(camera_frame& c, const navigation_sizes& sizes,
-                    const bounding_sphere& world) {
-    // Gravity: the eye comes to rest its height above the highest ground
-    // below it, up a step or down a slope alike. Where there is no ground
-    // at all it stays where it is.
+bool viewer::ground_distance(const camera_frame& c, const navigation_sizes& sizes,
+                             const bounding_sphere& world, float& distance) {
+    // From a little above the eye, so that an eye placed on the ground
+    // still finds it, out past the far side of the scene.
+    const vec3f world_up = up_direction();
     collision_probe below;
     const float lift = sizes.avatar_radius * ground_look_lift_per_radius;
     below.origin = c.position + world_up * lift;
@@ -358,7 +372,21 @@ void viewer::settle(camera_frame& c, const navigation_sizes& sizes,
         fall += 2.0f * world.radius() + (c.position - world.center()).length();
     below.depth = lift + fall;
     const float ground = probe_obstacle(below);
-    if (ground >= 0.0f) c.position = below.origin - world_up * (ground - sizes.eye_height);
+    distance = ground - lift;
+    return ground >= 0.0f;
+}
+
+bool viewer::settle(camera_frame& c, const navigation_sizes& sizes,
+                    const bounding_sphere& world) {
+    // The eye comes to its height above the highest ground below it, up a
+    // step or down one; a deeper drop is left to gravity, which falls at
+    // its pace. Where there is no ground at all it stays.
+    float ground = 0.0f;
+    if (!ground_distance(c, sizes, world, ground)) return false;
+    const float drop = ground - sizes.eye_height;
+    if (drop > sizes.step_height) return false;
+    c.position = c.position - up_direction() * drop;
+    return true;
 }
 
 }  // namespace zendra::gl

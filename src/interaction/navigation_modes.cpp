@@ -21,22 +21,19 @@ constexpr mode_name mode_names[] = {
     {"NONE", viewer::navigate_none},
 };
 
-const std::vector<std::string> default_type{"WALK", "ANY"};
 const char any_type[] = "ANY";
 
-bool left_at_default(const std::vector<std::string>& type) {
-    return type.empty() || type == default_type;
-}
-
-// The modes `type` allows, in the order it lists them.
-std::vector<navigation_mode> allowed(const std::vector<std::string>& type) {
+// The modes `type` allows, in the order it lists them; EXAMINE first for
+// a type the file did not write.
+std::vector<navigation_mode> allowed(const std::vector<std::string>& type, bool written) {
     std::vector<navigation_mode> modes;
     auto add = [&](navigation_mode m) {
         if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
     };
-    if (left_at_default(type)) add(viewer::navigate_examine);
+    if (!written || type.empty()) add(viewer::navigate_examine);
     for (const std::string& t : type) {
         if (t == any_type) {
+            // A file that lists only ANY leaves the choice to the viewer.
             add(viewer::navigate_examine);
             add(viewer::navigate_walk);
             add(viewer::navigate_fly);
@@ -57,13 +54,13 @@ const char* viewer::navigation_name(navigation_mode m) {
     return mode_names[i].name;
 }
 
-navigation_mode first_navigation_mode(const std::vector<std::string>& type) {
-    return allowed(type).front();
+navigation_mode first_navigation_mode(const std::vector<std::string>& type, bool written) {
+    return allowed(type, written).front();
 }
 
 navigation_mode next_navigation_mode(navigation_mode current,
-                                     const std::vector<std::string>& type) {
-    const std::vector<navigation_mode> modes = allowed(type);
+                                     const std::vector<std::string>& type, bool written) {
+    const std::vector<navigation_mode> modes = allowed(type, written);
     auto it = std::find(modes.begin(), modes.end(), current);
     if (it == modes.end()) return modes.front();
     ++it;

@@ -71,6 +71,9 @@ constexpr long geometry_nodes = 7;
 constexpr long background_lists = 1;
 constexpr long shared_sphere_lists = 2;
 constexpr long expected_lists = geometry_nodes + background_lists + shared_sphere_lists;
+// The walk may also hold one list for each run of unchanged children it
+// compiled: at most one for the top level and one for each of the four groups.
+constexpr long run_lists = 5;
 constexpr long expected_textures = 1;
 
 // Key commands: the display toggles, viewpoint cycling and navigation.
@@ -290,7 +293,8 @@ int run(const options& o) {
 
     // Every name ever handed out is below this: at most one new list per
     // geometry node and frame, plus the first frame's.
-    const long highest_name = (frames + 2) * (expected_lists + expected_textures) + 64;
+    const long highest_name =
+        (frames + 2) * (expected_lists + run_lists + expected_textures) + 64;
     long gl_errors = 0;
     figures warm{};
     std::size_t key = 0;
@@ -331,9 +335,12 @@ int run(const options& o) {
 
     const long growth = end.resident - warm.resident;
     std::printf("frames %ld, pointer events %ld, key commands %zu\n", frames, pointer_events, key);
-    std::printf("display lists: %ld after warm-up, %ld at the end, %ld held by the scene"
-                " (next free name %u)\n",
-                warm.lists, end.lists, expected_lists, next_list);
+    b.set_scene(nullptr);
+    const long left_behind = live_lists(highest_name);
+    std::printf("display lists: %ld after warm-up, %ld at the end, %ld to %ld held by the scene"
+                " (next free name %u), %ld left with no scene\n",
+                warm.lists, end.lists, expected_lists, expected_lists + run_lists, next_list,
+                left_behind);
     std::printf("texture objects: %ld after warm-up, %ld at the end, %ld held by the scene\n",
                 warm.textures, end.textures, expected_textures);
     std::printf("resident memory: %ld KiB after warm-up, %ld KiB at the end (%+ld KiB, bound %ld KiB%s)\n",
@@ -343,10 +350,10 @@ int run(const options& o) {
                 warm.heap >> 10, end.heap >> 10, (end.heap - warm.heap) / 1024);
     std::printf("OpenGL errors: %ld\n", gl_errors);
 
-    const bool flat = end.lists == expected_lists && end.textures == expected_textures &&
+    const bool flat = end.lists >= expected_lists && end.lists <= expected_lists + run_lists &&
+                      left_behind == shared_sphere_lists && end.textures == expected_textures &&
                       (growth <= allowed_growth_bytes || !memory_is_checked) && gl_errors == 0;
     std::printf("%s\n", flat ? "flat" : "NOT FLAT");
-    b.set_scene(nullptr);
     return flat ? 0 : 1;
 }
 

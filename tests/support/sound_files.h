@@ -40,6 +40,16 @@ inline std::string tone_wav(double seconds, double hertz = 440.0, int rate = 220
     return out;
 }
 
+// One second of middle C at 120 bpm, 96 ticks a quarter note, as a
+// standard MIDI file's bytes.
+inline std::string one_second_of_midi() {
+    std::string midi = "MThd";
+    midi += std::string("\0\0\0\6\0\0\0\1\0\x60", 10);
+    const std::string track("\0\xc0\0\0\x90\x3c\x70\x81\x40\x80\x3c\0\0\xff\x2f\0", 16);
+    midi += "MTrk" + std::string("\0\0\0", 3) + static_cast<char>(track.size()) + track;
+    return midi;
+}
+
 struct recording {
     int rate = 0;
     std::vector<std::int16_t> left, right;

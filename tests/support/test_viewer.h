@@ -55,6 +55,8 @@ public:
     using viewer::panning;
     using viewer::last_x;
     using viewer::last_y;
+    using viewer::motion_pending;
+    using viewer::up_direction;
 };
 
 // A browser whose render() calls `walk` with the attached viewer.

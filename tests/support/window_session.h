@@ -174,13 +174,18 @@ inline bool wait_for(const std::function<bool()>& condition) {
 class child {
 public:
     // Runs argv with stdout to `out` (or inherited) and extra environment.
+    // Standard error to `err` when given.
     child(const std::vector<std::string>& argv, const std::string& out,
-          const std::vector<std::string>& env) {
+          const std::vector<std::string>& env, const std::string& err = "") {
         pid_ = fork();
         if (pid_ != 0) return;
         if (!out.empty()) {
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) dup2(fd, STDOUT_FILENO);
+        }
+        if (!err.empty()) {
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) dup2(fd, STDERR_FILENO);
         }
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
@@ -244,8 +249,8 @@ protected:
     void start_server() {
         // Xvfb picks a free display itself and writes its number to a file.
         const std::string number_file = dir_ + "/display";
-        const std::string script = "exec Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp "
-                                   "3>'" + number_file + "' 2>/dev/null";
+        const std::string script = "exec Xvfb -displayfd 3 -screen 0 " + screen_ +
+                                   " -nolisten tcp 3>'" + number_file + "' 2>/dev/null";
         server_ = std::make_unique<child>(std::vector<std::string>{"sh", "-c", script}, "",
                                           std::vector<std::string>{});
         if (!wait_for([&] { return read_file(number_file).find('\n') != std::string::npos; }))
@@ -298,7 +303,8 @@ protected:
                                              std::to_string(window_size)};
         argv.insert(argv.end(), extra.begin(), extra.end());
         output_ = dir_ + "/stdout";
-        view_ = std::make_unique<child>(argv, output_, child_environment());
+        errors_ = dir_ + "/stderr";
+        view_ = std::make_unique<child>(argv, output_, child_environment(), errors_);
         int status = 0;
         bool ended = false;
         wait_for([&] {
@@ -357,6 +363,35 @@ protected:
           std::to_string(py));
     }
 
+    void key(const std::string& name) { x("xdotool key --window " + window_ + " " + name); }
+
+    // The view zendra-view prints for the key p: where the eye is and the
+    // navigation mode.
+    struct printed_view {
+        float x = 0, y = 0, z = 0;
+        std::string mode;
+    };
+    bool print_view(printed_view& v) {
+        const std::size_t before = read_file(output_).size();
+        key("p");
+        std::string line;
+        if (!wait_for([&] {
+                const std::string out = read_file(output_);
+                const std::size_t at = out.rfind("view position ");
+                if (at == std::string::npos || at < before || out.find('\n', at) == std::string::npos)
+                    return false;
+                line = out.substr(at, out.find('\n', at) - at);
+                return true;
+            }))
+            return false;
+        if (std::sscanf(line.c_str(), "view position %f %f %f", &v.x, &v.y, &v.z) != 3) return false;
+        char mode[16] = {};
+        const std::size_t m = line.find(" mode ");
+        if (m != std::string::npos) std::sscanf(line.c_str() + m, " mode %15s", mode);
+        v.mode = mode;
+        return true;
+    }
+
     // The sensor events zendra-view has printed so far.
     std::vector<std::string> sensor_lines() const {
         std::istringstream lines(read_file(output_));
@@ -372,7 +407,9 @@ protected:
         return status;
     }
 
-    std::string program_, dir_, output_;
+    // The private screen; a test of larger windows sets it before SetUp.
+    std::string screen_ = "320x240x24";
+    std::string program_, dir_, output_, errors_;
     // The width of the last screenshot: less than the window's where the
     // window reaches past the screen.
     int shown_width_ = 0;

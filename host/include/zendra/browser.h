@@ -85,6 +85,10 @@ public:
     virtual bool update(double now);
     // Seconds until update is next needed.
     virtual double delta() const;
+    // The renderer's display settings changed (lighting, texturing,
+    // wireframe, ...): what the walk compiled into retained objects under
+    // the old ones is compiled again.
+    void drop_retained();
 
     static double current_time();
     // Where current_time reads the time: the system clock until set; a

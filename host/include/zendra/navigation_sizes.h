@@ -1,6 +1,7 @@
 // The sizes that navigation works with: the avatar, the speed and the
 // visibility limit of the bound NavigationInfo, made to fit the scene when
-// the file leaves them at their VRML97 defaults. A 1 mm part seen through
+// the file leaves them unwritten (a value written equal to the default is
+// the file's own and kept as it stands). A 1 mm part seen through
 // a 25 cm avatar lies inside the near plane; a 1 km terrain crossed at
 // 1 m/s takes a quarter of an hour; a 10 km one lies past the default
 // 30 km far plane once framed.
@@ -24,10 +25,17 @@ struct navigation_sizes {
     float scale = 1.0f;
 };
 
+// Which of a NavigationInfo's fields its file wrote.
+struct written_sizes {
+    bool avatar_size = false;
+    bool speed = false;
+};
+
 // `avatar_size`, `speed` and `visibility_limit` as a NavigationInfo gives
 // them; `world` the bounds of what the scene draws.
 navigation_sizes fit_navigation_sizes(const std::vector<float>& avatar_size, float speed,
-                                      float visibility_limit, const bounding_sphere& world);
+                                      float visibility_limit, const bounding_sphere& world,
+                                      written_sizes written);
 navigation_sizes fit_navigation_sizes(const navigation_info_node& info,
                                       const bounding_sphere& world);
 

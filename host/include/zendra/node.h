@@ -66,9 +66,14 @@ struct node_type {
 // Data that a scene walker derives from a node and keeps between frames
 // (matrices, bounding spheres, display-list names). The node owns it but
 // never looks inside.
+class node;
+
 class node_cache {
 public:
     virtual ~node_cache();
+    // Called after every change of the node that owns it: `field` is the
+    // index of the field set, or -1 when the node does not say which.
+    virtual void touched(const node& owner, int field);
 };
 
 class node {
@@ -131,10 +136,19 @@ public:
         return &values_[static_cast<std::size_t>(index)];
     }
 
+    // Whether the file wrote field `index` (or `field`) on this node, as
+    // against leaving it at its default: the reader marks what it read, so
+    // that a written value equal to the default (NavigationInfo's
+    // ["WALK", "ANY"], speed 1) still counts as the file's choice. Events
+    // and later sets mark nothing.
+    bool written(std::string_view field) const;
+    bool written(int index) const;
+    void mark_written(int index);
+
     // Advances with every change, taken from one counter for all nodes, so
     // a larger revision always means a later change.
     std::uint64_t revision() const { return revision_; }
-    void touch();
+    void touch() { changed(-1); }
     // The newest revision of any node: a cheap test for "anything changed".
     static std::uint64_t latest_revision();
 
@@ -149,6 +163,7 @@ public:
     virtual zendra::event_listener& event_listener(const std::string& id);
 
 private:
+    void changed(int field);
     // What every frame reads (revision, cache, name) comes first, to share
     // a cache line.
     std::uint64_t revision_ = 0;
@@ -158,6 +173,11 @@ private:
     std::vector<field_data> values_;
     std::weak_ptr<node> instance_;
     zendra::event_listener null_listener_{*this};
+    // written(): a bit for each of the first 64 fields, and a list for the
+    // fields past them, which only a large Script or PROTO has.
+    static constexpr int written_bits = 64;
+    std::uint64_t written_ = 0;
+    std::vector<bool> written_beyond_;
 };
 
 }  // namespace zendra

@@ -1,57 +1,37 @@
 // TimeSensor: a clock that becomes active at startTime and sends time,
-// fraction_changed and cycleTime on every tick while it runs.
-//
-// startTime and stopTime events are held until the end of their timestamp's
-// cascade and applied stop first, so that a restart (set_stopTime now and
-// set_startTime now in one cascade) works whatever order the routes
-// deliver them in. While the clock runs it ignores set_startTime,
-// set_cycleInterval and a set_stopTime that is not after startTime.
+// fraction_changed and cycleTime on every tick while it runs. Its start
+// and stop follow start_stop_clock; while it runs it also ignores
+// set_cycleInterval.
 #include <cmath>
-#include <optional>
 
 #include "events/builtin_behaviours.h"
+#include "events/start_stop_clock.h"
 #include "events/time_cycle.h"
 
 namespace zendra::events {
 
 namespace {
 
-class time_sensor final : public behaviour {
+class time_sensor final : public start_stop_clock {
 public:
     explicit time_sensor(const node& n)
-        : cycle_interval_(n.type().field_index("cycleInterval")),
+        : start_stop_clock(n),
+          cycle_interval_(n.type().field_index("cycleInterval")),
           enabled_(n.type().field_index("enabled")),
-          loop_(n.type().field_index("loop")),
-          start_time_(n.type().field_index("startTime")),
-          stop_time_(n.type().field_index("stopTime")),
           cycle_time_(n.type().field_index("cycleTime")),
           fraction_(n.type().field_index("fraction_changed")),
           is_active_(n.type().field_index("isActive")),
           time_(n.type().field_index("time")) {}
 
     void initialize(event_model& model, node& self, double now) override {
-        last_tick_ = now;
-        // A one-shot clock whose start is not after the world's is inactive
-        // when the world is read (the VRML97 defaults are chosen so), even
-        // where the world's clock starts at 0, at the default startTime:
-        // it waits for a new startTime, or for loop.
-        const timer_fields f = fields(self);
-        dormant_ = !f.loop && !(f.start > now);
         warn_if_unusable(model, self);
-        model.request_ticks(self);
+        open_clock(model, self, now);
     }
 
     bool receive(event_model& model, node& self, int field, const field_data& value,
                  double) override {
+        if (hold_start_stop(field, value)) return true;
         const double* t = std::get_if<double>(&value);
-        if (field == start_time_ && t) {
-            pending_start_ = *t;
-            return true;
-        }
-        if (field == stop_time_ && t) {
-            pending_stop_ = *t;
-            return true;
-        }
         if (field == cycle_interval_ && t) {
             if (active_) return true;
             if (!usable_interval(*t)) {
@@ -76,21 +56,12 @@ public:
         return false;  // loop and enabled are stored and sent on as usual
     }
 
-    void cascade_done(event_model& model, node& self, double now) override {
-        if (pending_stop_) apply_stop(model, self, *pending_stop_, now);
-        if (pending_start_) apply_start(model, self, *pending_start_);
-        pending_stop_.reset();
-        pending_start_.reset();
-    }
-
     double tick(event_model& model, node& self, double now) override {
-        const double since = last_tick_;
-        last_tick_ = now;
+        const double since = previous_tick(now);
         if (!std::get<bool>(self.value(enabled_))) return never;
         const timer_fields f = fields(self);
         if (!usable_interval(f.cycle_interval) || !std::isfinite(f.start)) return never;
-        if (dormant_ && !f.loop) return never;
-        dormant_ = false;
+        if (asleep(f.loop)) return never;
         if (!active_) {
             if (now < f.start) return f.start;
             const double end = run_end(f, f.start);
@@ -176,37 +147,15 @@ private:
         model.send(self, is_active_, false);
     }
 
-    void apply_stop(event_model& model, node& self, double stop_time, double now) {
-        const double start = std::get<double>(self.value(start_time_));
-        if (active_ && !(stop_time > start)) return;  // ignored while running
-        self.set(stop_time_, stop_time);
-        model.send(self, stop_time_, stop_time);
-        if (active_ && stop_time <= now) {
-            send_end(model, self, fields(self), stop_time, now);
-            stop(model, self);
-        }
-        model.request_ticks(self);
+    void cut_short(event_model& model, node& self, double stop_time, double now) override {
+        send_end(model, self, fields(self), stop_time, now);
+        stop(model, self);
     }
 
-    void apply_start(event_model& model, node& self, double start_time) {
-        if (active_ || std::isnan(start_time)) return;  // ignored while running
-        self.set(start_time_, start_time);
-        model.send(self, start_time_, start_time);
-        dormant_ = false;
-        // A start at this very timestamp still lies after the last tick.
-        if (start_time >= model.now() && start_time <= last_tick_)
-            last_tick_ = std::nextafter(start_time, -never);
-        model.request_ticks(self);
-    }
-
-    int cycle_interval_, enabled_, loop_, start_time_, stop_time_;
+    int cycle_interval_, enabled_;
     int cycle_time_, fraction_, is_active_, time_;
-    bool active_ = false;
     bool ending_ = false;
-    bool dormant_ = false;  // inactive since the world was read; see initialize
     double cycle_start_ = 0.0;
-    double last_tick_ = 0.0;
-    std::optional<double> pending_start_, pending_stop_;
 };
 
 }  // namespace

@@ -12,7 +12,6 @@ namespace zendra {
 namespace {
 
 const std::vector<float> default_avatar{0.25f, 1.6f, 0.75f};
-constexpr float default_speed = 1.0f;
 // Without a limit the far plane lies this far; a smaller avatar brings it
 // nearer by as much, so that depth keeps its precision.
 constexpr float default_far = 30000.0f;
@@ -26,10 +25,6 @@ constexpr float far_radii = 50.0f;
 // Crossing the scene's radius at the fitted speed takes this long.
 constexpr float seconds_to_cross_radius = 10.0f;
 
-bool is_default_avatar(const std::vector<float>& a) {
-    return a.empty() || a == default_avatar;
-}
-
 float usable_radius(const bounding_sphere& world) {
     if (world.empty() || world.maximized()) return 0.0f;
     const float r = world.radius();
@@ -39,7 +34,8 @@ float usable_radius(const bounding_sphere& world) {
 }  // namespace
 
 navigation_sizes fit_navigation_sizes(const std::vector<float>& avatar_size, float speed,
-                                      float visibility_limit, const bounding_sphere& world) {
+                                      float visibility_limit, const bounding_sphere& world,
+                                      written_sizes written) {
     navigation_sizes s;
     const float radius = usable_radius(world);
     const std::vector<float>& avatar = avatar_size.empty() ? default_avatar : avatar_size;
@@ -49,7 +45,7 @@ navigation_sizes fit_navigation_sizes(const std::vector<float>& avatar_size, flo
     s.speed = speed;
     s.visibility_limit = visibility_limit;
 
-    if (is_default_avatar(avatar_size) && radius > 0.0f && radius < radius_for_default_avatar) {
+    if ((!written.avatar_size || avatar_size.empty()) && radius > 0.0f && radius < radius_for_default_avatar) {
         s.scale = radius / radius_for_default_avatar;
         s.avatar_radius *= s.scale;
         s.eye_height *= s.scale;
@@ -58,14 +54,15 @@ navigation_sizes fit_navigation_sizes(const std::vector<float>& avatar_size, flo
     }
     if (!(visibility_limit > 0.0f) && radius * far_radii > default_far)
         s.visibility_limit = radius * far_radii;
-    if (speed == default_speed && radius > 0.0f) s.speed = radius / seconds_to_cross_radius;
+    if (!written.speed && radius > 0.0f) s.speed = radius / seconds_to_cross_radius;
     if (!std::isfinite(s.speed) || s.speed < 0.0f) s.speed = 0.0f;
     return s;
 }
 
 navigation_sizes fit_navigation_sizes(const navigation_info_node& info,
                                       const bounding_sphere& world) {
-    return fit_navigation_sizes(info.avatar_size(), info.speed(), info.visibility_limit(), world);
+    return fit_navigation_sizes(info.avatar_size(), info.speed(), info.visibility_limit(), world,
+                                {info.written("avatarSize"), info.written("speed")});
 }
 
 }  // namespace zendra

@@ -1,8 +1,8 @@
 #include "sound/audio_clip.h"
 
 #include <cmath>
-#include <optional>
 
+#include "events/start_stop_clock.h"
 #include "events/time_cycle.h"
 #include "sound/clip_file.h"
 
@@ -17,39 +17,26 @@ std::string describe(const node& n) {
     return n.name().empty() ? std::string("AudioClip") : "AudioClip '" + n.name() + "'";
 }
 
-class audio_clip final : public events::behaviour {
+class audio_clip final : public events::start_stop_clock {
 public:
     audio_clip(const node& n, url_resolver resolve)
-        : resolve_(std::move(resolve)),
-          loop_(n.type().field_index("loop")),
+        : start_stop_clock(n),
+          resolve_(std::move(resolve)),
           pitch_(n.type().field_index("pitch")),
-          start_time_(n.type().field_index("startTime")),
-          stop_time_(n.type().field_index("stopTime")),
           url_(n.type().field_index("url")),
           duration_changed_(n.type().field_index("duration_changed")),
           is_active_(n.type().field_index("isActive")) {}
 
     void initialize(event_model& model, node& self, double now) override {
-        last_tick_ = now;
         load(model, self);
         // Told at the first tick, inside the world's first cascade.
         tell_duration_ = true;
-        const events::timer_fields f = fields(self);
-        dormant_ = !f.loop && !(f.start > now);
-        model.request_ticks(self);
+        open_clock(model, self, now);
     }
 
     bool receive(event_model& model, node& self, int field, const field_data& value,
                  double) override {
-        const double* t = std::get_if<double>(&value);
-        if (field == start_time_ && t) {
-            pending_start_ = *t;
-            return true;
-        }
-        if (field == stop_time_ && t) {
-            pending_stop_ = *t;
-            return true;
-        }
+        if (hold_start_stop(field, value)) return true;
         // A running clip keeps its sound and its speed.
         if (field == pitch_ || field == url_) {
             if (active_) return true;
@@ -74,24 +61,15 @@ public:
         return false;
     }
 
-    void cascade_done(event_model& model, node& self, double now) override {
-        if (pending_stop_) apply_stop(model, self, *pending_stop_, now);
-        if (pending_start_) apply_start(model, self, *pending_start_);
-        pending_stop_.reset();
-        pending_start_.reset();
-    }
-
     double tick(event_model& model, node& self, double now) override {
-        const double since = last_tick_;
-        last_tick_ = now;
+        const double since = previous_tick(now);
         if (tell_duration_) {
             tell_duration_ = false;
             model.send(self, duration_changed_, duration_);
         }
         const events::timer_fields f = fields(self);
         if (!events::usable_interval(f.cycle_interval) || !std::isfinite(f.start)) return never;
-        if (dormant_ && !f.loop) return never;
-        dormant_ = false;
+        if (asleep(f.loop)) return never;
         if (!active_) {
             if (now < f.start) return f.start;
             const double end = events::run_end(f, f.start);
@@ -178,27 +156,10 @@ private:
         model.send(self, is_active_, false);
     }
 
-    void apply_stop(event_model& model, node& self, double stop_time, double now) {
-        const double start = std::get<double>(self.value(start_time_));
-        if (active_ && !(stop_time > start)) return;
-        self.set(stop_time_, stop_time);
-        model.send(self, stop_time_, stop_time);
-        if (active_ && stop_time <= now) stop(model, self);
-        model.request_ticks(self);
-    }
-
-    void apply_start(event_model& model, node& self, double start_time) {
-        if (active_ || std::isnan(start_time)) return;
-        self.set(start_time_, start_time);
-        model.send(self, start_time_, start_time);
-        dormant_ = false;
-        if (start_time >= model.now() && start_time <= last_tick_)
-            last_tick_ = std::nextafter(start_time, -never);
-        model.request_ticks(self);
-    }
+    void cut_short(event_model& model, node& self, double, double) override { stop(model, self); }
 
     url_resolver resolve_;
-    int loop_, pitch_, start_time_, stop_time_, url_;
+    int pitch_, url_;
     int duration_changed_;
     int is_active_;
     std::string path_;
@@ -206,13 +167,9 @@ private:
     double duration_ = -1.0;  // as last told
     float pitch_value_ = 1.0f;
     bool loop_value_ = false;
-    bool active_ = false;
     bool ending_ = false;
-    bool dormant_ = false;
     bool tell_duration_ = false;
     double started_ = 0.0;
-    double last_tick_ = 0.0;
-    std::optional<double> pending_start_, pending_stop_;
 };
 
 }  // namespace

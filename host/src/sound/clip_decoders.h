@@ -9,6 +9,5 @@ namespace zendra::sound {
 
 double sampled_duration(const std::string& path, std::string* why);
 bool decode_sampled(const std::string& path, pcm_clip& out, std::string* why);
-bool render_midi(const std::string& path, pcm_clip& out, std::string* why);
 
 }  // namespace zendra::sound

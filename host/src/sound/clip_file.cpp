@@ -47,7 +47,11 @@ double clip_duration(const std::string& path, std::string* why) {
 
 bool decode_clip(const std::string& path, pcm_clip& out, std::string* why) {
     if (!plain_file(path, why)) return false;
-    return is_midi_file(path) ? render_midi(path, out, why) : decode_sampled(path, out, why);
+    if (is_midi_file(path)) {
+        if (why) *why = "a MIDI file has no samples of its own";
+        return false;
+    }
+    return decode_sampled(path, out, why);
 }
 
 }  // namespace zendra::sound

@@ -1,7 +1,8 @@
-// Sound files as an AudioClip plays them: how long one lasts, and its
-// samples. WAV, AIFF, FLAC and Ogg through libsndfile; MIDI (by content)
-// through FluidSynth and a General MIDI sound font. Either may be missing
-// from the build; a file of that kind is then refused with the reason.
+// Sound files as an AudioClip plays them: how long one lasts, and the
+// samples of a sampled one. WAV, AIFF, FLAC and Ogg through libsndfile
+// (which may be missing from the build: such files are then refused with
+// the reason); MIDI (by content) timed by its tempo map here, its samples
+// made by the player (playback/midi_render.h).
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ struct pcm_clip {
     std::vector<std::int16_t> samples;  // interleaved
 };
 
-// False (and `why`) when the file cannot be read.
+// False (and `why`) when the file cannot be read as a sampled sound.
 bool decode_clip(const std::string& path, pcm_clip& out, std::string* why);
 
 // Whether the file starts like a standard MIDI file.

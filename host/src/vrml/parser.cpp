@@ -277,7 +277,8 @@ private:
         if (proto) return instantiate(*proto, type_token, body, depth);
         node_ptr n = make_node(script_type ? std::shared_ptr<const node_type>(script_type) : type);
         if (x3d_) x3d::apply_x3d_defaults(*n);
-        for (auto& [index, value] : body.values) n->set(index, std::move(value));
+        for (auto& [index, value] : body.values)
+            if (n->set(index, std::move(value))) n->mark_written(index);
         if (x3d_ && body.is.empty())
             n = x3d::to_vrml97(n, [&](const std::string& m) { warn(type_token, m); });
         for (const auto& m : body.is) current().proto->is_entries.push_back({n, m.field, m.interface_field});
@@ -294,7 +295,8 @@ private:
             return nullptr;
         }
         auto instance = std::make_shared<proto_instance>(proto.interface);
-        for (auto& [index, value] : body.values) instance->set(index, std::move(value));
+        for (auto& [index, value] : body.values)
+            if (instance->set(index, std::move(value))) instance->mark_written(index);
         std::vector<is_entry> instance_is;
         for (const auto& m : body.is) instance_is.push_back({instance, m.field, m.interface_field});
 

@@ -31,6 +31,7 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const field_data& v = n->value(static_cast<int>(i));
             c->set(static_cast<int>(i), copy_value(v, depth + 1));
+            if (n->written(static_cast<int>(i))) c->mark_written(static_cast<int>(i));
         }
         if (instance) copy_instance(*instance, static_cast<proto_instance&>(*c), depth);
         return c;
@@ -187,6 +188,8 @@ expansion expand(const proto_definition& def, const std::shared_ptr<proto_instan
         if (forwarded) continue;
         if (!carries_value(field.access) || !carries_value(member.access)) continue;
         target->set(e.field, instance->value(iface));
+        // What the instance wrote counts as written inside it as well.
+        if (instance->written(iface)) target->mark_written(e.field);
     }
 
     out.nodes.front()->proto_instance(instance);

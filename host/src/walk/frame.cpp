@@ -49,6 +49,9 @@ void walker::release(viewer* v) {
     root_sensors_.clear();
     root_drawn_.clear();
     roots_sorted_at_ = 0;
+    root_layout_ = child_layout();
+    stale_lists_.clear();
+    run_lists_.clear();
     // Records of the old generation are ignored, and their names with them.
     renew_generation();
 }
@@ -56,6 +59,7 @@ void walker::release(viewer* v) {
 void walker::frame(viewer& v, const frame_input& in) {
     pick_ = v.mode() == viewer::pick_mode;
     collide_ = v.mode() == viewer::collide_mode;
+    drawing_ = !pick_ && !collide_;
     scene_revision_ = node::latest_revision();
     if (!pick_) visible_.clear();
     depth_ = 0;
@@ -69,26 +73,32 @@ void walker::frame(viewer& v, const frame_input& in) {
     if (!pick_) emit_background(v, in.background, view.position);
     if (view.headlight) v.insert_dir_light(0.0f, 1.0f, white, view_direction(view.orientation));
     if (in.fog) emit_fog(v, *in.fog);
+    radius_lights_ = false;
     if (in.lights)
         for (const placed_light& p : *in.lights) emit_placed_light(v, p);
     if (!pick_) flush_stale_textures(v);
+    if (drawing_) flush_stale_lists(v);
 
     // The top-level nodes are the children of a group that is never culled.
     sort_roots(in.roots);
     path_.clear();
     deferred_.clear();
-    visit_children(v, root_lights_, root_sensors_, root_drawn_,
+    visit_children(v, root_lights_, root_sensors_, root_drawn_, &root_layout_,
                    view_matrix(view.position, view.orientation), false);
     draw_deferred(v);
 }
 
 void walker::sort_roots(const std::vector<node_ptr>* roots) {
-    // Sorted again only when the scene or the list of roots changed: a
-    // frame over a large unchanged scene reads the roots, not their nodes.
+    // Sorted again only when the list of roots changed (what kind a node
+    // is never changes): a frame reads the roots, not their nodes.
     const std::size_t count = roots ? roots->size() : 0;
-    bool same = roots_sorted_at_ == scene_revision_ && root_nodes_.size() == count;
+    bool same = roots_sorted_at_ != 0 && root_nodes_.size() == count;
     for (std::size_t i = 0; same && i < count; ++i) same = (*roots)[i].get() == root_nodes_[i];
     if (same) return;
+    if (current_layout(root_layout_))
+        for (const child_run& r : root_layout_.runs)
+            if (r.list) stale_lists_.push_back(r.list);
+    root_layout_ = child_layout();
     root_nodes_.clear();
     root_lights_.clear();
     root_sensors_.clear();
@@ -152,6 +162,7 @@ void walker::emit_fog(viewer& v, node& fog) {
 void walker::emit_placed_light(viewer& v, const placed_light& p) {
     const auto& l = fresh<light_data>(*p.light);
     if (!l.on) return;
+    radius_lights_ = true;
     vec3f location = l.location;
     location *= p.world;
     // The radius grows with the largest scale above the light.
@@ -174,7 +185,8 @@ void walker::emit_directional_light(viewer& v, node& light) {
 
 void walker::visit_children(viewer& v, const std::vector<node*>& lights,
                             const std::vector<node*>& sensors,
-                            const std::vector<child_ref>& drawn, const mat4f& eye, bool inside) {
+                            const std::vector<child_ref>& drawn, child_layout* layout,
+                            const mat4f& eye, bool inside) {
     for (node* l : lights) emit_directional_light(v, *l);
     node* sensor = nullptr;
     sensor_data* first = nullptr;
@@ -198,7 +210,7 @@ void walker::visit_children(viewer& v, const std::vector<node*>& lights,
         if (pick_) first->beside = drawn;
         v.set_sensitive(sensor);
     }
-    for (const child_ref& c : drawn) visit(v, c, eye, inside);
+    draw_children(v, drawn, layout, eye, inside);
     if (sensor) v.set_sensitive(nullptr);
 }
 
@@ -219,6 +231,7 @@ void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside)
         }
     }
     auto& s = static_cast<shape_data&>(*c.d);
+    if (drawing_) s.changed = false;  // drawn from what it is now
     if (!defer_if_transparent(s, eye)) emit_shape(v, s);
 }
 
@@ -260,6 +273,8 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
         if (result == bounding_volume::outside) return;
         inside = result == bounding_volume::inside;
     }
+    // Walked from what it is now; a run that holds it is checked before.
+    if (drawing_) g.changed = false;
     // A Billboard's turn depends on where the viewer is: found each frame.
     const bool turns = g.kind == node_kind::billboard;
     const mat4f turn = turns ? billboard_rotation(g.axis, viewer_position(parent_eye),
@@ -277,7 +292,7 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     const bool named = collision || (g.kind == node_kind::anchor && !collide_);
     if (named) v.set_sensitive(&n);
     if (g.kind == node_kind::lod) visit_level(v, g, eye, inside);
-    else visit_children(v, g.lights, g.sensors, g.drawn, eye, inside);
+    else visit_children(v, g.lights, g.sensors, g.drawn, &g.layout, eye, inside);
     if (named) v.set_sensitive(nullptr);
     v.end_object();
     path_.pop_back();
@@ -294,7 +309,7 @@ void walker::visit_level(viewer& v, group_data& lod, const mat4f& eye, bool insi
 }
 
 const bounding_sphere& walker::bounds(node& n, node_data& d) {
-    if (d.bounds_at == scene_revision_ || d.in_bounds) return d.bounds;
+    if (!d.bounds_stale || d.in_bounds) return d.bounds;
     static const bounding_sphere nothing;
     if (bounds_depth_ >= max_walk_depth) {
         report_too_deep();
@@ -325,20 +340,20 @@ const bounding_sphere& walker::bounds(node& n, node_data& d) {
     }
     --bounds_depth_;
     d.bounds = b;
-    d.bounds_at = scene_revision_;
+    d.bounds_stale = false;
     d.in_bounds = false;
     return d.bounds;
 }
 
 const bounding_sphere& walker::placed_bounds(node& n, group_data& g) {
-    if (g.placed_at == scene_revision_ || g.in_bounds) return g.placed_bounds;
+    if (!g.placed_stale || g.in_bounds) return g.placed_bounds;
     bounds(n, g);
     g.placed_bounds = g.bounds;
     if (g.has_matrix) g.placed_bounds.transform(g.matrix);
     // A Billboard may turn its children any way about its origin.
     if (g.kind == node_kind::billboard && !g.bounds.empty() && !g.bounds.maximized())
         g.placed_bounds = bounding_sphere(vec3f(), g.bounds.center().length() + g.bounds.radius());
-    g.placed_at = scene_revision_;
+    g.placed_stale = false;
     return g.placed_bounds;
 }
 
@@ -359,10 +374,11 @@ scene_index walker::collect(const std::vector<node_ptr>& roots) {
     depth_ = 0;
     for (const node_ptr& r : roots)
         if (r) collect_node(*r, mat4f(), out);
+    index_stale_ = false;
     return out;
 }
 
-void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
+bool walker::collect_node(node& n, const mat4f& world, scene_index& out) {
     const node_kind k = record(n).kind;
     switch (k) {
     case node_kind::viewpoint:
@@ -372,33 +388,36 @@ void walker::collect_node(node& n, const mat4f& world, scene_index& out) {
                 out.viewpoints.end())
                 out.viewpoints.push_back(vp);
         }
-        return;
+        return true;
     case node_kind::navigation_info:
         if (auto* ni = dynamic_cast<navigation_info_node*>(&n)) out.navigation_infos.push_back(ni);
-        return;
+        return true;
     case node_kind::background:
         static_cast<background_data&>(record(n)).parent = world;
         out.backgrounds.push_back(&n);
-        return;
-    case node_kind::proximity_sensor: out.proximity_sensors.push_back({&n, world}); return;
-    case node_kind::visibility_sensor: out.visibility_sensors.push_back(&n); return;
-    case node_kind::sound: out.sounds.push_back({&n, world}); return;
-    case node_kind::fog: out.fogs.push_back(&n); return;
+        return true;
+    case node_kind::proximity_sensor: out.proximity_sensors.push_back({&n, world}); return true;
+    case node_kind::visibility_sensor: out.visibility_sensors.push_back(&n); return true;
+    case node_kind::sound: out.sounds.push_back({&n, world}); return true;
+    case node_kind::fog: out.fogs.push_back(&n); return true;
     case node_kind::point_light:
-    case node_kind::spot_light: out.lights.push_back({&n, world}); return;
+    case node_kind::spot_light: out.lights.push_back({&n, world}); return true;
     default: break;
     }
-    if (!is_grouping(k)) return;
+    if (!is_grouping(k)) return false;
     auto& g = fresh<group_data>(n);
-    if (g.on_path || depth_ >= max_walk_depth) return;
+    if (g.on_path || depth_ >= max_walk_depth) return g.holds_indexed;
     const mat4f inner = g.has_matrix ? g.matrix * world : world;
     g.on_path = true;
     ++depth_;
     // File order matters (the first viewpoint is bound), so read the
     // children as they stand rather than the sorted lists.
-    for (node* c : children_of(n, k)) collect_node(*c, inner, out);
+    bool holds = false;
+    for (node* c : children_of(n, k)) holds = collect_node(*c, inner, out) || holds;
     --depth_;
     g.on_path = false;
+    g.holds_indexed = holds;
+    return holds;
 }
 
 void walker::note_visibility(viewer& v, node& sensor, const sensor_data& s, const mat4f& eye) {

@@ -62,16 +62,35 @@ bool is_geometry(node_kind k);
 // generation). A node keeps the records of every live walk that shows it
 // in a chain, so one walk never frees what another still points to.
 struct node_data : node_cache {
+    node_data() = default;
+    node_data(const node_data&) = delete;
+    node_data& operator=(const node_data&) = delete;
+    ~node_data() override;
+
     std::uint64_t generation = 0;
     std::unique_ptr<node_data> next_record;
     node_kind kind = node_kind::other;
+
+    // Change tracking. A change of the node marks this record and every
+    // record that reads it, up to the top: `changed` until the draw walk
+    // takes the node again, the bounds until they are found again.
+    bool changed = true;
+    bool bounds_stale = true;
+    bool placed_stale = true;
+    std::uint64_t marked_in = 0;        // the marking pass that last reached it
+    std::vector<node_data*> readers;    // records that read this one (its parents)
+    std::vector<node_data*> reads_from; // records this one reads (each lists it back)
+    // Links this record as a reader of `part`; forget_reads undoes every link.
+    void reads(node_data& part);
+    void forget_reads();
+    void touched(const node& owner, int field) override;
+
     std::uint64_t derived_at = 0;  // the node revision the record was read at; 0 never
     std::uint64_t checked_at = 0;  // the scene revision at which derived_at was last current
     bool on_path = false;          // the node is being walked (guards against cycles)
     bool in_bounds = false;        // its bounds are being found (the same guard)
     // The bounds of what the node draws, in its own (children's) coordinates.
     bounding_sphere bounds;
-    std::uint64_t bounds_at = 0;   // the scene revision the bounds were found at
 };
 
 // A child as the walk visits it: the node and its record, so that a frame
@@ -81,11 +100,34 @@ struct child_ref {
     node_data* d = nullptr;
 };
 
+// Consecutive drawn children that the draw walk compiles together into one
+// display list (their transforms, appearances and geometry calls) and then
+// calls as one, culled by their bounds as a whole; or one child drawn on
+// its own each frame (`live`: an LOD, a Billboard, an Anchor).
+struct child_run {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool live = false;
+    long list = 0;
+    bounding_sphere bounds;  // in the coordinates of the children
+};
+
+struct child_layout {
+    std::vector<child_run> runs;  // empty until laid out
+    // Every child was in a compiled run at the last draw walk, so a run of
+    // the parent may call these lists in the group's place.
+    bool all_retained = false;
+    std::uint64_t epoch = 0;  // the walk's run epoch the runs were made in
+};
+
 struct group_data : node_data {
     // The bounds in the parent's coordinates (through `matrix`), found
     // with `bounds`; read first when the group is tested against the view.
     bounding_sphere placed_bounds;
-    std::uint64_t placed_at = 0;  // the scene revision placed_bounds was found at
+    child_layout layout;
+    // Something the scene index holds (a viewpoint, a light, a sensor, a
+    // bindable node) lies below: a move of this group moves it.
+    bool holds_indexed = true;
     bool has_matrix = false;     // a Transform
     mat4f matrix;                // its children's coordinates to its parent's
     std::vector<child_ref> drawn;  // groups and shapes, in order

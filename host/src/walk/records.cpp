@@ -1,6 +1,7 @@
 // Making and refreshing the records the walk keeps on nodes: the only
 // place where fields are read by name.
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "field_access.h"
@@ -75,11 +76,73 @@ namespace {
 std::uint64_t last_generation = 0;
 // Never destroyed: walks held in static objects of a program end after
 // the static objects of this library may have been torn down.
-std::unordered_set<std::uint64_t>& live_generations() {
-    static auto* live = new std::unordered_set<std::uint64_t>;
+std::unordered_map<std::uint64_t, walker*>& live_generations() {
+    static auto* live = new std::unordered_map<std::uint64_t, walker*>;
     return *live;
 }
+
+// Each marking pass has its own number, so a record reached twice (a node
+// used in several places) is marked once.
+std::uint64_t last_marking = 0;
+
+void erase_one(std::vector<node_data*>& links, node_data* d) {
+    for (std::size_t i = links.size(); i-- > 0;)
+        if (links[i] == d) {
+            links[i] = links.back();
+            links.pop_back();
+            return;
+        }
+}
+
+// The fields of a grouping node that change what lies below it.
+bool changes_children(const node& n, int field) {
+    if (field < 0 || std::size_t(field) >= n.type().fields.size()) return true;
+    const std::string& name = n.type().fields[std::size_t(field)].name;
+    return name == "children" || name == "choice" || name == "whichChoice" || name == "level" ||
+           name == "addChildren" || name == "removeChildren";
+}
 }  // namespace
+
+node_data::~node_data() {
+    // Both sides of every link go together, whichever record goes first.
+    forget_reads();
+    for (node_data* r : readers) erase_one(r->reads_from, this);
+}
+
+void node_data::reads(node_data& part) {
+    if (&part == this) return;
+    part.readers.push_back(this);
+    reads_from.push_back(&part);
+}
+
+void node_data::forget_reads() {
+    for (node_data* part : reads_from) erase_one(part->readers, this);
+    reads_from.clear();
+}
+
+void node_data::touched(const node& owner, int field) {
+    const std::uint64_t marking = ++last_marking;
+    static std::vector<node_data*> todo;
+    todo.push_back(this);
+    while (!todo.empty()) {
+        node_data* d = todo.back();
+        todo.pop_back();
+        if (d->marked_in == marking) continue;
+        d->marked_in = marking;
+        d->changed = true;
+        d->bounds_stale = true;
+        d->placed_stale = true;
+        for (node_data* r : d->readers) todo.push_back(r);
+    }
+    // The scene index holds places, not fields: only a change of what a
+    // group holds, or a move above something indexed, makes it stale.
+    if (is_grouping(kind) &&
+        (changes_children(owner, field) || static_cast<group_data&>(*this).holds_indexed)) {
+        const auto w = live_generations().find(generation);
+        if (w != live_generations().end()) w->second->index_changed();
+    }
+    if (next_record) next_record->touched(owner, field);
+}
 
 walker::walker() { renew_generation(); }
 walker::~walker() { live_generations().erase(generation_); }
@@ -87,7 +150,8 @@ walker::~walker() { live_generations().erase(generation_); }
 void walker::renew_generation() {
     live_generations().erase(generation_);
     generation_ = ++last_generation;
-    live_generations().insert(generation_);
+    live_generations()[generation_] = this;
+    index_stale_ = true;
 }
 
 node_data& walker::record(node& n) {
@@ -173,9 +237,25 @@ void walker::derive_group(node& n, group_data& g) {
     g.proxy = g.collision ? field_or(n, "proxy", node_ptr()).get() : nullptr;
     g.lights.clear();
     g.sensors.clear();
+    const std::vector<child_ref> before = std::move(g.drawn);
     g.drawn.clear();
     g.levels.clear();
-    g.bounds_at = 0;  // the children may be others now
+    g.forget_reads();
+    g.bounds_stale = g.placed_stale = true;
+    if (g.proxy) g.reads(record(*g.proxy));
+    lay_out_children(n, g);
+    // A move or another field keeps the children, and so their runs; other
+    // children are laid out in runs again.
+    bool same = before.size() == g.drawn.size();
+    for (std::size_t i = 0; same && i < before.size(); ++i) same = before[i].n == g.drawn[i].n;
+    if (same) return;
+    if (current_layout(g.layout))
+        for (const child_run& r : g.layout.runs)
+            if (r.list) stale_lists_.push_back(r.list);
+    g.layout = child_layout();
+}
+
+void walker::lay_out_children(node& n, group_data& g) {
     if (g.kind == node_kind::billboard) g.axis = field_or(n, "axisOfRotation", vec3f(0, 1, 0));
     if (g.kind == node_kind::lod) {
         // Every level, so that each frame can choose by distance; the
@@ -185,6 +265,7 @@ void walker::derive_group(node& n, group_data& g) {
         for (const node_ptr& c : n.get<std::vector<node_ptr>>("level")) {
             if (!c) continue;
             node_data& cd = record(*c);
+            g.reads(cd);
             g.levels.push_back({c.get(), &cd});
             if (is_grouping(cd.kind) || cd.kind == node_kind::shape) g.drawn.push_back({c.get(), &cd});
             else if (cd.kind == node_kind::unrendered) note_if_unrendered(*c);
@@ -193,6 +274,7 @@ void walker::derive_group(node& n, group_data& g) {
     }
     for (node* c : children_of(n, g.kind)) {
         node_data& cd = record(*c);
+        g.reads(cd);
         const node_kind k = cd.kind;
         if (k == node_kind::directional_light) g.lights.push_back(c);
         else if (k == node_kind::touch_sensor || k == node_kind::visibility_sensor)
@@ -282,12 +364,15 @@ void walker::derive(node& n, node_data& d) {
         auto& s = static_cast<shape_data&>(d);
         auto kind = [this](node& p) { return record(p).kind; };
         s.gathered_at = 0;
+        s.forget_reads();
         s.appearance = part(kind, n, "appearance", {node_kind::appearance});
         s.geometry = child_node(n, "geometry");
         if (s.geometry && !is_geometry(record(*s.geometry).kind)) {
             note_if_unrendered(*s.geometry);
             s.geometry = nullptr;
         }
+        if (s.appearance) s.reads(record(*s.appearance));
+        if (s.geometry) s.reads(record(*s.geometry));
         return;
     }
     case node_kind::appearance: {
@@ -298,6 +383,9 @@ void walker::derive(node& n, node_data& d) {
         a.texture_transform = part(kind, n, "textureTransform", {node_kind::texture_transform});
         if (!a.texture)
             if (node* t = child_node(n, "texture")) note_if_unrendered(*t);  // MovieTexture
+        a.forget_reads();
+        for (node* p : {a.material, a.texture, a.texture_transform})
+            if (p) a.reads(record(*p));
         return;
     }
     case node_kind::material: {
@@ -361,7 +449,11 @@ void walker::derive(node& n, node_data& d) {
     }
     if (is_geometry(d.kind)) {
         auto& g = static_cast<geometry_data&>(d);
-        for (int i = 0; i < part_slots; ++i) g.parts[i] = child_node(n, part_fields[i]);
+        g.forget_reads();
+        for (int i = 0; i < part_slots; ++i) {
+            g.parts[i] = child_node(n, part_fields[i]);
+            if (g.parts[i]) g.reads(record(*g.parts[i]));
+        }
         g.info_stamp = 0;  // the parts may be other nodes now
     }
 }

@@ -10,16 +10,20 @@
 
 namespace zendra::walk {
 
-bool walker::defer_if_transparent(shape_data& s, const mat4f& eye) {
-    // The selection pass keeps file order: what is hit does not depend on
-    // the order, and nothing there is blended.
-    if (pick_) return false;
+bool walker::sorted_late(shape_data& s) {
     if (s.gathered_at != scene_revision_) gather(s);
     if (!s.geometry_record) return false;
     // A texture keeps an alpha channel only when some texel is see-through.
     const std::size_t components = s.texture ? s.texture->pixels.components : 0;
     const bool texture_alpha = components == 2 || components == 4;
-    if (!texture_alpha && !(s.lit && s.material.transparency > 0.0f)) return false;
+    return texture_alpha || (s.lit && s.material.transparency > 0.0f);
+}
+
+bool walker::defer_if_transparent(shape_data& s, const mat4f& eye) {
+    // The selection pass keeps file order: what is hit does not depend on
+    // the order, and nothing there is blended.
+    if (pick_) return false;
+    if (!sorted_late(s)) return false;
     bounding_sphere in_eye = s.geometry_record->bounds;
     if (in_eye.empty()) in_eye = bounding_sphere(vec3f(), 0.0f);
     in_eye.transform(eye);

@@ -95,6 +95,10 @@ public:
     void release(viewer* v);
     std::size_t display_lists() const { return lists_.size(); }
     std::size_t textures() const { return textures_.size(); }
+    // Every run's list is given back at the next drawing pass and the runs
+    // are made again: the renderer's settings are not those they were
+    // compiled with.
+    void drop_runs();
 
     void frame(viewer& v, const frame_input& in);
 
@@ -103,6 +107,11 @@ public:
     scene_index collect(const std::vector<node_ptr>& roots);
     // The bounds of everything the scene draws, in world coordinates.
     bounding_sphere world_bounds(const std::vector<node_ptr>& roots);
+    // Whether a change since the last `collect` may have moved, added or
+    // removed something the index holds; a change of a field of a shape or
+    // of an indexed node itself does not.
+    bool index_stale() const { return index_stale_; }
+    void index_changed() { index_stale_ = true; }
 
     // Turns a point in the eye coordinates of the last walk into the
     // coordinates of the group that holds `sensor`; false when the last
@@ -135,6 +144,7 @@ private:
     void derive(node& n, node_data& d);
     std::vector<node*> children_of(const node& n, node_kind kind) const;
     void derive_group(node& n, group_data& g);
+    void lay_out_children(node& n, group_data& g);  // the lists of derive_group
     void derive_texture(node& n, texture_data& t);
     void derive_background(node& n, background_data& b);
     image load_image(const std::vector<std::string>& urls);
@@ -154,7 +164,22 @@ private:
     void sort_roots(const std::vector<node_ptr>* roots);
     void visit_children(viewer& v, const std::vector<node*>& lights,
                         const std::vector<node*>& sensors, const std::vector<child_ref>& drawn,
-                        const mat4f& eye, bool inside);
+                        child_layout* layout, const mat4f& eye, bool inside);
+    // The drawn children of a group, run by run (walk/child_runs.cpp).
+    void draw_children(viewer& v, const std::vector<child_ref>& drawn, child_layout* layout,
+                       const mat4f& eye, bool inside);
+    bool retainable(const child_ref& c);
+    bounding_sphere child_bounds(const child_ref& c);
+    bool run_clean(const std::vector<child_ref>& drawn, const child_run& r) const;
+    bool run_recordable(const std::vector<child_ref>& drawn, const child_run& r);
+    void compile_run(viewer& v, const std::vector<child_ref>& drawn, child_run& r,
+                     const mat4f& eye, bool inside);
+    bool current_layout(const child_layout& l) const { return l.epoch == runs_epoch_; }
+    void record_child(viewer& v, const child_ref& c, int level);
+    void drop_list(viewer& v, long& list);
+    void flush_stale_lists(viewer& v);
+    // Whether a shape waits for the end of the frame (transparency.cpp).
+    bool sorted_late(shape_data& s);
     void visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside);
     void visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
                      bool parent_inside);
@@ -181,12 +206,24 @@ private:
     // Bounds and the scene index.
     const bounding_sphere& bounds(node& n, node_data& d);
     const bounding_sphere& placed_bounds(node& n, group_data& g);
-    void collect_node(node& n, const mat4f& world, scene_index& out);
+    // True when the node is indexed or holds something that is.
+    bool collect_node(node& n, const mat4f& world, scene_index& out);
 
     diagnostic_sink diagnostics_;
     std::string base_url_;
     void renew_generation();
     std::uint64_t generation_;
+    bool index_stale_ = true;
+    // Lists of runs whose group's children changed, given back at the
+    // next drawing pass.
+    std::vector<long> stale_lists_;
+    child_layout root_layout_;
+    std::unordered_set<long> run_lists_;
+    std::uint64_t runs_epoch_ = 1;
+    bool drawing_ = false;    // the draw pass: runs are used, made and checked
+    // A point or spot light is on in this frame: the viewer switches it per
+    // shape by its radius, which no run's list could follow.
+    bool radius_lights_ = false;
     std::uint64_t scene_revision_ = 0;  // node::latest_revision() when the frame began
     bool pick_ = false;
     bool collide_ = false;  // looking for obstacles: Collision nodes decide

@@ -34,9 +34,13 @@
 //                  (redraw itself never clears), then redraw calls
 //                  present_frame() once, and notes the frame's time for
 //                  frame_rate(). Calls no other hook.
-//   update(now)    advances the browser to `now`; when anything changed it
-//                  calls request_redraw(); it always ends by calling
-//                  schedule_update(seconds). Draws nothing.
+//   update(now)    moves the user by what is held (WALK and FLY keys, a
+//                  steering drag) and by gravity up to `now`, advances the
+//                  browser to `now`; when anything changed it calls
+//                  request_redraw(); it always ends by calling
+//                  schedule_update(seconds), soon while the user moves by
+//                  the clock. Draws nothing (WALK's collision pass may look
+//                  at the ground, as navigation does).
 //   input(event)   may run a selection pass (a walk of the whole scene in
 //                  OpenGL selection mode; it presents nothing); may call
 //                  change_cursor, request_redraw, and update (so also
@@ -66,7 +70,8 @@
 // factor), scale the pointer positions to framebuffer pixels.
 //
 // Events (event_info). key_press: `what` is the character code of a
-// printable key, or a key_code below. button_press and button_release:
+// printable key, or a key_code below; key_release the same when the key
+// comes up, from a layer that says it sends them (set_key_releases). button_press and button_release:
 // `what` is a mouse_button (left 0, middle 1, right 2: map the window
 // system's numbering; GLFW's right button is 1 and its middle 2). Between a
 // press and its release, send pointer motion as mouse_drag; without a
@@ -97,6 +102,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -149,6 +155,7 @@ public:
         mouse_drag = 3,      // a button held
         button_release = 4,  // `what` is the button
         mouse_wheel = 5,     // `what` is the notches turned, positive away from the user
+        key_release = 6,     // `what` is the key code of a key_press whose key came up
     };
 
     // Key codes below the printable range; printable keys are their
@@ -310,6 +317,13 @@ public:
     // Draws one frame and presents it; the context must be current.
     virtual void redraw();
 
+    // Whether the layer sends key_release for every key it sent key_press
+    // for (false until set). Then the moving keys of WALK and FLY move the
+    // user while held, the navigation speed times the time held, however
+    // often the key repeats; without releases each press moves half a
+    // second's travel. EXAMINE steps at each press either way.
+    void set_key_releases(bool sent) { key_releases = sent; }
+
     // The navigation mode now, following the bound NavigationInfo; and a
     // choice of another (kept until the NavigationInfo changes).
     navigation_mode navigation();
@@ -359,7 +373,7 @@ protected:
     // WALK and FLY: moves `distance` forward (negative: back), stopped by
     // walls, and in WALK kept at eye height above the ground.
     void travel(float distance);
-    // WALK and FLY: turns left (angle > 0) or right about the world's up;
+    // WALK and FLY: turns left (angle > 0) or right about the viewpoint's up;
     // tilt looks up (angle > 0) or down.
     void turn(float angle);
     void tilt(float angle);
@@ -453,16 +467,29 @@ protected:
     float view_pixels_per_unit = 0.0f;
 
     // Spheres share two lists of a unit sphere (sphere.cpp): the coarse grid,
-    // drawn while a sphere covers few pixels, and the fine one. Each sphere's
-    // own list scales the fine one; sphere_radii holds those lists' radii.
-    // The two are the viewer's, made at its first sphere and kept as long
-    // as its context.
+    // for a sphere that covers few pixels, and the fine one; each sphere's
+    // own list scales one of them. The two are the viewer's, made at its
+    // first sphere and kept as long as its context.
     unsigned int unit_spheres[2] = {0, 0};
-    std::unordered_map<long, float> sphere_radii;
     bool make_unit_spheres();
-    void replay_sphere(long list, float radius);
     // The display list open in the geometry bracket, -1 when none is open.
     long open_list = -1;
+
+    // A retained object (begin_object with retain) compiles everything up
+    // to its end_object into one display list: the list being compiled (0
+    // when none), the object depth it closes at, and the geometries it has
+    // drawn so far. Geometries inside it draw into it and return 0.
+    long retained_list = 0;
+    int retained_depth = 0;
+    long retained_shapes = 0;
+    // Every retained list this viewer made, with the geometries it draws:
+    // a replay counts them and forgets the appearance state it leaves.
+    std::unordered_map<long, long> retained_lists;
+    bool can_retain() const;
+    void abandon_retained_list();
+    // A display toggle changes what the appearance and geometry calls
+    // send: the host compiles its retained objects again.
+    void display_changed();
 
     // --- appearance (materials, textures, background) ---
 
@@ -528,9 +555,11 @@ protected:
     // --- navigation modes and the collision pass ---
 
     navigation_mode nav_mode = navigate_examine;
-    // The NavigationInfo (and its revision) that nav_mode was taken from.
+    // The NavigationInfo (its revision, its type) that nav_mode was taken
+    // from: a change of another field (the headlight key) keeps the mode.
     const void* nav_mode_source = nullptr;
     std::uint64_t nav_mode_revision = 0;
+    std::vector<std::string> nav_mode_type;
 
     // A box in front of `origin` along `direction`, `up` upward in it,
     // that the collision pass renders orthographically.
@@ -559,8 +588,13 @@ protected:
     // short of any wall; the distance moved.
     float advance(camera_frame& c, const vec3f& direction, float length,
                   const zendra::navigation_sizes& sizes);
-    // Gravity: puts `c` at eye height above the ground below it.
-    void settle(camera_frame& c, const zendra::navigation_sizes& sizes,
+    // Whether there is ground below the eye of `c`, along the viewpoint's
+    // down, and how far below it lies (negative: a little above the eye).
+    bool ground_distance(const camera_frame& c, const zendra::navigation_sizes& sizes,
+                         const bounding_sphere& world, float& distance);
+    // Puts `c` at eye height above the ground below it, up a step or down
+    // one, and says so; deeper drops are gravity's (move_held).
+    bool settle(camera_frame& c, const zendra::navigation_sizes& sizes,
                 const bounding_sphere& world);
     const collision_probe* active_probe = nullptr;
     // How far ahead (along the view) the surface under the pointer lies,
@@ -568,6 +602,33 @@ protected:
     float depth_under(int x, int y);
     // depth_under at the press that started a pan drag.
     float pan_depth = 0.0f;
+
+    // --- held motion and gravity (motion.cpp) ---
+
+    // The up WALK keeps and gravity pulls against: the bound viewpoint's
+    // (camera.h, viewpoint_up).
+    vec3f up_direction();
+    // A moving key of WALK or FLY coming down or up at `now`.
+    void hold_key(int key, bool down, double now);
+    // Moves the user as the held keys, a WALK or FLY drag and gravity have
+    // it from the last such move to `now`; true when the user moved.
+    bool move_held(double now);
+    // Whether held motion or a fall goes on, so updates must keep coming.
+    bool motion_pending();
+    bool key_releases = false;
+    std::vector<int> held_keys;
+    // A left drag in WALK or FLY steers like a joystick from where it began.
+    bool drag_steering = false;
+    int drag_x = 0;
+    int drag_y = 0;
+    // When held motion or gravity last moved the user; 0 when neither did.
+    double motion_time = 0.0;
+    float fall_speed = 0.0f;
+    // Where gravity last found the user standing, so that it looks again
+    // only once the view moved (a key, Home, another viewpoint, a script).
+    const void* rest_viewpoint = nullptr;
+    mat4f rest_placement;
+    bool falling = false;
     // set_viewpoint's part while a probe is active.
     void load_probe_view();
 };

@@ -1,5 +1,5 @@
 // Built without FluidSynth: MIDI clips are not played.
-#include "sound/clip_decoders.h"
+#include "sound/playback/midi_render.h"
 
 namespace zendra::sound {
 

@@ -1,4 +1,4 @@
-#include "sound/openal/openal_output.h"
+#include "sound/playback/openal_output.h"
 
 #include <al.h>
 #include <alc.h>
@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "sound/clip_file.h"
+#include "sound/playback/midi_render.h"
 
 namespace zendra::sound {
 
@@ -47,7 +48,9 @@ struct openal_output::device {
         ALuint b = 0;
         pcm_clip clip;
         std::string why;
-        if (decode_clip(path, clip, &why) && !clip.samples.empty()) {
+        const bool decoded =
+            is_midi_file(path) ? render_midi(path, clip, &why) : decode_clip(path, clip, &why);
+        if (decoded && !clip.samples.empty()) {
             alGetError();
             alGenBuffers(1, &b);
             alBufferData(b, clip.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,

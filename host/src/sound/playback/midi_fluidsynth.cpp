@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "sound/clip_decoders.h"
+#include "sound/playback/midi_render.h"
 
 namespace zendra::sound {
 
