@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     register_round_measures();
     register_text_measures();
     register_x3d_measures();
+    register_vrml1_measures();
     register_event_measures();
     register_script_measures();
 

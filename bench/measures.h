@@ -52,6 +52,7 @@ void register_fidelity_measures();
 void register_round_measures();
 void register_text_measures();
 void register_x3d_measures();
+void register_vrml1_measures();
 void register_event_measures();
 void register_script_measures();
 

@@ -1,13 +1,12 @@
 // Reading X3D's XML encoding against reading the same world as a .wrl:
 // meshes written both ways from one generator, so that the two texts
 // carry the same numbers.
-#include <cstdio>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "measures.h"
-#include "zendra/vrml_reader.h"
+#include "mesh_text.h"
 
 namespace zendra::bench {
 
@@ -26,22 +25,10 @@ encoding_text mesh_worlds(std::size_t bytes) {
     encoding_text t;
     t.wrl = "#VRML V2.0 utf8\n";
     t.x3d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<X3D profile=\"Interchange\" version=\"3.3\">\n<Scene>\n";
-    char number[64];
+    const mesh_text m = mesh_of_quads();
+    const std::string& points = m.points;
+    const std::string& faces = m.faces;
     for (int mesh = 0; t.wrl.size() < bytes; ++mesh) {
-        constexpr int side = 80;
-        std::string points, faces;
-        for (int i = 0; i <= side; ++i)
-            for (int j = 0; j <= side; ++j) {
-                std::snprintf(number, sizeof number, "%.4f %.4f %.4f, ", j * 0.0123, i * 0.0321,
-                              (i * j % 17) * 0.0011);
-                points += number;
-            }
-        for (int i = 0; i < side; ++i)
-            for (int j = 0; j < side; ++j) {
-                const int a = i * (side + 1) + j;
-                std::snprintf(number, sizeof number, "%d %d %d %d -1 ", a, a + 1, a + side + 2, a + side + 1);
-                faces += number;
-            }
         const std::string name = "mesh" + std::to_string(mesh);
         const std::string at = std::to_string(mesh * 3) + " 0 0";
         t.wrl += "DEF " + name + " Transform { translation " + at + " children Shape {\n"
@@ -62,21 +49,8 @@ const encoding_text& texts() {
     return t;
 }
 
-void read_world(benchmark::State& state, const std::string& text, const char* name) {
-    for (auto _ : state) {
-        read_result r = read_vrml_string(text, name);
-        if (!r.ok()) {
-            state.SkipWithError("the generated world did not load");
-            return;
-        }
-        benchmark::DoNotOptimize(r.scene.get());
-    }
-    state.counters["rate"] = benchmark::Counter(double(text.size()) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void read_x3d(benchmark::State& state) { read_world(state, texts().x3d, "mesh.x3d"); }
-void read_wrl(benchmark::State& state) { read_world(state, texts().wrl, "mesh.wrl"); }
+void read_x3d(benchmark::State& state) { time_reading(state, texts().x3d, "mesh.x3d"); }
+void read_wrl(benchmark::State& state) { time_reading(state, texts().wrl, "mesh.wrl"); }
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // Arbitrary masks, arrays and index values for the geometry operations that
 // take arrays, on a real offscreen context. Each input makes one call, in a
 // drawn frame or in the selection pass; whatever it made is deleted again
-// afterwards so that the process stays flat however long it runs.
+// afterwards, so that what the process keeps is only the driver's (Mesa
+// keeps blocks of its own for such calls even past the context, which is
+// why fuzz/run runs this target in fork mode).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/x3d_support.h"
 
 namespace {
 
@@ -41,6 +44,10 @@ struct bad_input {
     outcome expected;
     const char* place;  // "line:column" for error_at
     std::function<std::string()> generate;
+    // What the messages must say besides (empty: nothing asked), and
+    // whether the renderer runs with a 1 MiB stack (ulimit -s 1024).
+    const char* said = "";
+    bool small_stack = false;
 };
 
 void PrintTo(const bad_input& c, std::ostream* os) { *os << c.name; }
@@ -70,6 +77,53 @@ std::string nested_protos(int depth) {
         s += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ Shape { geometry P" +
              std::to_string(i - 1) + " { } } ] } }\n";
     return s + "P" + std::to_string(depth - 1) + " { }\n";
+}
+
+std::string nested_lods(int depth) {
+    return std::string(header) + repeated("LOD { level [ ", depth) + "Shape { geometry Box { } }" +
+           repeated(" ] }", depth) + "\n";
+}
+
+std::string nested_x3d_groups(int depth) {
+    return "<?xml version=\"1.0\"?>\n<X3D><Scene>\n<Background skyColor='0 0 1'/>\n" +
+           repeated("<Group>", depth) + repeated("</Group>", depth) + "\n</Scene></X3D>\n";
+}
+
+// `text` as a gzip file, as a world may be written.
+std::string gzipped(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Ten levels of ten USEs of the level below: 10^10 boxes from a kilobyte.
+std::string use_explosion() {
+    std::string s = std::string(header) + "DEF L0 Shape { geometry Box { size 0.1 0.1 0.1 } }\n";
+    for (int level = 1; level <= 10; ++level) {
+        s += "DEF L" + std::to_string(level) + " Group { children [";
+        for (int i = 0; i < 10; ++i)
+            s += " Transform { translation " + std::to_string(0.2 * i) + " 0 0 children USE L" +
+                 std::to_string(level - 1) + " }";
+        s += " ] }\n";
+    }
+    return s;
+}
+
+// A face set of more corners than a world may compile, beside a box
+// that is drawn.
+std::string huge_mesh() {
+    return gzipped(std::string(header) +
+                   "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                   "  coordIndex [ " + repeated("0 1 2 -1 ", 3000000) + "] } }\n"
+                   "Shape { geometry Box { } }\n");
 }
 
 const std::vector<bad_input>& cases() {
@@ -119,6 +173,52 @@ const std::vector<bad_input>& cases() {
          [] { return nested_transforms(500); }},
         {"protos_2000_chained", "protos_2000_chained.wrl", outcome::error_at, "503:54",
          [] { return nested_protos(2000); }},
+        // Depth in every encoding, on a stack smaller than the reader's
+        // frames would need: refused where the limit is crossed, or (within
+        // it) drawn.
+        {"groups_100000_deep_small_stack", "groups_100000_deep.wrl", outcome::error_at, "3:19020",
+         [] { return nested_groups(100000); }, "", true},
+        {"gzip_100000_deep_small_stack", "gzip_100000_deep.wrl", outcome::error_at, "3:19020",
+         [] { return gzipped(nested_groups(100000)); }, "", true},
+        {"x3d_100000_deep_small_stack", "x3d_100000_deep.x3d", outcome::error_at, "4:6987",
+         [] { return nested_x3d_groups(100000); }, "", true},
+        {"lods_998_deep_small_stack", "lods_998_deep.wrl", outcome::image, "",
+         [] { return nested_lods(998); }, "", true},
+        // Work a small file asks for: bounded, named where crossed, the rest drawn.
+        {"use_explosion", "use_explosion.wrl", outcome::image, "",
+         use_explosion, "use_explosion.wrl:8:8: warning: Group 'L5': drawing it takes 222221"},
+        {"huge_mesh_gzip", "huge_mesh.wrl.gz", outcome::image, "", huge_mesh,
+         "huge_mesh.wrl.gz:3:18: warning: IndexedFaceSet: 12000000 corners would take the world's geometry past"},
+        // Input that drawing leaves out is reported, once a node.
+        {"short_heights", "short_heights.wrl", outcome::image, "",
+         [] {
+             return std::string(header) +
+                    "Shape { geometry DEF Land ElevationGrid { xDimension 3 zDimension 3 height [ 0 0 0 0 ] } }\n";
+         },
+         "short_heights.wrl:3:27: warning: ElevationGrid 'Land': 4 heights for 3 x 3 points; not drawn"},
+        {"index_beyond_points", "index_beyond_points.wrl", outcome::image, "",
+         [] {
+             return std::string(header) +
+                    "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                    "  coordIndex [ 0 1 2 -1 0 1 7 -1 ] } }\n";
+         },
+         "index_beyond_points.wrl:3:18: warning: IndexedFaceSet: coordIndex 7 names none of the 3 points"},
+        // A world's control characters reach no terminal raw; another
+        // host's file is not read.
+        {"control_characters", "control_characters.wrl", outcome::image, "",
+         [] {
+             return std::string(header) +
+                    "Shape { appearance Appearance { texture ImageTexture { url \"\x1b]0;owned\x07\x1b[2J.png\" } }\n"
+                    "  geometry Box { } }\n";
+         },
+         "\\x1b]0;owned\\x07\\x1b[2J.png"},
+        {"file_url_of_another_host", "file_url_of_another_host.wrl", outcome::image, "",
+         [] {
+             return std::string(header) +
+                    "Shape { appearance Appearance { texture ImageTexture { url \"file://example.org/etc/tex.png\" } }\n"
+                    "  geometry Box { } }\n";
+         },
+         "file_url_of_another_host.wrl:3:41: warning: ImageTexture: not fetched (local files only): file://example.org"},
     };
     return table;
 }
@@ -186,9 +286,11 @@ TEST_P(BadInput, RefusedWithItsPlaceOrRenderedNeverCrashes) {
         input = fs::path(ZENDRA_BAD_INPUT_DIR) / c.file;
     }
     ASSERT_TRUE(fs::exists(input)) << input;
+    if (input.extension() == ".x3d") ZENDRA_SKIP_WITHOUT_X3D_XML();
     const fs::path png = dir_ / "out.png";
     const fs::path err = dir_ / "stderr.txt";
-    const std::string command = std::string(shell_quoted(ZENDRA_RENDER_PATH)) + " " +
+    const std::string command = std::string(c.small_stack ? "ulimit -s 1024; " : "") +
+                                shell_quoted(ZENDRA_RENDER_PATH) + " " +
                                 shell_quoted(input.string()) + " -o " +
                                 shell_quoted(png.string()) + " --size " +
                                 std::to_string(image_side) + "x" + std::to_string(image_side) +
@@ -228,13 +330,18 @@ TEST_P(BadInput, RefusedWithItsPlaceOrRenderedNeverCrashes) {
         break;
     }
     }
+    if (*c.said) EXPECT_NE(messages.find(c.said), std::string::npos) << messages;
     // Whatever the outcome, every message says whose it is: the world's
-    // place, the program's, or the host's (about the files a world names).
+    // place, the program's, or the host's (about the files a world names),
+    // and none holds a control character.
     std::istringstream lines(messages);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         EXPECT_TRUE(line.rfind(file, 0) == 0 || line.rfind("zendra-render: ", 0) == 0 ||
                     line.rfind("zendra: ", 0) == 0)
             << line;
+        for (char ch : line)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << line;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(cases()),

@@ -6,7 +6,6 @@
 
 #include "walk/geometry_bounds.h"
 #include "walk/transform_math.h"
-#include "walk/url.h"
 
 namespace zendra::walk {
 namespace {
@@ -149,35 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
         bounds_case{"extrusion_of_one_spine_point",
                     extrusion_bounds({{0, 0, 0}}, unit_square, {}), {}, -1.0f}),
     [](const auto& info) { return std::string(info.param.name); });
-
-struct url_case {
-    const char* url;
-    const char* base;
-    const char* path;
-};
-
-TEST(local_path, resolves_relative_urls_against_the_scene) {
-    const url_case cases[] = {
-        {"tex.png", "/worlds/park/world.wrl", "/worlds/park/tex.png"},
-        {"images/sky.jpg", "/worlds/world.wrl", "/worlds/images/sky.jpg"},
-        {"../up.png", "/worlds/park/world.wrl", "/worlds/park/../up.png"},
-        {"/abs/tex.png", "/worlds/world.wrl", "/abs/tex.png"},
-        {"file:///abs/tex.png", "/worlds/world.wrl", "/abs/tex.png"},
-        {"file:tex.png", "file:///worlds/world.wrl", "/worlds/tex.png"},
-        {"tex.png", "world.wrl", "tex.png"},
-        {"tex.png", "", "tex.png"},
-        {"", "/worlds/world.wrl", ""},
-    };
-    for (const url_case& c : cases) EXPECT_EQ(local_path(c.url, c.base), c.path) << c.url << " in " << c.base;
-}
-
-TEST(is_remote, holds_for_every_scheme_but_file) {
-    EXPECT_TRUE(is_remote("http://example.org/a.png"));
-    EXPECT_TRUE(is_remote("https://example.org/a.png"));
-    EXPECT_FALSE(is_remote("file:///a.png"));
-    EXPECT_FALSE(is_remote("a.png"));
-    EXPECT_FALSE(is_remote("dir/a:b.png"));
-}
 
 }  // namespace
 }  // namespace zendra::walk

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,16 +38,20 @@ const char* sphere_scene =
 
 // Ten million boxes through seven levels of ten: a small file that takes
 // far longer to draw than any test waits.
+// Seconds of work within every bound a world has: one non-convex face of
+// 60 000 corners, which the tessellator takes a long while over.
 std::string endless_scene() {
-    std::string text = "#VRML V2.0 utf8\nDEF L0 Shape { geometry Box { size 0.1 0.1 0.1 } }\n";
-    for (int level = 1; level <= 7; ++level) {
-        text += "DEF L" + std::to_string(level) + " Group { children [";
-        for (int k = 0; k < 10; ++k)
-            text += " Transform { translation " + std::to_string(k) + " 0 0 children USE L" +
-                    std::to_string(level - 1) + " }";
-        text += " ] }\n";
+    constexpr int corners = 60000;
+    std::string points, index;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2.0 * 3.14159265358979 * i / corners;
+        const double radius = i % 2 == 0 ? 1.0 : 0.5;
+        points += std::to_string(radius * std::cos(angle)) + " " + std::to_string(radius * std::sin(angle)) +
+                  " 0, ";
+        index += std::to_string(i) + " ";
     }
-    return text;
+    return "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { convex FALSE\n"
+           "  coord Coordinate { point [ " + points + "] }\n  coordIndex [ " + index + "-1 ] } }\n";
 }
 
 struct finished_run {

@@ -428,6 +428,30 @@ TEST(Anchor, AClickFollowsTheUrlAndRemoteUrlsAreRefused) {
     }
 }
 
+// An Anchor and a TouchSensor over the same box, moved and turned, tell
+// one hitPoint: in the coordinates of the box, not of the eye.
+TEST(Anchor, HitPointIsInTheSameCoordinatesAsATouchSensors) {
+    const std::string box = "Shape { geometry Box { size 2 2 2 } }";
+    auto hit_of = [&](const std::string& sensing) {
+        shown s(world_text("Viewpoint { position 0 0 10 }\n"
+                           "Transform { translation 0.5 0 2 rotation 0 1 0 0.3 children " + sensing +
+                           " }\n"));
+        EXPECT_TRUE(s.world);
+        s.send(viewer::mouse_move, centre, centre);
+        for (auto e = s.reported.rbegin(); e != s.reported.rend(); ++e)
+            if (e->is_over) return e->hit_point;
+        ADD_FAILURE() << "nothing reported over " << sensing;
+        return zendra::vec3f();
+    };
+    const zendra::vec3f anchor = hit_of("Anchor { url \"#Nowhere\" children " + box + " }");
+    const zendra::vec3f touch = hit_of("Group { children [ TouchSensor { } " + box + " ] }");
+    EXPECT_NEAR(anchor.x, touch.x, 1e-3f);
+    EXPECT_NEAR(anchor.y, touch.y, 1e-3f);
+    EXPECT_NEAR(anchor.z, touch.z, 1e-3f);
+    // On the box's front face, which lies at z = 1 in its own coordinates.
+    EXPECT_NEAR(touch.z, 1.0f, 0.05f);
+}
+
 TEST(Anchor, APressThatLeavesTheAnchorBeforeTheReleaseFollowsNothing) {
     anchor_files files;
     shown s(world_text("Viewpoint { position 0 0 10 }\n"

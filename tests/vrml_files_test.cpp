@@ -76,9 +76,9 @@ TEST_F(VrmlFiles, InlineCyclesAndBrokenFilesAreWarningsNotFailures) {
     write("b.wrl", "Inline { url \"a.wrl\" } Sphere {}");
     write("self.wrl", "DEF Me Inline { url \"self.wrl\" }");
     write("broken.wrl", "Group { children [ ");
-    std::ofstream(path("v1.wrl")) << "#VRML V1.0 ascii\nSeparator {}";
+    std::ofstream(path("inventor.wrl")) << "#Inventor V2.1 ascii\nSeparator {}";
     write("main.wrl", "Inline { url \"a.wrl\" } Inline { url \"self.wrl\" } Inline { url \"broken.wrl\" }"
-                      " Inline { url \"v1.wrl\" }");
+                      " Inline { url \"inventor.wrl\" }");
     const read_result r = read_vrml_file(path("main.wrl"));
     ASSERT_TRUE(r.ok()) << test::all_messages(r);
     EXPECT_EQ(test::count(r, diagnostic::error), 0u) << test::all_messages(r);
@@ -86,7 +86,7 @@ TEST_F(VrmlFiles, InlineCyclesAndBrokenFilesAreWarningsNotFailures) {
     EXPECT_NE(messages.find("includes itself"), std::string::npos) << messages;
     // The nested file's own fault is named where it is.
     EXPECT_NE(messages.find("broken.wrl:2:20: warning: expected a node or ']'"), std::string::npos) << messages;
-    EXPECT_NE(messages.find("v1.wrl:1:1: warning: not a VRML97 or X3D file"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("inventor.wrl:1:1: warning: not a VRML or X3D file"), std::string::npos) << messages;
     const auto& a = inlined(r.scene->roots.at(0));
     ASSERT_EQ(a.size(), 2u);
     const auto& b = inlined(a[0]);
@@ -175,6 +175,9 @@ TEST(VrmlUrls, ResolveMapsRelativeUrlsToLocalPaths) {
         {"/w/world.wrl", "file:part.wrl", "/w/part.wrl"},
         {"/w/world.wrl", "file:///abs/z.wrl", "/abs/z.wrl"},
         {"/w/world.wrl", "file://localhost/abs/z.wrl", "/abs/z.wrl"},
+        {"/w/world.wrl", "file://LocalHost/abs/z.wrl", "/abs/z.wrl"},
+        {"/w/world.wrl", "file://example.com/abs/z.wrl", ""},
+        {"/w/world.wrl", "file://localhost.evil/abs/z.wrl", ""},
         {"world.wrl", "part.wrl", "part.wrl"},
         {"dir/world.wrl", "part.wrl", "dir/part.wrl"},
         {"", "part.wrl", "part.wrl"},

@@ -23,7 +23,8 @@ TEST(VrmlParser, HeaderIsRequired) {
         {"#VRML V2.0 utf8", true},
         {"#VRML V2.0 utf8\r\nGroup {}", true},
         {"\xEF\xBB\xBF#VRML V2.0 utf8\n", true},
-        {"#VRML V1.0 ascii\nSeparator {}", false},
+        {"#VRML V1.0 ascii\nSeparator {}", true},
+        {"#VRML V1.0 utf8\nSeparator {}", false},
         {"Group {}", false},
         {"", false},
         {"#VRML V2.0 utf16\n", false},
@@ -36,7 +37,8 @@ TEST(VrmlParser, HeaderIsRequired) {
         if (!c.ok) {
             ASSERT_EQ(r.diagnostics.size(), 1u);
             EXPECT_EQ(r.diagnostics[0].to_string(),
-                      "h.wrl:1:1: error: not a VRML97 or X3D file: expected '#VRML V2.0 utf8', '#X3D V3.x utf8' or an X3D XML document");
+                      "h.wrl:1:1: error: not a VRML or X3D file: expected '#VRML V2.0 utf8', '#VRML V1.0 ascii', "
+                      "'#X3D V3.x utf8' or an X3D XML document");
         }
     }
 }

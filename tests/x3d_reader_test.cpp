@@ -17,7 +17,7 @@
 #include "support/x3d_support.h"
 #include "support/test_viewer.h"
 #include "vrml_test_support.h"
-#include "x3d/triangle_sets.h"
+#include "nodes/triangle_sets.h"
 #include "zendra/browser.h"
 #include "zendra/scene.h"
 

@@ -11,6 +11,7 @@
 #include "events/environment_sensors.h"
 #include "events/event_model.h"
 #include "events/pointing_sensors.h"
+#include "messages/repeats.h"
 #include "script/script_behaviour.h"
 #include "sound/audio_clip.h"
 #include "sound/heard_sounds.h"
@@ -41,6 +42,8 @@ std::vector<node*> as_nodes(const std::vector<Node*>& v) {
 }  // namespace
 
 struct browser::state {
+    // First, so that it outlives everything that may still report.
+    messages::repeat_filter messages{to_clog};
     walk::walker walker;
     events::event_model events;
     walk::scene_index index;
@@ -98,8 +101,11 @@ struct browser::state {
 };
 
 browser::browser() : state_(std::make_unique<state>()) {
-    state_->walker.set_diagnostics(to_clog);
-    state_->events.set_diagnostics(to_clog);
+    // Everything the walk and the events say about the world passes the
+    // one filter, so that a run of one message collapses wherever it comes from.
+    auto to_filter = [this](const std::string& message) { state_->messages(message); };
+    state_->walker.set_diagnostics(to_filter);
+    state_->events.set_diagnostics(to_filter);
     state_->events.add_factory(script::behaviour_factory(*this));
     state_->events.add_factory(sound::audio_clip_factory([this](const std::string& url) {
         return resolve_url(scene_ ? scene_->url : std::string(), url);
@@ -135,8 +141,7 @@ void browser::attach(zendra::viewer* v) {
 }
 
 void browser::on_diagnostic(std::function<void(const std::string&)> sink) {
-    state_->events.set_diagnostics(sink);
-    state_->walker.set_diagnostics(std::move(sink));
+    state_->messages.send_to(std::move(sink));
 }
 
 events::event_model& browser::event_model() { return state_->events; }
@@ -383,7 +388,11 @@ void browser::sensitive_event(node* n, double timestamp, bool is_over, bool is_a
     const vec3f eye_point{float(point[0]), float(point[1]), float(point[2])};
     if (n->type().name == "Anchor") {
         anchor_event(*n, timestamp, is_over, is_active);
-        tell_observers({n, timestamp, is_over, is_active, eye_point,
+        // In the Anchor's own coordinates, as a TouchSensor's hitPoint is.
+        vec3f hit = eye_point;
+        mat4f eye_to_local;
+        if (st.walker.anchor_matrix(*n, eye_to_local)) hit *= eye_to_local;
+        tell_observers({n, timestamp, is_over, is_active, hit,
                         is_over ? n->get<std::string>("description") : std::string()});
         return;
     }

@@ -25,7 +25,46 @@ node::node(std::shared_ptr<const node_type> type) : type_(std::move(type)) {
     revision_ = next_revision();
 }
 
-node::~node() = default;
+std::string source_place::to_string() const {
+    if (!file) return {};
+    if (line <= 0) return *file;
+    return *file + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string node::describe() const {
+    std::string out = place_.to_string();
+    if (!out.empty()) out += ": ";
+    out += type_->name;
+    if (!name_.empty()) out += " '" + name_ + "'";
+    return out;
+}
+
+namespace {
+void take_last_owned(field_data& v, std::vector<node_ptr>& out) {
+    if (auto* one = std::get_if<node_ptr>(&v)) {
+        if (*one && one->use_count() == 1) out.push_back(std::move(*one));
+    } else if (auto* many = std::get_if<std::vector<node_ptr>>(&v)) {
+        for (node_ptr& c : *many)
+            if (c && c.use_count() == 1) out.push_back(std::move(c));
+    }
+}
+}  // namespace
+
+// Children held by no one else would die inside this destructor, a stack
+// frame or more per level of nesting, which a deep enough scene (one that
+// scripts grew, say) would overflow. They are taken out instead, each
+// one's own such children taken out before it dies, so every destructor
+// below this one finds nothing left to recurse into.
+node::~node() {
+    std::vector<node_ptr> pending;
+    for (field_data& v : values_) take_last_owned(v, pending);
+    while (!pending.empty()) {
+        node_ptr n = std::move(pending.back());
+        pending.pop_back();
+        for (field_data& v : n->values_) take_last_owned(v, pending);
+        n.reset();
+    }
+}
 
 const field_data* node::find(std::string_view field) const {
     const int i = type_->field_index(field);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bindable_nodes.h"
-#include "vrml/field_values.h"
+#include "nodes/blank_value.h"
 #include "zendra/scene.h"
 
 namespace zendra {
@@ -38,7 +38,7 @@ struct row {
     field_access access;
     field_data value;
 
-    row(const char* n, ft t, field_access a) : name(n), type(t), access(a), value(vrml::blank_value(t)) {}
+    row(const char* n, ft t, field_access a) : name(n), type(t), access(a), value(blank_value(t)) {}
     row(const char* n, ft t, field_access a, field_data v)
         : name(n), type(t), access(a), value(std::move(v)) {}
 };

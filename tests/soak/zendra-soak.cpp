@@ -4,8 +4,9 @@
 // (pointer motion, presses and releases over a sensitive shape) after each
 // frame and a key command every few frames, on an offscreen context. At
 // the end the display lists and texture objects alive must be exactly the
-// ones the scene holds, resident memory must not have grown past a small
-// bound since the warm-up, and OpenGL must have reported no error. Prints
+// ones the scene holds, the program's own heap and resident memory (less
+// what the driver's heap grew by) must not have grown past a small bound
+// since the warm-up, and OpenGL must have reported no error. Prints
 // the figures; exits 1 when they are not flat, 2 when it cannot run.
 //
 // --bounding-spheres adds the bounding-sphere toggle to the key commands.
@@ -15,18 +16,19 @@
 // pick pass: resident memory then grows by over 100 MiB in 10 000 frames.
 //
 // --memory-bound sets the growth allowed after the warm-up (8 MiB by
-// default). The driver also keeps about 13 bytes for every primitive of
-// every display list it compiles and deletes, and more in selection mode,
-// so a long run on Mesa needs a larger bound than our own memory would.
+// default). The driver's own heap is reported, not bounded: Mesa keeps
+// some of it for every newly compiled list a selection pass draws.
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,16 +56,25 @@ constexpr long default_growth_kib = 8L << 10;
 // AddressSanitizer holds freed memory in quarantine, so resident memory
 // says nothing about leaks there (its leak check at exit does instead).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool memory_is_checked = false;
+#define ZENDRA_SOAK_COUNTS_NEW 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool memory_is_checked = false;
-#else
-constexpr bool memory_is_checked = true;
+#define ZENDRA_SOAK_COUNTS_NEW 0
 #endif
-#else
-constexpr bool memory_is_checked = true;
 #endif
+#ifndef ZENDRA_SOAK_COUNTS_NEW
+#define ZENDRA_SOAK_COUNTS_NEW 1
+#endif
+constexpr bool memory_is_checked = ZENDRA_SOAK_COUNTS_NEW;
+// The heap the program's own code holds: every operator new and delete
+// (ours, the standard library's, and any C++ the driver runs), counted
+// apart from the driver's C heap. Mesa 22.3 keeps about 3 KiB a frame of
+// its C heap here (zendra-soak-gl makes the same calls without us and
+// shows it: it keeps what a selection pass draws from a newly compiled
+// list, and nothing without selection or without recompiling), so the
+// bound applies to this heap and to resident memory less that share.
+std::atomic<long> cpp_heap_live{0};
+
 // Every geometry node holds one list, the background one more, and the
 // viewer two that its spheres share; the pixel texture is the one texture
 // object.
@@ -266,10 +277,12 @@ struct figures {
     long textures = 0;
     long resident = 0;
     long heap = 0;
+    long cpp_heap = 0;
 };
 
 figures measure(long highest_name) {
-    return {live_lists(highest_name), live_textures(highest_name), resident_bytes(), heap_bytes()};
+    return {live_lists(highest_name), live_textures(highest_name), resident_bytes(), heap_bytes(),
+            cpp_heap_live.load()};
 }
 
 struct options {
@@ -333,7 +346,10 @@ int run(const options& o) {
     const GLuint next_list = glGenLists(1);
     glDeleteLists(next_list, 1);
 
-    const long growth = end.resident - warm.resident;
+    const long cpp_growth = end.cpp_heap - warm.cpp_heap;
+    // What the heap grew by outside operator new is the driver's.
+    const long driver_growth = std::max(0L, (end.heap - warm.heap) - cpp_growth);
+    const long growth = end.resident - warm.resident - driver_growth;
     std::printf("frames %ld, pointer events %ld, key commands %zu\n", frames, pointer_events, key);
     b.set_scene(nullptr);
     const long left_behind = live_lists(highest_name);
@@ -343,21 +359,50 @@ int run(const options& o) {
                 left_behind);
     std::printf("texture objects: %ld after warm-up, %ld at the end, %ld held by the scene\n",
                 warm.textures, end.textures, expected_textures);
-    std::printf("resident memory: %ld KiB after warm-up, %ld KiB at the end (%+ld KiB, bound %ld KiB%s)\n",
-                warm.resident >> 10, end.resident >> 10, growth / 1024, allowed_growth_bytes >> 10,
-                memory_is_checked ? "" : ", not checked under AddressSanitizer");
     std::printf("heap in use: %ld KiB after warm-up, %ld KiB at the end (%+ld KiB)\n",
                 warm.heap >> 10, end.heap >> 10, (end.heap - warm.heap) / 1024);
+    std::printf("  of it through operator new (ours): %ld KiB after warm-up, %ld KiB at the end"
+                " (%+ld KiB, bound %ld KiB)\n",
+                warm.cpp_heap >> 10, end.cpp_heap >> 10, cpp_growth / 1024, allowed_growth_bytes >> 10);
+    std::printf("  of it kept by the driver: %+ld KiB (%.0f bytes a frame)\n", driver_growth / 1024,
+                static_cast<double>(driver_growth) / static_cast<double>(std::max(1L, frames - warm_up_frames)));
+    std::printf("resident memory: %ld KiB after warm-up, %ld KiB at the end (%+ld KiB less the driver's"
+                " heap, bound %ld KiB%s)\n",
+                warm.resident >> 10, end.resident >> 10, growth / 1024, allowed_growth_bytes >> 10,
+                memory_is_checked ? "" : ", not checked under AddressSanitizer");
     std::printf("OpenGL errors: %ld\n", gl_errors);
 
     const bool flat = end.lists >= expected_lists && end.lists <= expected_lists + run_lists &&
                       left_behind == shared_sphere_lists && end.textures == expected_textures &&
-                      (growth <= allowed_growth_bytes || !memory_is_checked) && gl_errors == 0;
+                      ((growth <= allowed_growth_bytes && cpp_growth <= allowed_growth_bytes) ||
+                       !memory_is_checked) &&
+                      gl_errors == 0;
     std::printf("%s\n", flat ? "flat" : "NOT FLAT");
     return flat ? 0 : 1;
 }
 
 }  // namespace
+
+// The counting operator new and delete (not under AddressSanitizer, which
+// has its own and whose figures mean nothing here anyway). The aligned
+// forms are left to the library: they neither come here nor leave here.
+#if ZENDRA_SOAK_COUNTS_NEW
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    cpp_heap_live.fetch_add(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    cpp_heap_live.fetch_sub(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#endif
 
 namespace {
 

@@ -63,7 +63,7 @@ inline std::shared_ptr<const node_type> probe_type() {
             const auto ft = static_cast<field_type>(i);
             std::string name = vrml::field_type_name(ft);
             for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            type->fields.push_back({name, ft, field_access::event_in, vrml::blank_value(ft)});
+            type->fields.push_back({name, ft, field_access::event_in, blank_value(ft)});
         }
         type->fields.push_back({"out", field_type::sffloat, field_access::event_out, 0.0f});
         return type;

@@ -76,6 +76,18 @@ public:
     virtual void touched(const node& owner, int field);
 };
 
+// Where a node was read: the file (shared by every node of it), line and
+// column of its type name. Empty for nodes made in code.
+struct source_place {
+    std::shared_ptr<const std::string> file;
+    int line = 0;
+    int column = 0;
+
+    bool known() const { return file && line > 0; }
+    // "file:line:column" (or just the file, or nothing).
+    std::string to_string() const;
+};
+
 class node {
 public:
     explicit node(std::shared_ptr<const node_type> type);
@@ -91,6 +103,12 @@ public:
     const std::string& name() const { return name_; }
     void name(std::string n) { name_ = std::move(n); }
 
+    // Where the reader found the node, for messages about it later.
+    const source_place& place() const { return place_; }
+    void place(source_place p) { place_ = std::move(p); }
+    // "file:line:column: Type 'Name'" (parts that are unknown left out):
+    // how a message names the node.
+    std::string describe() const;
     // The PROTO instance this node stands for in the scene graph (it is the
     // first node of that instance's body); null for other nodes. Routes,
     // scripts and messages address the instance through it; whoever keeps
@@ -173,6 +191,7 @@ private:
     std::vector<field_data> values_;
     std::weak_ptr<node> instance_;
     zendra::event_listener null_listener_{*this};
+    source_place place_;
     // written(): a bit for each of the first 64 fields, and a list for the
     // fields past them, which only a large Script or PROTO has.
     static constexpr int written_bits = 64;

@@ -46,8 +46,9 @@ read_result read_vrml_string(std::string_view text, const std::string& name, con
 // The local path a url names, relative to the world at `base_url` (a path
 // or a "file:" url): "sub/x.wrl" next to the base's directory, "/abs"
 // and "file:///abs" as they stand, "%20" decoded, any "#fragment" dropped.
-// Empty for urls of other schemes (http:, https:, urn: ...), which are
-// never fetched.
+// Empty for urls of other schemes (http:, https:, urn: ...) and for
+// "file://host/..." naming a host other than localhost: they are never
+// fetched. Every node that reads urls resolves them here.
 std::string resolve_url(const std::string& base_url, const std::string& url);
 
 }  // namespace zendra

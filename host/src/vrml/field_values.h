@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "nodes/blank_value.h"
 #include "vrml/lexer.h"
 #include "zendra/node.h"
 
@@ -23,9 +24,6 @@ struct value_problem {
 // out of range are clamped and reported as `clamped` (the value stands).
 bool read_field_value(lexer& lex, field_type type, field_data& out, value_problem& problem,
                       std::vector<value_problem>& clamped);
-
-// A default-constructed value of `type`: false, 0, empty, NULL.
-field_data blank_value(field_type type);
 
 // "SFVec3f" for field_type::sfvec3f; null-terminated names, one a type.
 const char* field_type_name(field_type type);

@@ -11,9 +11,10 @@
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
 #include "events/key_checks.h"
+#include "stack/deep_stack.h"
 #include "vrml/routes.h"
-#include "x3d/names.h"
-#include "x3d/triangle_sets.h"
+#include "nodes/x3d_names.h"
+#include "nodes/triangle_sets.h"
 
 namespace zendra::vrml {
 
@@ -192,7 +193,9 @@ private:
     }
 
     node_ptr node_statement(int depth) {
-        if (depth > max_nesting_depth)
+        // The stack test is a second guard: the limit fits the reader's
+        // own stack, but a caller may have parsed on a smaller one.
+        if (depth > max_nesting_depth || stack::stack_is_low())
             throw syntax_error{lex_.peek(), "nodes nest deeper than " +
                                                 std::to_string(max_nesting_depth) + " levels"};
         const token first = expect_word("a node");
@@ -281,6 +284,7 @@ private:
             if (n->set(index, std::move(value))) n->mark_written(index);
         if (x3d_ && body.is.empty())
             n = x3d::to_vrml97(n, [&](const std::string& m) { warn(type_token, m); });
+        n->place({place_file_, type_token.line, type_token.column});
         for (const auto& m : body.is) current().proto->is_entries.push_back({n, m.field, m.interface_field});
         if (type_name == "Inline" && !current().proto) load_inline(*n, type_token);
         if (!current().proto)
@@ -327,12 +331,12 @@ private:
         if (index < 0 && lex_.peek().kind == token_kind::word && lex_.peek().text == "IS")
             index = event_form_index(type, std::string(name.text));
         if (index < 0 && x3d_ && x3d::ignored_field(type.name, name.text)) {
-            skip_unknown_value(depth);
+            skip_unknown_value();
             return;
         }
         if (index < 0 || hidden_field(type, type.fields[static_cast<std::size_t>(index)])) {
             warn(name, "unknown field '" + std::string(name.text) + "' in " + type.name + ", skipped");
-            skip_unknown_value(depth);
+            skip_unknown_value();
             return;
         }
         const field_decl& decl = type.fields[static_cast<std::size_t>(index)];
@@ -511,9 +515,10 @@ private:
     }
 
     // The value of a field nobody declared: its type is unknown, so it
-    // is skipped by its shape. Nodes in it are read (and dropped) so that
-    // their bodies do not end the enclosing one.
-    void skip_unknown_value(int depth) {
+    // is skipped by its shape, nodes included (DEF, USE, a type name and
+    // its body), without reading them: the one warning about the field is
+    // all it gives, and nothing in it (an Inline, say) is loaded.
+    void skip_unknown_value() {
         const token& t = lex_.peek();
         switch (t.kind) {
         case token_kind::open_bracket:
@@ -536,8 +541,18 @@ private:
             expect_word("an interface name after IS");
         } else if (t.text == "NULL") {
             lex_.take();
-        } else if (t.text == "USE" || t.text == "DEF" || find_proto(t.text) || find_node_type(t.text)) {
-            node_statement(depth + 1);
+        } else if (t.text == "USE") {
+            lex_.take();
+            expect_word("a DEF name after USE");
+        } else if (t.text == "DEF" || std::isupper(static_cast<unsigned char>(t.text[0]))) {
+            // Field names start in lower case, node types in upper case.
+            if (lex_.take().text == "DEF") {
+                expect_word("a name after DEF");
+                expect_word("a node type after DEF");
+            }
+            if (lex_.peek().kind != token_kind::open_brace) return;
+            lex_.take();
+            skip_rest_of_group();
         }
     }
 
@@ -627,7 +642,8 @@ private:
 
     void proto_statement(int depth) {
         lex_.take();
-        if (depth > max_nesting_depth) throw syntax_error{lex_.peek(), "PROTOs nest too deep"};
+        if (depth > max_nesting_depth || stack::stack_is_low())
+            throw syntax_error{lex_.peek(), "PROTOs nest too deep"};
         const token name = expect_word("a PROTO name");
         auto def = std::make_shared<proto_definition>();
         def->interface = interface(name, true, depth);
@@ -831,6 +847,8 @@ private:
 
     lexer lex_;
     const std::string& file_;
+    // The file name every node read here shares.
+    const std::shared_ptr<const std::string> place_file_ = std::make_shared<const std::string>(file_);
     session& s_;
     parsed_file& out_;
     const bool x3d_;

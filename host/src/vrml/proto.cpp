@@ -23,6 +23,7 @@ public:
         const proto_instance* instance = as_instance(*n);
         node_ptr c = instance ? std::make_shared<proto_instance>(n->type_ptr()) : make_node(n->type_ptr());
         c->name(n->name());
+        c->place(n->place());
         // Known before the fields are copied: an instance's routes lead
         // back to the instance.
         copies_.emplace(n.get(), c);

@@ -1,5 +1,6 @@
-// Relative urls of Inline, EXTERNPROTO and textures, mapped to local
-// paths. Nothing here touches the network or the file system.
+// Urls of every node that reads them (Inline, EXTERNPROTO, textures and
+// backgrounds, Anchor, Script, the Browser calls), mapped to local paths.
+// Nothing here touches the network or the file system.
 #include <cctype>
 
 #include "zendra/vrml_reader.h"
@@ -18,6 +19,13 @@ std::size_t scheme_length(const std::string& url) {
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return 0;
     }
     return 0;
+}
+
+bool same_letters(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return i == a.size() && !b[i];
 }
 
 int hex_digit(char c) {
@@ -71,7 +79,11 @@ std::string resolve_url(const std::string& base_url, const std::string& url) {
             u.erase(0, 2);
             const auto slash = u.find('/');
             if (slash == std::string::npos) return {};
-            u = u.substr(slash);  // "file://localhost/x" -> "/x"
+            // Only this machine's files are read: "file://localhost/x"
+            // and "file:///x" are "/x"; another host's file is remote.
+            const std::string host = u.substr(0, slash);
+            if (!host.empty() && !same_letters(host, "localhost")) return {};
+            u = u.substr(slash);
         }
         if (u.empty()) return {};
     }

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "bindable_nodes.h"
+#include "messages/message_text.h"
+#include "stack/deep_stack.h"
 #include "walk/transform_math.h"
+#include "walk/work_bounds.h"
 #include "walk/view_dependent.h"
 #include "walk/walker.h"
 
@@ -33,7 +36,16 @@ vec3f viewer_up(const mat4f& eye) {
 
 void walker::report_too_deep() {
     report_once("depth", "groups nested deeper than " + std::to_string(max_walk_depth) +
-                             " levels are not drawn");
+                             " levels (or than the stack has room for) are not drawn");
+}
+
+void walker::report_over_instances(const node& n, std::uint64_t cost) {
+    const std::string count = cost >= uncountable ? "too many" : std::to_string(cost);
+    report_once("instances:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
+                messages::about_node(n, "drawing it takes " + count +
+                                            " group and shape instances (DEF/USE included), more "
+                                            "than the " + std::to_string(max_drawn_instances) +
+                                            " a frame may draw; not drawn"));
 }
 
 void walker::release(viewer* v) {
@@ -48,7 +60,10 @@ void walker::release(viewer* v) {
     root_lights_.clear();
     root_sensors_.clear();
     root_drawn_.clear();
+    anchor_eyes_.clear();
     roots_sorted_at_ = 0;
+    // The old scene's geometry gives its corners back to the old tally.
+    corners_ = std::make_shared<corner_tally>();
     root_layout_ = child_layout();
     stale_lists_.clear();
     run_lists_.clear();
@@ -62,7 +77,10 @@ void walker::frame(viewer& v, const frame_input& in) {
     drawing_ = !pick_ && !collide_;
     scene_revision_ = node::latest_revision();
     if (!pick_) visible_.clear();
+    if (pick_) anchor_eyes_.clear();
     depth_ = 0;
+    instances_left_ = max_drawn_instances;
+    within_budget_ = false;
     const view_setup& view = in.view;
 
     // The projection first: the background is drawn through it.
@@ -220,6 +238,13 @@ void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside)
         visit_group(v, *c.n, static_cast<group_data&>(*c.d), eye, inside);
         return;
     }
+    if (!within_budget_) {
+        if (instances_left_ == 0) {
+            report_over_instances(*c.n, 1);
+            return;
+        }
+        --instances_left_;
+    }
     // A shape at the top of the scene has no group whose sphere shows it
     // (files of loose shapes, as CAD exports write them): its own shows.
     if (depth_ == 0) {
@@ -238,7 +263,7 @@ void walker::visit(viewer& v, const child_ref& c, const mat4f& eye, bool inside)
 void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_eye,
                          bool parent_inside) {
     if (g.on_path) return;  // a group inside itself
-    if (depth_ >= max_walk_depth) {
+    if (depth_ >= max_walk_depth || stack::stack_is_low()) {
         report_too_deep();
         return;
     }
@@ -281,6 +306,19 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
                                                   viewer_up(parent_eye))
                              : mat4f();
     const mat4f eye = g.has_matrix ? g.matrix * parent_eye : turns ? turn * parent_eye : parent_eye;
+    // The frame's instances are spent a whole group at a time (its count
+    // came with its bounds): a group that needs more than is left is left
+    // out, and the groups beside it are still drawn.
+    const bool charged = !within_budget_;
+    if (charged) {
+        const std::uint64_t cost = std::max<std::uint64_t>(g.instances, 1);
+        if (cost > instances_left_) {
+            report_over_instances(n, cost);
+            return;
+        }
+        instances_left_ -= cost;
+        within_budget_ = true;
+    }
     g.on_path = true;
     ++depth_;
     path_.push_back({&n, &g, g.has_matrix || turns, g.has_matrix ? g.matrix : turn});
@@ -289,6 +327,7 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     else if (turns) v.transform(turn);
     // An Anchor's children are sensitive to it; sensors among them lie
     // nearer the geometry, so they win over it.
+    if (pick_ && g.kind == node_kind::anchor) anchor_eyes_[&n] = eye;
     const bool named = collision || (g.kind == node_kind::anchor && !collide_);
     if (named) v.set_sensitive(&n);
     if (g.kind == node_kind::lod) visit_level(v, g, eye, inside);
@@ -298,6 +337,7 @@ void walker::visit_group(viewer& v, node& n, group_data& g, const mat4f& parent_
     path_.pop_back();
     --depth_;
     g.on_path = false;
+    if (charged) within_budget_ = false;
 }
 
 void walker::visit_level(viewer& v, group_data& lod, const mat4f& eye, bool inside) {
@@ -311,7 +351,7 @@ void walker::visit_level(viewer& v, group_data& lod, const mat4f& eye, bool insi
 const bounding_sphere& walker::bounds(node& n, node_data& d) {
     if (!d.bounds_stale || d.in_bounds) return d.bounds;
     static const bounding_sphere nothing;
-    if (bounds_depth_ >= max_walk_depth) {
+    if (bounds_depth_ >= max_walk_depth || stack::stack_is_low()) {
         report_too_deep();
         return nothing;  // not drawn either
     }
@@ -319,6 +359,7 @@ const bounding_sphere& walker::bounds(node& n, node_data& d) {
     d.in_bounds = true;
     ++bounds_depth_;
     bounding_sphere b;
+    std::uint64_t instances = 1;
     if (d.kind == node_kind::shape) {
         auto& s = static_cast<shape_data&>(d);
         if (s.gathered_at != scene_revision_) gather(s);
@@ -328,6 +369,7 @@ const bounding_sphere& walker::bounds(node& n, node_data& d) {
         for (const child_ref& c : g.drawn) {
             if (is_grouping(c.d->kind)) b.extend(placed_bounds(*c.n, static_cast<group_data&>(*c.d)));
             else b.extend(bounds(*c.n, *c.d));
+            instances = add_saturated(instances, c.d->instances);
         }
         // A VisibilitySensor's box counts as drawn: a group holding only
         // one is still walked, so that its box is tested against the view.
@@ -340,6 +382,7 @@ const bounding_sphere& walker::bounds(node& n, node_data& d) {
     }
     --bounds_depth_;
     d.bounds = b;
+    d.instances = instances;
     d.bounds_stale = false;
     d.in_bounds = false;
     return d.bounds;
@@ -372,6 +415,9 @@ bounding_sphere walker::world_bounds(const std::vector<node_ptr>& roots) {
 scene_index walker::collect(const std::vector<node_ptr>& roots) {
     scene_index out;
     depth_ = 0;
+    scene_revision_ = node::latest_revision();
+    instances_left_ = max_drawn_instances;
+    within_budget_ = false;
     for (const node_ptr& r : roots)
         if (r) collect_node(*r, mat4f(), out);
     index_stale_ = false;
@@ -406,7 +452,16 @@ bool walker::collect_node(node& n, const mat4f& world, scene_index& out) {
     }
     if (!is_grouping(k)) return false;
     auto& g = fresh<group_data>(n);
-    if (g.on_path || depth_ >= max_walk_depth) return g.holds_indexed;
+    if (g.on_path || depth_ >= max_walk_depth || stack::stack_is_low()) return g.holds_indexed;
+    // Bounded as the frame is: what it would not draw, it does not search.
+    const bool charged = !within_budget_;
+    if (charged) {
+        bounds(n, g);
+        const std::uint64_t cost = std::max<std::uint64_t>(g.instances, 1);
+        if (cost > instances_left_) return g.holds_indexed;
+        instances_left_ -= cost;
+        within_budget_ = true;
+    }
     const mat4f inner = g.has_matrix ? g.matrix * world : world;
     g.on_path = true;
     ++depth_;
@@ -416,6 +471,7 @@ bool walker::collect_node(node& n, const mat4f& world, scene_index& out) {
     for (node* c : children_of(n, k)) holds = collect_node(*c, inner, out) || holds;
     --depth_;
     g.on_path = false;
+    if (charged) within_budget_ = false;
     g.holds_indexed = holds;
     return holds;
 }
@@ -444,6 +500,13 @@ std::vector<node*> walker::sensors_beside(node& first) const {
     const auto& s = static_cast<const sensor_data&>(*d);
     if (s.together.empty() || s.together.front() != &first) return {&first};
     return s.together;
+}
+
+bool walker::anchor_matrix(const node& anchor, mat4f& eye_to_local) const {
+    const auto found = anchor_eyes_.find(&anchor);
+    if (found == anchor_eyes_.end()) return false;
+    eye_to_local = found->second.inverse();
+    return true;
 }
 
 bool walker::to_sensor_coordinates(const node& sensor, vec3f& point) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ struct node_data : node_cache {
     std::uint64_t derived_at = 0;  // the node revision the record was read at; 0 never
     std::uint64_t checked_at = 0;  // the scene revision at which derived_at was last current
     bool on_path = false;          // the node is being walked (guards against cycles)
+    // Groups and shapes a full walk of it visits (saturating), found with
+    // the bounds: what drawing it costs against max_drawn_instances.
+    std::uint64_t instances = 0;
     bool in_bounds = false;        // its bounds are being found (the same guard)
     // The bounds of what the node draws, in its own (children's) coordinates.
     bounding_sphere bounds;
@@ -203,6 +207,8 @@ struct texture_transform_data : node_data {
 // The nodes a geometry refers to, by slot of geometry_data::parts.
 enum part_slot { coord_slot, color_slot, normal_slot, tex_coord_slot, font_style_slot, part_slots };
 
+struct corner_tally;
+
 struct geometry_data : node_data {
     // Coordinate, Color, Normal, TextureCoordinate and FontStyle, where
     // the type has them.
@@ -216,6 +222,11 @@ struct geometry_data : node_data {
     std::uint64_t list_stamp = 0;  // the stamp the list was compiled at
     bool skipped = false;             // too large to draw at skipped_stamp
     std::uint64_t skipped_stamp = 0;
+    // Its share of the world's compiled corners (work_bounds.h), given
+    // back when the record goes.
+    std::shared_ptr<corner_tally> tally;
+    std::uint64_t corners = 0;
+    ~geometry_data() override;
 };
 
 struct light_data : node_data {

@@ -5,12 +5,13 @@
 #include <unordered_set>
 
 #include "field_access.h"
+#include "messages/message_text.h"
 #include "walk/geometry_bounds.h"
 #include "walk/text_data.h"
 #include "walk/transform_math.h"
-#include "walk/url.h"
 #include "walk/walker.h"
 #include "zendra/image_io.h"
+#include "zendra/vrml_reader.h"
 
 namespace zendra::walk {
 
@@ -286,20 +287,22 @@ void walker::lay_out_children(node& n, group_data& g) {
 
 void walker::note_if_unrendered(node& n) {
     if (record(n).kind != node_kind::unrendered) return;
-    report_once("type:" + n.type().name, "node type " + n.type().name + " is not supported");
+    report_once("type:" + n.type().name, messages::about_node(n, "node type " + n.type().name + " is not supported"));
 }
 
-image walker::load_image(const std::vector<std::string>& urls) {
+image walker::load_image(const node& n, const std::vector<std::string>& urls) {
     for (const std::string& url : urls) {
-        if (is_remote(url)) {
-            report_once("url:" + url, "not fetched (local files only): " + url);
+        const std::string path = resolve_url(base_url_, url);
+        if (path.empty()) {
+            if (!url.empty())
+                report_once("url:" + url, messages::about_node(n, "not fetched (local files only): " + url));
             continue;
         }
         image img;
         std::string error;
-        const std::string path = local_path(url, base_url_);
         if (load_image_file(path, img, &error) && usable(img)) return img;
-        report_once("url:" + url, "cannot load image " + path + (error.empty() ? "" : ": " + error));
+        report_once("url:" + url, messages::about_node(n, "cannot load image " + path +
+                                                          (error.empty() ? "" : ": " + error)));
     }
     return image();
 }
@@ -336,7 +339,7 @@ void walker::derive_texture(node& n, texture_data& t) {
         const image& img = n.get<image>("image");
         t.pixels = usable(img) ? without_opaque_alpha(img) : image();
     } else {
-        t.pixels = without_opaque_alpha(load_image(n.get<std::vector<std::string>>("url")));
+        t.pixels = without_opaque_alpha(load_image(n, n.get<std::vector<std::string>>("url")));
     }
 }
 
@@ -348,7 +351,7 @@ void walker::derive_background(node& n, background_data& b) {
     static const char* const panorama_fields[6] = {"frontUrl", "backUrl",  "leftUrl",
                                                    "rightUrl", "topUrl",   "bottomUrl"};
     for (int i = 0; i < 6; ++i)
-        b.panorama[i] = load_image(n.get<std::vector<std::string>>(panorama_fields[i]));
+        b.panorama[i] = load_image(n, n.get<std::vector<std::string>>(panorama_fields[i]));
 }
 
 void walker::derive(node& n, node_data& d) {

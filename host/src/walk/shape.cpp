@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "field_access.h"
+#include "messages/message_text.h"
+#include "walk/dropped_input.h"
 #include "walk/geometry_bounds.h"
 #include "walk/smooth_geometry.h"
 #include "walk/text_data.h"
@@ -69,10 +71,6 @@ bool draws_unlit(node_kind k) {
 constexpr std::uint64_t max_extrusion_points = std::uint64_t(1) << 22;
 
 // How a node is named in a message: its type and DEF name.
-std::string node_label(const node& n) {
-    return n.name().empty() ? n.type().name : n.type().name + " \"" + n.name() + "\"";
-}
-
 const std::vector<vec3f> default_spine{{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
 const std::vector<vec2f> default_cross_section{
     {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}};
@@ -267,6 +265,35 @@ long walker::compile_elevation_grid(viewer& v, const node& n, const geometry_dat
                                    z_spacing, colors(g), normals(g), tex_coords(g));
 }
 
+void walker::note_dropped_input(const node& n, const geometry_data& g) {
+    using indices = std::vector<std::int32_t>;
+    std::string m;
+    auto check = [&](const char* field, std::size_t count, const char* values) {
+        if (m.empty() && count > 0) m = index_beyond(field, n.get<indices>(field), count, values);
+    };
+    switch (g.kind) {
+    case node_kind::elevation_grid:
+        m = short_heights(n.get<std::vector<float>>("height").size(),
+                          n.get<std::int32_t>("xDimension"), n.get<std::int32_t>("zDimension"));
+        break;
+    case node_kind::indexed_face_set:
+        // No points at all draws nothing, and says nothing wrong.
+        check("coordIndex", points(g).size(), "points");
+        check("colorIndex", colors(g).size(), "colours");
+        check("normalIndex", normals(g).size(), "normals");
+        check("texCoordIndex", tex_coords(g).size(), "texture coordinates");
+        break;
+    case node_kind::indexed_line_set:
+        check("coordIndex", points(g).size(), "points");
+        check("colorIndex", colors(g).size(), "colours");
+        break;
+    default: break;
+    }
+    if (!m.empty())
+        report_once("dropped:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
+                    messages::about_node(n, m));
+}
+
 long walker::compile_or_skip(viewer& v, const node& n, geometry_data& g) {
     // A geometry that could not be drawn at this stamp is not tried again
     // each frame; it is when it changes.
@@ -279,11 +306,36 @@ long walker::compile_or_skip(viewer& v, const node& n, geometry_data& g) {
             g.skipped = true;
             g.skipped_stamp = g.info_stamp;
             report_once("size:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
-                        node_label(n) + ": " + std::to_string(points) +
+                        messages::about_node(n, std::to_string(points) +
                             " surface points (spine x crossSection) are more than " +
-                            std::to_string(max_extrusion_points) + "; not drawn");
+                            std::to_string(max_extrusion_points) + "; not drawn"));
             return 0;
         }
+    }
+    note_dropped_input(n, g);
+    // The world's geometry as a whole is bounded too: this node's corners
+    // replace what it counted before, and past the bound it is left out.
+    const std::uint64_t corners =
+        g.kind == node_kind::point_set ? points(g).size() : corners_of(n, g.kind);
+    const std::uint64_t others = g.tally == corners_ ? corners_->live - g.corners : corners_->live;
+    if (corners > max_world_corners - std::min(others, max_world_corners)) {
+        g.skipped = true;
+        g.skipped_stamp = g.info_stamp;
+        report_once("corners:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
+                    messages::about_node(n, std::to_string(corners) + " corners would take the world's "
+                                            "geometry past " + std::to_string(max_world_corners) +
+                                            "; not drawn"));
+        return 0;
+    }
+    // The selection pass draws what it compiles at once and keeps nothing.
+    if (!pick_) {
+        if (g.tally != corners_) {
+            if (g.tally) g.tally->live -= g.corners;
+            g.tally = corners_;
+            g.corners = 0;
+        }
+        corners_->live = corners_->live - g.corners + corners;
+        g.corners = corners;
     }
     try {
         return compile(v, n, g);
@@ -295,7 +347,7 @@ long walker::compile_or_skip(viewer& v, const node& n, geometry_data& g) {
     g.skipped = true;
     g.skipped_stamp = g.info_stamp;
     report_once("memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
-                node_label(n) + ": out of memory while compiling; not drawn");
+                messages::about_node(n, "out of memory while compiling; not drawn"));
     return 0;
 }
 

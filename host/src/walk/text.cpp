@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "field_access.h"
+#include "messages/message_text.h"
 #include "text/text_geometry.h"
 #include "walk/geometry_bounds.h"
 #include "walk/text_data.h"
@@ -52,14 +53,16 @@ void walker::refresh_text(const node& n, text_data& t) {
         report_once("text:fonts", "Text is not drawn: no font (built without FreeType/fontconfig, "
                                   "or no font installed)");
     if (notes.missing_glyphs)
-        report_once("text:missing", "Text: characters that no installed font has are drawn as boxes");
+        report_once("text:missing", messages::about_node(n, "characters that no installed font has "
+                                                            "are drawn as boxes"));
     // Past one node's cap the reader has said so, where the file has it;
-    // past the world's only the walk knows.
+    // past the world's only the walk knows, at the node where it is crossed.
     if (notes.dropped_characters && fields.max_glyphs < text::max_glyphs_per_node)
-        report_once("text:world", "Text: more than " + std::to_string(text::max_glyphs_per_world) +
-                                      " characters and lines in all Text nodes together; the rest are not drawn");
+        report_once("text:world", messages::about_node(n, "more than " + std::to_string(text::max_glyphs_per_world) +
+                                                             " characters and lines in all Text nodes "
+                                                             "together; the rest are not drawn"));
     if (notes.unplaceable_glyphs)
-        report_once("text:range", "Text: glyphs whose coordinates overflow are not drawn");
+        report_once("text:range", messages::about_node(n, "glyphs whose coordinates overflow are not drawn"));
 }
 
 long walker::compile_text(viewer& v, const text_data& t) {

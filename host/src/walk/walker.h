@@ -21,10 +21,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "walk/node_data.h"
+#include "walk/work_bounds.h"
 #include "zendra/browser.h"
 #include "zendra/viewer.h"
 
@@ -120,6 +122,9 @@ public:
     // The matrix from the last walk's eye coordinates to the coordinates
     // of the group holding the pointing sensor; false as above.
     bool sensor_matrix(const node& sensor, mat4f& eye_to_local) const;
+    // The same for an Anchor met in the last selection pass: from eye
+    // coordinates to those of the Anchor's children.
+    bool anchor_matrix(const node& anchor, mat4f& eye_to_local) const;
     // The enabled pointing sensors of the group in which `first` was the
     // first enabled one at the last walk (picking names only that one), or
     // just `first`.
@@ -147,10 +152,11 @@ private:
     void lay_out_children(node& n, group_data& g);  // the lists of derive_group
     void derive_texture(node& n, texture_data& t);
     void derive_background(node& n, background_data& b);
-    image load_image(const std::vector<std::string>& urls);
+    image load_image(const node& n, const std::vector<std::string>& urls);
     void report_once(const std::string& key, const std::string& message);
     void note_if_unrendered(node& n);
     void report_too_deep();
+    void report_over_instances(const node& n, std::uint64_t cost);
     void note_visibility(viewer& v, node& sensor, const sensor_data& s, const mat4f& eye);
     struct ray_cast;
     void cast(const std::vector<child_ref>& children, ray_cast& r, int depth);
@@ -195,6 +201,8 @@ private:
     // memory: then a message names it, it is left out until it changes,
     // and 0 is returned.
     long compile_or_skip(viewer& v, const node& geometry, geometry_data& g);
+    // One warning a node for input that drawing it leaves out.
+    void note_dropped_input(const node& geometry, const geometry_data& g);
     void refresh_geometry_info(node& geometry, geometry_data& g);
     void refresh_text(const node& text, text_data& t);           // walk/text.cpp
     long compile_text(viewer& v, const text_data& t);
@@ -229,6 +237,15 @@ private:
     bool collide_ = false;  // looking for obstacles: Collision nodes decide
     int depth_ = 0;
     int bounds_depth_ = 0;
+    // What is left of max_drawn_instances in this frame (or collect), and
+    // whether the walk is inside a group already paid for.
+    // The Anchors the last selection pass met, with their children's
+    // coordinates to the eye's.
+    std::unordered_map<const node*, mat4f> anchor_eyes_;
+    std::uint64_t instances_left_ = 0;
+    bool within_budget_ = false;
+    // The corners of all geometry compiled for this scene (work_bounds.h).
+    std::shared_ptr<corner_tally> corners_ = std::make_shared<corner_tally>();
     std::unordered_set<long> lists_;
     std::unordered_set<long> textures_;
     std::vector<long> stale_textures_;

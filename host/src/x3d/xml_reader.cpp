@@ -18,8 +18,8 @@
 #include "vrml/field_values.h"
 #include "vrml/lexer.h"
 #include "vrml/parser.h"
-#include "x3d/names.h"
-#include "x3d/triangle_sets.h"
+#include "nodes/x3d_names.h"
+#include "nodes/triangle_sets.h"
 #include "zendra/scene.h"
 
 namespace zendra::x3d {

@@ -1,9 +1,9 @@
-#include "x3d/triangle_sets.h"
+#include "nodes/triangle_sets.h"
 
 #include <map>
 #include <vector>
 
-#include "vrml/field_values.h"
+#include "nodes/blank_value.h"
 #include "zendra/scene.h"
 
 namespace zendra::x3d {
@@ -16,7 +16,7 @@ constexpr field_access exposed = field_access::exposed_field;
 constexpr field_access in = field_access::event_in;
 
 field_decl decl(const char* name, ft type, field_access access) {
-    return {name, type, access, vrml::blank_value(type)};
+    return {name, type, access, blank_value(type)};
 }
 field_decl decl(const char* name, ft type, field_access access, field_data value) {
     return {name, type, access, std::move(value)};

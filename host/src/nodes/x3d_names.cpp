@@ -1,4 +1,4 @@
-#include "x3d/names.h"
+#include "nodes/x3d_names.h"
 
 #include <array>
 #include <string>
