@@ -91,7 +91,8 @@ TEST_F(audio_clip, AFileThatCannotBeReadIsToldOnceAndTheClipNeverRuns) {
         EXPECT_EQ(duration->values<double>("sftime"), std::vector<double>{-1.0});
         int told = 0;
         for (const std::string& m : w->messages)
-            told += m.find("AudioClip 'C': no sound could be read") != std::string::npos;
+            told += m.find("events.wrl:2:7: warning: AudioClip 'C': no sound could be read") !=
+                    std::string::npos;
         EXPECT_EQ(told, 1);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "events/start_stop_clock.h"
 #include "events/time_cycle.h"
+#include "messages/message_text.h"
 #include "sound/clip_file.h"
 
 namespace zendra::sound {
@@ -12,10 +13,6 @@ namespace {
 
 using events::event_model;
 using events::never;
-
-std::string describe(const node& n) {
-    return n.name().empty() ? std::string("AudioClip") : "AudioClip '" + n.name() + "'";
-}
 
 class audio_clip final : public events::start_stop_clock {
 public:
@@ -43,8 +40,8 @@ public:
             if (field == pitch_) {
                 const float* p = std::get_if<float>(&value);
                 if (p && !(*p > 0.0f && std::isfinite(*p))) {
-                    model.warn(describe(self) + ": pitch " + std::to_string(*p) +
-                               " is not positive; ignored");
+                    model.warn(messages::about_node(
+                        self, "pitch " + std::to_string(*p) + " is not positive; ignored"));
                     return true;
                 }
             }
@@ -147,7 +144,7 @@ private:
             problems += "; '" + url + "': " + why;
         }
         if (path_.empty() && !urls.empty())
-            model.warn(describe(self) + ": no sound could be read" + problems);
+            model.warn(messages::about_node(self, "no sound could be read" + problems));
     }
 
     void stop(event_model& model, node& self) {
