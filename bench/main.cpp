@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     register_compile_measures();
     register_load_measures();
     register_fidelity_measures();
+    register_round_measures();
     register_text_measures();
     register_x3d_measures();
     register_vrml1_measures();

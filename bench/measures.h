@@ -49,6 +49,7 @@ void register_load_measures();
 void register_part_measures();
 void register_run_measures();
 void register_fidelity_measures();
+void register_round_measures();
 void register_text_measures();
 void register_x3d_measures();
 void register_vrml1_measures();

@@ -324,13 +324,17 @@ TEST(BackgroundCalls, ImagesAloneMakeAListThatLoadsAndDrawsEachFace) {
     gl_recorder rec;
     const long list = bg.insert(v);
     ASSERT_NE(list, 0);
-    EXPECT_EQ(rec.count("glTexImage2D"), 2u);
+    std::size_t images_loaded = 0;  // the base levels, below the mipmaps
+    for (const gl_call& c : rec.named("glTexImage2D"))
+        images_loaded += c.arg(0) == GL_TEXTURE_2D && c.arg(1) == 0;
+    EXPECT_EQ(images_loaded, 2u);
     EXPECT_EQ(rec.named("glScalef").size(), 2u);
     EXPECT_EQ(rec.named("glScalef")[1].args, (std::vector<double>{0.5, 0.5, 0.5}));
-    // Clamped in both directions.
+    // Clamped in both directions, at the edge texel: no border colour
+    // seeps into the seams between faces.
     for (const gl_call& c : rec.named("glTexParameteri")) {
         if (c.arg(1) == GL_TEXTURE_WRAP_S || c.arg(1) == GL_TEXTURE_WRAP_T) {
-            EXPECT_EQ(c.arg(2), GL_CLAMP);
+            EXPECT_EQ(c.arg(2), GL_CLAMP_TO_EDGE);
         }
     }
     const auto primitives = rec.primitives();
@@ -368,7 +372,7 @@ TEST(BackgroundCalls, AnImageThatCannotBeLoadedDrawsNoFace) {
     bg.images[panorama_right] = image(2, 2, 5, std::vector<unsigned char>(20, 9));
     gl_recorder rec;
     const long list = bg.insert(v);
-    EXPECT_EQ(rec.count("glTexImage2D"), 4u);
+    EXPECT_EQ(rec.count("glGenTextures"), 4u);
     EXPECT_EQ(rec.primitives().size(), 4u);
     v.remove_object(list);
 }

@@ -349,7 +349,9 @@ TEST_P(BadInput, RefusedWithItsPlaceOrRenderedNeverCrashes) {
         break;
     }
     }
-    if (*c.said) EXPECT_NE(messages.find(c.said), std::string::npos) << messages;
+    if (*c.said) {
+        EXPECT_NE(messages.find(c.said), std::string::npos) << messages;
+    }
     // Whatever the outcome, every message says whose it is: the world's
     // place, the program's, or the host's (about the files a world names),
     // and none holds a control character.

@@ -100,7 +100,8 @@ struct cap_case {
 const cap_case cap_cases[] = {
     {"cone base", cone_facets, 1.5707964f, false},
     {"cylinder base", cylinder_facets, 1.5707964f, false},
-    {"cylinder top", cylinder_facets, 2.3561945f, true},
+    {"cylinder top", cylinder_facets,
+     static_cast<float>(3.141592653589793 / 2 + 2 * 3.141592653589793 / cylinder_facets), true},
 };
 
 // The base image lies with s along +X and t along +Z, the top image with t
@@ -165,17 +166,22 @@ struct parts_case {
     std::vector<std::pair<int, std::size_t>> primitives;  // mode, vertex count
 };
 
+// n facets: a side strip of n + 1 pairs, a cap fan of its centre and
+// n + 1 rim points.
+constexpr std::size_t strip = 2 * (cone_facets + 1), fan = cone_facets + 2;
+static_assert(cone_facets == cylinder_facets, "one count for both rims");
+
 const parts_case parts_cases[] = {
-    {"cone, all parts", false, true, true, false, {{GL_QUAD_STRIP, 24}, {GL_TRIANGLE_FAN, 13}}},
-    {"cone, side only", false, false, true, false, {{GL_QUAD_STRIP, 24}}},
-    {"cone, bottom only", false, true, false, false, {{GL_TRIANGLE_FAN, 13}}},
+    {"cone, all parts", false, true, true, false, {{GL_QUAD_STRIP, strip}, {GL_TRIANGLE_FAN, fan}}},
+    {"cone, side only", false, false, true, false, {{GL_QUAD_STRIP, strip}}},
+    {"cone, bottom only", false, true, false, false, {{GL_TRIANGLE_FAN, fan}}},
     {"cone, no part", false, false, false, false, {}},
     {"cylinder, all parts", true, true, true, true,
-     {{GL_QUAD_STRIP, 18}, {GL_TRIANGLE_FAN, 10}, {GL_TRIANGLE_FAN, 10}}},
-    {"cylinder, no top", true, true, true, false, {{GL_QUAD_STRIP, 18}, {GL_TRIANGLE_FAN, 10}}},
+     {{GL_QUAD_STRIP, strip}, {GL_TRIANGLE_FAN, fan}, {GL_TRIANGLE_FAN, fan}}},
+    {"cylinder, no top", true, true, true, false, {{GL_QUAD_STRIP, strip}, {GL_TRIANGLE_FAN, fan}}},
     {"cylinder, no side", true, true, false, true,
-     {{GL_TRIANGLE_FAN, 10}, {GL_TRIANGLE_FAN, 10}}},
-    {"cylinder, top only", true, false, false, true, {{GL_TRIANGLE_FAN, 10}}},
+     {{GL_TRIANGLE_FAN, fan}, {GL_TRIANGLE_FAN, fan}}},
+    {"cylinder, top only", true, false, false, true, {{GL_TRIANGLE_FAN, fan}}},
     {"cylinder, no part", true, false, false, false, {}},
 };
 
@@ -183,8 +189,6 @@ long insert(zendra::viewer& v, const parts_case& c, float height, float radius) 
     return c.cylinder ? v.insert_cylinder(height, radius, c.bottom, c.side, c.top)
                       : v.insert_cone(height, radius, c.bottom, c.side);
 }
-
-bool closed(const parts_case& c) { return c.bottom && c.side && (c.top || !c.cylinder); }
 
 TEST(ConeCylinderCalls, PartsPrimitivesCullingAndList) {
     for (const parts_case& c : parts_cases) {
@@ -204,7 +208,7 @@ TEST(ConeCylinderCalls, PartsPrimitivesCullingAndList) {
             std::size_t culling_off = 0;
             for (const gl_call& call : rec.named("glDisable"))
                 if (call.arg(0) == GL_CULL_FACE) ++culling_off;
-            EXPECT_EQ(culling_off, closed(c) ? 0u : 1u);
+            EXPECT_EQ(culling_off, 0u) << "open shapes are culled as closed ones";
             EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << "culling is given back";
             if (pick) {
                 EXPECT_EQ(list, 0);
@@ -298,19 +302,19 @@ TEST(ConeCylinderCalls, CapsVisitTheRimOutwardWithCentredTexture) {
     ASSERT_EQ(prims.size(), 2u);
     const rim_table rim = build_rim_table(cylinder_facets, h, r);
     const int n = cylinder_facets;
-    const int base_order[] = {0, 1, 2, 3, 4, 5, 6, 7, 0};
-    const int top_order[] = {7, 6, 5, 4, 3, 2, 1, 0, 7};
     for (int cap = 0; cap < 2; ++cap) {
         SCOPED_TRACE(cap == 0 ? "bottom" : "top");
         const auto& fan = prims[cap].vertices;
-        ASSERT_EQ(fan.size(), 10u);
+        ASSERT_EQ(fan.size(), std::size_t(n + 2));
         const double y = cap == 0 ? -h / 2 : h / 2;
         EXPECT_NEAR(fan[0].position.y, y, tol);
         EXPECT_EQ(fan[0].s, 0.5);
         EXPECT_EQ(fan[0].t, 0.5);
         EXPECT_EQ(fan[0].normal.y, cap == 0 ? -1.0 : 1.0);
         for (int v = 0; v <= n; ++v) {
-            const int k = cap == 0 ? base_order[v] : top_order[v];
+            // The base forwards from 0, the top backwards from n - 1, each
+            // closing where it began.
+            const int k = cap == 0 ? v % n : (2 * n - 1 - v) % n;
             expect_point(fan[v + 1].position, rim.point[cap == 0 ? n + k : k]);
         }
     }
@@ -386,23 +390,30 @@ TEST(ConeCylinderPixels, ClosedShapesAreShadedWithoutHolesOrInsides) {
     }
 }
 
-// With a part missing the inside shows through the opening: culling is off.
-TEST(ConeCylinderPixels, OpenShapesShowTheirInside) {
+// With a part missing, the opening shows what lies behind the shape, not
+// its lit inside: open parts are culled as closed ones.
+TEST(ConeCylinderPixels, OpenShapesHideTheirInside) {
     const look_case open_cases[] = {
         {"cylinder without top", [](zendra::viewer& v) { return v.insert_cylinder(height, radius, true, true, false); },
          {"above", 50, 0}, radius},
         {"cone without bottom", [](zendra::viewer& v) { return v.insert_cone(height, radius, false, true); },
-         {"below", -70, 0}, radius},
+         {"below", -40, 0}, radius},
     };
     for (const look_case& c : open_cases) {
         SCOPED_TRACE(c.name);
         test_viewer v(64, 64);
         const shape_scene scene(v, extent);
         render(v, scene, c.view, c.draw);
+        EXPECT_EQ(scene.back_face_pixels(), 0);
+        // Through the opening: the outside of the far wall is culled too,
+        // so the background shows at the centre.
         const auto centre = scene.at(0, 0);
-        EXPECT_GT(centre[0], 20) << "the inner face is seen";
+        EXPECT_EQ(centre[0], 0);
         EXPECT_EQ(centre[1], 0);
-        EXPECT_GT(scene.back_face_pixels(), 100);
+        // The outer wall still shows around the opening.
+        int outside = 0;
+        for (double y = -1.9; y <= 1.9; y += 0.1) outside += scene.at(0, y)[1] > 20;
+        EXPECT_GT(outside, 3);
     }
 }
 

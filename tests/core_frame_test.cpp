@@ -136,8 +136,9 @@ TEST(CoreFrame, InitializeRunsOnceAtTheFirstRedraw) {
     for (int frame = 0; frame < 3; ++frame) v.redraw();
     EXPECT_TRUE(v.gl_initialized);
     EXPECT_EQ(rec.count("glDepthFunc"), 1u);
-    EXPECT_EQ(rec.count("glLightModeli"), 1u);
-    EXPECT_EQ(rec.count("glBlendFunc"), 1u);
+    EXPECT_EQ(rec.count("glLightModeli"), 2u);  // two-sided; highlights after the texture
+    EXPECT_EQ(rec.count("glLightModelfv"), 1u);  // no light but the scene's
+    EXPECT_EQ(rec.count("glBlendFunc") + rec.count("glBlendFuncSeparate"), 1u);
     EXPECT_EQ(v.frames_presented, 3);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
@@ -148,8 +149,18 @@ TEST(CoreFrame, InitializeRunsOnceAtTheFirstRedraw) {
     EXPECT_EQ(value, GL_SRC_ALPHA);
     glGetIntegerv(GL_BLEND_DST, &value);
     EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+    // Alpha adds up as coverage does, for frames cleared to transparent.
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &value);
+    EXPECT_EQ(value, GL_ONE);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &value);
+    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
     glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &value);
     EXPECT_EQ(value, GL_TRUE);
+    glGetIntegerv(GL_LIGHT_MODEL_COLOR_CONTROL, &value);
+    EXPECT_EQ(value, GL_SEPARATE_SPECULAR_COLOR);
+    GLfloat ambient[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    EXPECT_EQ(ambient[0] + ambient[1] + ambient[2], 0.0f);
 }
 
 TEST(CoreFrame, FrameRateIsTheInverseOfTheFrameTime) {

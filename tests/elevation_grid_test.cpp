@@ -187,7 +187,9 @@ std::vector<float> counting(std::size_t n) {
 // Entry k of a per-point array belongs to the vertex with height k.
 std::size_t entry_of(const stream_vertex& v) { return static_cast<std::size_t>(v.position.y); }
 
-TEST(ElevationGridCalls, TwoByTwoIsOneStripOfFour) {
+// Normals per cell: each cell a quadrilateral of its own, so that its
+// normal reaches no neighbour.
+TEST(ElevationGridCalls, TwoByTwoIsOneCellOfFour) {
     grid_input g;
     g.height = {0.5f, 1.5f, 2.5f, 3.0f};
     g.x = g.z = 2;
@@ -195,12 +197,12 @@ TEST(ElevationGridCalls, TwoByTwoIsOneStripOfFour) {
     g.zs = 3.0f;
     const recorded_grid r = record(g);
     ASSERT_EQ(r.strips.size(), 1u);
-    EXPECT_EQ(r.strips[0].mode, GL_QUAD_STRIP);
+    EXPECT_EQ(r.strips[0].mode, GL_QUADS);
     const auto& v = r.strips[0].vertices;
     ASSERT_EQ(v.size(), 4u);
-    // Lower then upper point of each column.
-    const double positions[4][3] = {{0, 0.5, 0}, {0, 2.5, 3}, {2, 1.5, 0}, {2, 3.0, 3}};
-    const double tex[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    // Round the cell from its lower left corner.
+    const double positions[4][3] = {{0, 0.5, 0}, {0, 2.5, 3}, {2, 3.0, 3}, {2, 1.5, 0}};
+    const double tex[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_DOUBLE_EQ(v[i].position.x, positions[i][0]);
@@ -366,7 +368,7 @@ const short_case short_cases[] = {
     {"short per-point colours", smooth, 3, 3, 9, 8, 9, 9, 2, 6, false, true, true},
     {"short per-point normals", smooth, 3, 3, 9, 9, 8, 9, 2, 6, true, false, true},
     {"short texture coordinates", smooth, 3, 3, 9, 9, 9, 8, 2, 6, true, true, false},
-    {"short per-cell colours and normals", faceted, 3, 3, 9, 3, 3, 0, 2, 6, false, false, false},
+    {"short per-cell colours and normals", faceted, 3, 3, 9, 3, 3, 0, 2, 8, false, false, false},
     {"per-cell arrays with spare entries", faceted, 3, 3, 9, 5, 5, 0, 2, 8, true, true, false},
     {"huge rows, few heights", smooth, 2, std::numeric_limits<std::int32_t>::max(), 6, 6, 6, 6, 2, 4,
      true, true, true},

@@ -111,7 +111,7 @@ TEST(ExtrusionCaps, NormalsPointOutOfEachEnd) {
         const std::vector<vec3f> spine = {{0, 0, 0}, d, d * 2};
         const std::vector<vec3f> points = placed_points(default_section, spine);
         const vec3f along = d.normalize();
-        expect_near(gl::begin_cap_normal(points), -along);
+        expect_near(gl::begin_cap_normal(points, 5), -along);
         expect_near(gl::end_cap_normal(points, 3, 5), along);
     }
 }

@@ -2,6 +2,7 @@
 // and no other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -27,23 +28,23 @@ TEST(FogCalls, OnlyTheExactExponentialNameGivesExponentialFog) {
     test_viewer v(8, 8);
     const struct {
         const char* fogType;
-        GLenum mode;
+        bool exponential;
     } cases[] = {
-        {"LINEAR", GL_LINEAR},       {"EXPONENTIAL", GL_EXP},  {"exponential", GL_LINEAR},
-        {"Exponential", GL_LINEAR},  {"EXPONENTIAL ", GL_LINEAR}, {"EXPONENTIALLY", GL_LINEAR},
-        {"EXPONENTIA", GL_LINEAR},   {"", GL_LINEAR},          {nullptr, GL_LINEAR},
+        {"LINEAR", false},       {"EXPONENTIAL", true},    {"exponential", false},
+        {"Exponential", false},  {"EXPONENTIAL ", false},  {"EXPONENTIALLY", false},
+        {"EXPONENTIA", false},   {"", false},              {nullptr, false},
     };
     for (const auto& c : cases) {
         const char* label = c.fogType ? c.fogType : "(null)";
         for (float range : {0.0f, 25.0f, -3.0f}) {
             gl_recorder rec;
             v.set_fog(color(0.25f, 0.5f, 0.75f), range, c.fogType);
+            const zendra::gl::fog_span span = zendra::gl::fog_span_for(range, c.exponential);
             const std::vector<gl_call> expected = {
                 {"glEnable", {GL_FOG}},
-                {"glFogf", {GL_FOG_START, 1.5}},
-                {"glFogf", {GL_FOG_END, range}},
-                {"glFogf", {GL_FOG_DENSITY, zendra::gl::exponential_fog_density(range)}},
-                {"glFogi", {GL_FOG_MODE, double(c.mode)}},
+                {"glFogf", {GL_FOG_START, span.start}},
+                {"glFogf", {GL_FOG_END, span.end}},
+                {"glFogi", {GL_FOG_MODE, GL_LINEAR}},
                 {"glFogfv", {GL_FOG_COLOR, 0.25, 0.5, 0.75, 1}},
             };
             ASSERT_EQ(rec.calls().size(), expected.size()) << label;
@@ -102,45 +103,50 @@ TEST_F(FoggedBoxes, WithoutFogBothAreWhite) {
 
 TEST_F(FoggedBoxes, LinearBlackFogDarkensTheFarBoxMore) {
     draw([](zendra::viewer& vw) { vw.set_fog(color(0, 0, 0), 20, "LINEAR"); });
-    // Linear from 1.5 to 20: the near face at 2.75 keeps about 93 %, the far
-    // one at 14 about 32 %.
-    EXPECT_NEAR(near_red(), 238, 6);
-    EXPECT_NEAR(far_red(), 83, 6);
+    // Linear from the eye to 20: the near face at 2.75 keeps about 86 %, the
+    // far one at 14 about 30 %.
+    EXPECT_NEAR(near_red(), 220, 6);
+    EXPECT_NEAR(far_red(), 76, 6);
 }
 
 TEST_F(FoggedBoxes, FogColourIsWhatFadesIn) {
     draw([](zendra::viewer& vw) { vw.set_fog(color(1, 0, 0), 20, "LINEAR"); });
     const auto far = v.pixel(far_x, row);
     EXPECT_EQ(far[0], 255);
-    EXPECT_NEAR(far[1], 83, 6);
-    EXPECT_NEAR(far[2], 83, 6);
+    EXPECT_NEAR(far[1], 76, 6);
+    EXPECT_NEAR(far[2], 76, 6);
 }
 
-// Exponential fog is as thick at the visibility range as linear fog: a
-// world in metres is not fogged out after a few metres.
+// Exponential fog as VRML97 computes it: exp(-d / (r - d)) of the colour
+// is left at distance d of the range r.
 TEST_F(FoggedBoxes, ExponentialFogThicknessFollowsTheVisibilityRange) {
-    const struct {
-        float range;
-        int near_red, far_red;  // white through e^(-ln 256 * depth / range)
-    } cases[] = {
-        {20, 119, 5},     // the near face at 2.75, the far one at 14
-        {200, 236, 173},
-        {14, 85, 1},      // the far face at the range: no more than linear fog leaves
-    };
-    for (const auto& c : cases) {
-        draw([&](zendra::viewer& vw) { vw.set_fog(color(0, 0, 0), c.range, "EXPONENTIAL"); });
-        EXPECT_NEAR(near_red(), c.near_red, 8) << "range " << c.range;
-        EXPECT_NEAR(far_red(), c.far_red, 8) << "range " << c.range;
+    // The near face at 2.75, the far one at 14.
+    for (float range : {20.0f, 40.0f, 200.0f}) {
+        draw([&](zendra::viewer& vw) { vw.set_fog(color(0, 0, 0), range, "EXPONENTIAL"); });
+        auto left = [&](float d) { return 255.0 * std::exp(-d / (range - d)); };
+        EXPECT_NEAR(near_red(), left(2.75f), 5) << "range " << range;
+        EXPECT_NEAR(far_red(), left(14.0f), 5) << "range " << range;
     }
 }
 
-TEST(FogDensity, LeavesUnderOneColourStepAtTheRangeAndNothingForNoRange) {
-    for (float range : {0.5f, 14.0f, 1000.0f}) {
-        const float density = zendra::gl::exponential_fog_density(range);
-        EXPECT_NEAR(std::exp(-density * range), zendra::gl::fog_remainder, 1e-6) << range;
+// The fog share at measured shares of the range, within a few levels of
+// an eight-bit channel wherever fog is partial.
+TEST(FogSpan, FollowsVrmlsEquationsAcrossTheRange) {
+    const float range = 20.0f;
+    for (bool exponential : {false, true}) {
+        const zendra::gl::fog_span span = zendra::gl::fog_span_for(range, exponential);
+        for (float share = 0.1f; share <= 0.751f; share += 0.05f) {
+            const float d = share * range;
+            const double vrml = exponential ? 1 - std::exp(-d / (range - d)) : d / range;
+            const double gl = std::clamp((d - span.start) / (span.end - span.start), 0.0f, 1.0f);
+            EXPECT_NEAR(255 * gl, 255 * vrml, 4.0) << (exponential ? "exponential" : "linear")
+                                                    << " at " << share;
+        }
+        if (!exponential) {
+            EXPECT_EQ(span.start, 0.0f);
+            EXPECT_EQ(span.end, range);
+        }
     }
-    for (float range : {0.0f, -3.0f, std::nanf("")})
-        EXPECT_EQ(zendra::gl::exponential_fog_density(range), 0.0f) << range;
 }
 
 TEST_F(FoggedBoxes, TheFrameAfterAFoggedOneIsClear) {

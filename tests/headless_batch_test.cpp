@@ -137,13 +137,17 @@ Transform { translation 3 0 0 children Shape { geometry Sphere {} } }
             << err.str();
     viewer.make_current();
     // The driver hands out new names after old ones: those in between
-    // were the scenes', and none is still a list or a texture.
+    // were the scenes', and none is still a texture.
     const GLuint next_free = glGenLists(1);
     GLuint next_texture = 0;
     glGenTextures(1, &next_texture);
     ASSERT_GT(next_free, first_free + 5);  // the scenes made lists
     ASSERT_GT(next_texture, first_texture + 5);  // and textures
-    for (GLuint name = first_free; name < next_free; ++name) EXPECT_FALSE(glIsList(name)) << name;
+    // Only the two unit spheres the viewer's spheres share stay, made by
+    // the first scene and used by every one after it.
+    int kept = 0;
+    for (GLuint name = first_free; name < next_free; ++name) kept += glIsList(name) ? 1 : 0;
+    EXPECT_EQ(kept, 2);
     for (GLuint name = first_texture; name < next_texture; ++name)
         EXPECT_FALSE(glIsTexture(name)) << name;
     std::remove(request.output_path.c_str());

@@ -53,23 +53,23 @@ TEST(LightParameters, SpotConeAndFalloff) {
         float cutOffAngle;
         float beamWidth;
         float cutoff_degrees;
-        float exponent;
+        bool falls_off;
     };
     const cone cones[] = {
-        {pi / 4, pi / 8, 45.0f, 1.0f},
-        {pi / 4, pi / 4, 45.0f, 0.0f},
-        {pi / 8, pi / 4, 22.5f, 0.0f},
+        {pi / 4, pi / 8, 45.0f, true},
+        {pi / 4, pi / 4, 45.0f, false},
+        {pi / 8, pi / 4, 22.5f, false},
         // pi/2 in float lies above the true pi/2: still OpenGL's widest cone.
-        {pi / 2, pi / 4, 90.0f, 1.0f},
-        {pi, pi / 4, 90.0f, 1.0f},
-        {-0.5f, -1.0f, 0.0f, 1.0f},
+        {pi / 2, pi / 4, 90.0f, true},
+        {pi, pi / 4, 90.0f, true},
+        {-0.5f, -1.0f, 0.0f, false},
     };
     for (const cone& c : cones) {
         const light_parameters p = spot_light(0, vec3f(1, 0, 0), c.beamWidth, color(1, 1, 1),
                                               c.cutOffAngle, vec3f(0, 0, -1), 1, vec3f(0, 2, 0));
         EXPECT_NEAR(p.spot_cutoff, c.cutoff_degrees, 1e-4f) << c.cutOffAngle;
         EXPECT_LE(p.spot_cutoff, 90.0f) << c.cutOffAngle;
-        EXPECT_EQ(p.spot_exponent, c.exponent) << c.cutOffAngle << " " << c.beamWidth;
+        EXPECT_EQ(p.spot_exponent > 0.0f, c.falls_off) << c.cutOffAngle << " " << c.beamWidth;
         EXPECT_TRUE(p.spot);
         EXPECT_EQ(p.spot_direction, (std::array<float, 3>{0, 0, -1}));
         EXPECT_EQ(p.position, (vec4{0, 2, 0, 1}));
@@ -139,6 +139,7 @@ TEST_F(LightFrame, EachKindSetsItsParametersInOrder) {
             {"glEnable", 0},
             {"glLightfv", GL_AMBIENT},
             {"glLightfv", GL_DIFFUSE},
+            {"glLightfv", GL_SPECULAR},
             {"glLightfv", GL_POSITION},
             {"glLightf", GL_CONSTANT_ATTENUATION},
             {"glLightf", GL_LINEAR_ATTENUATION},
@@ -167,9 +168,13 @@ TEST_F(LightFrame, EachKindSetsItsParametersInOrder) {
         EXPECT_EQ(values_of(light_call(rec, 2, GL_SPOT_DIRECTION)), args({0, 0, -1}));
         ASSERT_NE(light_call(rec, 2, GL_SPOT_CUTOFF), nullptr);
         EXPECT_NEAR(light_call(rec, 2, GL_SPOT_CUTOFF)->arg(2), 45.0, 1e-4);
-        EXPECT_EQ(values_of(light_call(rec, 2, GL_SPOT_EXPONENT)), args({1}));
-        EXPECT_EQ(rec.count("glLightfv") + rec.count("glLightf"), 8u + 8u + 9u)
-            << "the specular colour is never set";
+        EXPECT_EQ(values_of(light_call(rec, 2, GL_SPOT_EXPONENT)),
+                  args({spot_falloff_exponent(pi / 8, pi / 4)}));
+        // Intensity scales the highlight as it does the diffuse term.
+        for (int light = 0; light < 3; ++light)
+            EXPECT_EQ(values_of(light_call(rec, light, GL_SPECULAR)),
+                      values_of(light_call(rec, light, GL_DIFFUSE)));
+        EXPECT_EQ(rec.count("glLightfv") + rec.count("glLightf"), 9u + 9u + 10u);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     };
     v.redraw();

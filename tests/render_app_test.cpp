@@ -843,6 +843,24 @@ Shape { appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }
         EXPECT_EQ(box[3], 255);  // the box is opaque even over a transparent clear
         EXPECT_EQ(box[0] > 100, c.lit) << box[0];
     }
+    // Half-transparent white over a transparent clear: white at half alpha,
+    // not colour multiplied by alpha (grey at a quarter).
+    write_file(path("glass.wrl"), R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 5 }
+Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 1 1
+                                                    transparency 0.5 } }
+        geometry Box { size 2 2 2 } }
+)");
+    ASSERT_EQ(run({"glass.wrl", "--size", "40x30", "-o", "glass.png", "--background", "transparent",
+                   "--headlight", "off"})
+                  .status,
+              0);
+    const decoded glass(path("glass.png"));
+    ASSERT_TRUE(glass.ok);
+    const auto pane = glass.at(20, 15);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(pane[c], 255, 2) << c;
+    EXPECT_NEAR(pane[3], 128, 2);
+    EXPECT_EQ(glass.at(0, 0), (std::array<int, 4>{0, 0, 0, 0}));
     // A scene's own NavigationInfo that switches the headlight off gives way too.
     write_file(path("dark.wrl"), std::string(R"(#VRML V2.0 utf8
 NavigationInfo { headlight FALSE }

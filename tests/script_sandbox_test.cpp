@@ -102,10 +102,10 @@ TEST(ScriptSandbox, AScriptFailingOnEveryEventIsDisabled) {
         for (int i = 0; i < 50; ++i) f.script->event_in("ping", field_data(true), 2.0 + i);
         EXPECT_EQ(f.script->running(), r.running_after);
         ASSERT_EQ(f.outside.reports.size(), r.reports) << f.outside.all_reports();
-        if (!r.running_after)
+        if (!r.running_after) {
             EXPECT_NE(f.outside.reports.back().find("TypeError"), std::string::npos) << f.outside.all_reports();
-        if (!r.running_after)
             EXPECT_NE(f.outside.reports.back().find("failed 5 times in a row and is disabled"), std::string::npos);
+        }
     }
 }
 

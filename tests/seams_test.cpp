@@ -223,8 +223,13 @@ TEST_F(world, the_lighting_toggle_treats_top_level_and_grouped_shapes_alike) {
 // --- a texture transform ends with its shape ---
 
 TEST_F(world, a_texture_transform_does_not_reach_the_next_shape) {
-    const std::string texture =
-        "texture PixelTexture { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF }";
+    // Four colours in 4 x 4 blocks, so that filtering mixes them only along
+    // the lines between the quarters.
+    std::string texels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            texels += y < 4 ? (x < 4 ? " 0xFF0000" : " 0x00FF00") : (x < 4 ? " 0x0000FF" : " 0xFFFFFF");
+    const std::string texture = "texture PixelTexture { image 8 8 3" + texels + " }";
     const std::string box = "Shape { appearance Appearance { " + texture +
                             " } geometry Box { size 6 6 6 } }\n";
     const std::string empty_before =
@@ -237,7 +242,7 @@ TEST_F(world, a_texture_transform_does_not_reach_the_next_shape) {
     load(view + box);
     v.redraw();
     const std::vector<std::uint8_t> alone = v.read_pixels();
-    // The box's face shows the four texels as four quarters.
+    // The box's face shows the four blocks as four quarters.
     EXPECT_EQ(at(centre - 8, centre + 8), red);
     EXPECT_EQ(at(centre + 8, centre + 8), green);
 
@@ -365,8 +370,8 @@ TEST_F(world, per_face_grid_colours_are_flat_across_each_cell) {
 TEST_F(world, exponential_fog_thickness_follows_the_visibility_range) {
     const struct {
         const char* range;
-        int red;  // white through e^(-ln 256 * 9 / range): the face 9 away
-    } cases[] = {{"10", 2}, {"100", 155}, {"1000", 243}};
+        int red;  // white through e^(-9 / (range - 9)): the face 9 away
+    } cases[] = {{"10", 0}, {"100", 231}, {"1000", 253}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("visibilityRange ") + c.range);
         load(std::string("Fog { fogType \"EXPONENTIAL\" color 0 0 0 visibilityRange ") +

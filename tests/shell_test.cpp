@@ -112,7 +112,7 @@ class FaceNormalFor : public testing::TestWithParam<face_normal_case> {};
 TEST_P(FaceNormalFor, GivenOrGeneratedOrNone) {
     const face_normal_case& c = GetParam();
     shell_input in;
-    in.coord = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    in.coord = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0, 0}};
     in.coordIndex = c.coordIndex;
     in.normals = c.normals;
     in.normalIndex = c.normalIndex;
@@ -137,7 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         face_normal_case{"two_vertices_give_none", ccw, {0, 1, -1, 0, 1, 2}, {}, {}, 0, false, {}},
         face_normal_case{"out_of_range_point_gives_none", ccw, {0, 9, 2, -1}, {}, {}, 0, false, {}},
         face_normal_case{"below_minus_one_gives_none", ccw, {0, -4, 1, 2}, {}, {}, 0, false, {}},
-        face_normal_case{"repeated_point_gives_zero", ccw, {0, 1, 1, 2}, {}, {}, 0, true, {0, 0, 0}},
+        // The plane of all corners, whatever the first three are.
+        face_normal_case{"repeated_point_gives_the_plane", ccw, {0, 1, 1, 2}, {}, {}, 0, true, {0, 0, 1}},
+        face_normal_case{"collinear_first_corners_give_the_plane", ccw, {0, 4, 1, 2, -1}, {}, {}, 0,
+                         true, {0, 0, 1}},
+        face_normal_case{"repeated_first_corner_gives_the_plane", ccw, {3, 3, 1, 0}, {}, {}, 0, true,
+                         {0, 1, 0}},
+        face_normal_case{"a_line_gives_zero", ccw, {0, 4, 1}, {}, {}, 0, true, {0, 0, 0}},
         face_normal_case{"second_face_after_empty_run", ccw,
                          {0, 1, 2, -1, -1, 0, 3, 1}, {}, {}, 2, true, {0, 1, 0}},
         face_normal_case{"given_by_face_number", ccw, {0, 1, 2, -1, 0, 2, 1},

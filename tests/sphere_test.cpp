@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "support/geometry_stream.h"
 #include "support/gl_recorder.h"
 #include "support/shape_scene.h"
 #include "support/test_viewer.h"
+#include "support/world_render.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ using namespace zendra::test;
 
 constexpr float tol = 1e-5f;
 
+constexpr int R = sphere_rings, M = sphere_meridians;
+
 struct grid_case {
     int ring;
     int meridian;
@@ -28,22 +32,26 @@ struct grid_case {
     vec2f tex;
 };
 
-// Meridian 0 at the back (-Z), meridian 5 at the front; quarter turns at -X
-// and +X with s growing counterclockwise seen from above.
+// Meridian 0 at the back (-Z), meridian M/2 at the front; quarter turns at
+// -X and +X with s growing counterclockwise seen from above.
 const grid_case grid_cases[] = {
     {0, 0, {0, -2, 0}, {0, 0}},
-    {0, 3, {0, -2, 0}, {0.3f, 0}},
-    {9, 7, {0, 2, 0}, {0.7f, 1}},
-    {4, 0, {0, -0.34729636f, -1.96961551f}, {0, 4.0f / 9}},
-    {5, 5, {0, 0.34729636f, 1.96961551f}, {0.5f, 5.0f / 9}},
-    {4, 9, {1.15771257f, -0.34729636f, -1.59345245f}, {0.9f, 4.0f / 9}},
+    {0, 3, {0, -2, 0}, {3.0f / M, 0}},
+    {R - 1, 7, {0, 2, 0}, {7.0f / M, 1}},
+    {R / 2, 0, {0, 0, -2}, {0, 0.5f}},
+    {R / 2, M / 2, {0, 0, 2}, {0.5f, 0.5f}},
+    {R / 2, M / 4, {-2, 0, 0}, {0.25f, 0.5f}},
+    {R / 2, 3 * M / 4, {2, 0, 0}, {0.75f, 0.5f}},
+    {(R - 1) / 4, M / 8, {-1.0f, -1.41421356f, -1.0f}, {0.125f, 0.25f}},
 };
 
 TEST(SphereTable, GridPoints) {
     const sphere_table table = build_sphere_table(2.0);
+    ASSERT_EQ(table.rings, R);
+    ASSERT_EQ(table.meridians, M);
     for (const grid_case& c : grid_cases) {
         SCOPED_TRACE(testing::Message() << "ring " << c.ring << " meridian " << c.meridian);
-        const int e = sphere_point_index(c.ring, c.meridian);
+        const int e = table.index(c.ring, c.meridian);
         EXPECT_NEAR(table.position[e].x, c.position.x, tol);
         EXPECT_NEAR(table.position[e].y, c.position.y, tol);
         EXPECT_NEAR(table.position[e].z, c.position.z, tol);
@@ -52,12 +60,23 @@ TEST(SphereTable, GridPoints) {
     }
 }
 
+// A close-up outline is the grid's polygon: seen from above, the equator's
+// M sides; from the side, a meridian's 2(R-1). Both cover within 2% of the
+// circle's area.
+TEST(SphereTable, OutlineIsNearlyACircle) {
+    for (int sides : {M, 2 * (R - 1)}) {
+        const double polygon_over_circle = sides / (2 * 3.141592653589793) *
+                                           std::sin(2 * 3.141592653589793 / sides);
+        EXPECT_GT(polygon_over_circle, 0.98) << sides;
+    }
+}
+
 TEST(SphereTable, QuarterMeridiansRunCounterclockwiseFromTheBack) {
     const sphere_table table = build_sphere_table(1.0);
     const int equatorish = 4;
     // Meridian 0 at -Z; the next meridians turn towards -X.
-    const vec3f& back = table.position[sphere_point_index(equatorish, 0)];
-    const vec3f& next = table.position[sphere_point_index(equatorish, 1)];
+    const vec3f& back = table.position[table.index(equatorish, 0)];
+    const vec3f& next = table.position[table.index(equatorish, 1)];
     EXPECT_LT(back.z, 0.0f);
     EXPECT_LT(next.x, 0.0f);
     // Y of back x next is positive: counterclockwise seen from +Y.
@@ -67,7 +86,7 @@ TEST(SphereTable, QuarterMeridiansRunCounterclockwiseFromTheBack) {
 TEST(SphereTable, EveryPointLiesOnTheSphere) {
     for (double radius : {0.25, 1.0, 7.5}) {
         const sphere_table table = build_sphere_table(radius);
-        for (int e = 0; e < sphere_points; ++e) {
+        for (int e = 0; e < R * M; ++e) {
             EXPECT_NEAR(table.position[e].length(), radius, radius * tol) << e;
             EXPECT_TRUE(std::isfinite(table.tex[e].x) && std::isfinite(table.tex[e].y));
         }
@@ -76,31 +95,48 @@ TEST(SphereTable, EveryPointLiesOnTheSphere) {
 
 // --- calls that reach OpenGL ---
 
-TEST(SphereCalls, NineStripsOfTwentyTwoAndTheList) {
-    for (bool pick : {false, true}) {
-        for (float radius : {1.0f, 0.01f, 250.0f}) {
-            SCOPED_TRACE(testing::Message() << "radius " << radius << (pick ? ", pick mode" : ""));
-            test_viewer v(64, 64);
-            v.select_mode = pick;
-            gl_recorder rec;
-            const long list = v.insert_sphere(radius);
-            const auto prims = rec.primitives();
-            ASSERT_EQ(prims.size(), 9u);
-            for (const auto& p : prims) {
-                EXPECT_EQ(p.mode, GL_QUAD_STRIP);
-                EXPECT_EQ(p.vertices.size(), 22u);
-            }
-            EXPECT_EQ(rec.count("glVertex3fv"), 198u);
-            EXPECT_EQ(list != 0, !pick);
-            EXPECT_EQ(rec.count("glNewList"), pick ? 0u : 1u);
+// The fine grid's bands: one quad strip a band, a pair of points a
+// meridian and the seam.
+TEST(SphereCalls, OneStripABand) {
+    for (float radius : {1.0f, 0.01f, 250.0f}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        test_viewer v(64, 64);
+        gl_recorder rec;
+        draw_sphere_bands(build_sphere_table(radius));
+        const auto prims = rec.primitives();
+        ASSERT_EQ(prims.size(), std::size_t(R - 1));
+        for (const auto& p : prims) {
+            EXPECT_EQ(p.mode, GL_QUAD_STRIP);
+            EXPECT_EQ(p.vertices.size(), std::size_t(2 * (M + 1)));
         }
+        EXPECT_EQ(rec.count("glVertex3fv"), std::size_t((R - 1) * 2 * (M + 1)));
+    }
+}
+
+// Every sphere's list scales one unit sphere the viewer makes once: a
+// second sphere compiles no vertex. In the selection pass nothing is kept.
+TEST(SphereCalls, SpheresShareOneUnitSphere) {
+    for (bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "pick mode" : "draw mode");
+        test_viewer v(64, 64);
+        v.select_mode = pick;
+        EXPECT_EQ(v.insert_sphere(1.0f) != 0, !pick);
+        gl_recorder rec;
+        const long list = v.insert_sphere(2.5f);
+        EXPECT_EQ(list != 0, !pick);
+        EXPECT_EQ(rec.count("glVertex3fv"), 0u);
+        EXPECT_EQ(rec.count("glNewList"), pick ? 0u : 1u);
+        const auto scales = rec.named("glScalef");
+        ASSERT_EQ(scales.size(), 2u);
+        EXPECT_EQ(scales[0].args, (std::vector<double>{2.5, 2.5, 2.5}));
+        EXPECT_NEAR(scales[1].arg(0), 0.4, 1e-6);
     }
 }
 
 std::vector<stream_primitive> sphere_stream(float radius) {
     test_viewer v(64, 64);
     gl_recorder rec;
-    v.insert_sphere(radius);
+    draw_sphere_bands(build_sphere_table(radius));
     return assemble(rec.calls());
 }
 
@@ -111,15 +147,15 @@ TEST(SphereCalls, StripsPairRingsAndCloseAtTheSeam) {
     const double radius = 2.0;
     const sphere_table table = build_sphere_table(radius);
     const auto prims = sphere_stream(static_cast<float>(radius));
-    ASSERT_EQ(prims.size(), 9u);
-    for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(prims.size(), std::size_t(R - 1));
+    for (int i = 0; i < R - 1; ++i) {
         const auto& strip = prims[i].vertices;
-        ASSERT_EQ(strip.size(), 22u);
-        for (int col = 0; col <= 10; ++col) {
+        ASSERT_EQ(strip.size(), std::size_t(2 * (M + 1)));
+        for (int col = 0; col <= M; ++col) {
             for (int half = 0; half < 2; ++half) {
                 SCOPED_TRACE(testing::Message() << "band " << i << " column " << col << " half " << half);
                 const int ring = half == 0 ? i + 1 : i;
-                const int e = sphere_point_index(ring, col % 10);
+                const int e = table.index(ring, col % M);
                 const stream_vertex& got = strip[2 * col + half];
                 EXPECT_NEAR(got.position.x, table.position[e].x, tol);
                 EXPECT_NEAR(got.position.y, table.position[e].y, tol);
@@ -127,16 +163,16 @@ TEST(SphereCalls, StripsPairRingsAndCloseAtTheSeam) {
                 EXPECT_NEAR(got.normal.x, got.position.x, tol);
                 EXPECT_NEAR(got.normal.y, got.position.y, tol);
                 EXPECT_NEAR(got.normal.z, got.position.z, tol);
-                EXPECT_NEAR(got.s, col == 10 ? 1.0 : col / 10.0, tol);
-                EXPECT_NEAR(got.t, ring / 9.0, tol);
+                EXPECT_NEAR(got.s, col == M ? 1.0 : double(col) / M, tol);
+                EXPECT_NEAR(got.t, double(ring) / (R - 1), tol);
             }
         }
     }
-    // Pole rings: one position, s stepping by 0.1.
+    // Pole rings: one position, s stepping by 1/M.
     EXPECT_NEAR(prims[0].vertices[1].position.y, -radius, tol);
     EXPECT_NEAR(prims[0].vertices[3].position.y, -radius, tol);
-    EXPECT_NEAR(prims[0].vertices[3].s, 0.1, tol);
-    EXPECT_NEAR(prims[8].vertices[0].position.y, radius, tol);
+    EXPECT_NEAR(prims[0].vertices[3].s, 1.0 / M, tol);
+    EXPECT_NEAR(prims[R - 2].vertices[0].position.y, radius, tol);
 }
 
 TEST(SphereCalls, FacetsWindOutward) {
@@ -149,7 +185,7 @@ TEST(SphereCalls, FacetsWindOutward) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 90);
+    EXPECT_EQ(checked, (R - 1) * M);
 }
 
 // --- pixels ---
@@ -245,6 +281,48 @@ TEST(SpherePixels, TextureStartsAtTheBack) {
         EXPECT_EQ(px[1], c.rgb[1]);
         EXPECT_EQ(px[2], c.rgb[2]);
     }
+}
+
+// Close up, a sphere's outline covers its circle to within 2%; far off it
+// is drawn from the coarse grid, still filling its circle nearly whole.
+TEST(SpherePixels, OutlineIsRoundCloseUpAndFarOff) {
+    const struct {
+        const char* what;
+        float distance;
+        double least_share;
+    } cases[] = {{"close up", 3.0f, 0.98}, {"far off", 40.0f, 0.85}};
+    for (const auto& c : cases) {
+        world_render w(256, 256);
+        ASSERT_TRUE(w.show("NavigationInfo { headlight FALSE }\nViewpoint { position 0 0 " +
+                           std::to_string(c.distance) + " }\nShape { geometry Sphere { } }\n"));
+        int covered = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) covered += w.at(x, y)[0] > 128;
+        // The circle the sphere's outline makes on the screen.
+        const double d = c.distance, sine = 1.0 / d;
+        const double angular = std::asin(sine);
+        const double pixels = std::tan(angular) / std::tan(0.785398 / 2) * 128;
+        const double circle = 3.141592653589793 * pixels * pixels;
+        EXPECT_GT(covered / circle, c.least_share) << c.what;
+        EXPECT_LT(covered / circle, 1.01) << c.what;
+    }
+}
+
+TEST(SphereGrid, TheFineGridFromTenPixelsOn) {
+    const struct {
+        float radius, depth, pixels_per_unit;
+        bool fine;
+    } cases[] = {
+        {1, 10, 100, true},     // 10 pixels
+        {1, 11, 100, false},    // 9
+        {1, 100, 0, true},      // no view known yet
+        {1, 0.5f, 100, true},   // the eye inside or behind
+        {1, -5, 100, true},
+        {0.01f, 1, 2000, true}, // 20 pixels
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sphere_needs_fine_grid(c.radius, c.depth, c.pixels_per_unit), c.fine)
+            << c.radius << " " << c.depth << " " << c.pixels_per_unit;
 }
 
 }  // namespace

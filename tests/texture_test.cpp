@@ -136,7 +136,9 @@ TEST(TextureLoading, ImagesAreFittedToPowerOfTwoSides) {
         gl_recorder rec;
         const long name = v.insert_texture(img, true, true, true);
         ASSERT_NE(name, 0) << c.width << " x " << c.height;
-        const auto uploads = rec.named("glTexImage2D");
+        std::vector<gl_call> uploads;  // the base level; GLU makes the mipmaps below it
+        for (const gl_call& call : rec.named("glTexImage2D"))
+            if (call.arg(0) == GL_TEXTURE_2D && call.arg(1) == 0) uploads.push_back(call);
         ASSERT_EQ(uploads.size(), 1u);
         const GLenum format = texture_format(c.components);
         EXPECT_EQ(uploads[0].args, (std::vector<double>{GL_TEXTURE_2D, 0, double(c.components),
@@ -175,7 +177,9 @@ TEST(TextureLoading, ImagesOpenGLCannotTakeWholeMakeNoCall) {
     }
 }
 
-TEST(TextureLoading, WrapFollowsTheRepeatFlagsAndFiltersAreNearest) {
+// Clamped at the edge texel (no border colour mixed in); filtered within
+// and between mipmap levels.
+TEST(TextureLoading, WrapFollowsTheRepeatFlagsAndFiltersAreMipmapped) {
     test_viewer v(8, 8);
     for (bool repeatS : {false, true}) {
         for (bool repeatT : {false, true}) {
@@ -185,10 +189,10 @@ TEST(TextureLoading, WrapFollowsTheRepeatFlagsAndFiltersAreNearest) {
             for (const gl_call& c : rec.named("glTexParameteri")) parameters.push_back(c.args);
             EXPECT_EQ(parameters,
                       (std::vector<std::vector<double>>{
-                          {GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, double(repeatS ? GL_REPEAT : GL_CLAMP)},
-                          {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, double(repeatT ? GL_REPEAT : GL_CLAMP)},
-                          {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST},
-                          {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST}}))
+                          {GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, double(repeatS ? GL_REPEAT : GL_CLAMP_TO_EDGE)},
+                          {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, double(repeatT ? GL_REPEAT : GL_CLAMP_TO_EDGE)},
+                          {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+                          {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR}}))
                 << "repeat " << repeatS << " " << repeatT;
             v.remove_texture_object(name);
         }
@@ -217,7 +221,7 @@ TEST(TextureLoading, WithoutRetainTheBoundObjectTakesTheImage) {
     EXPECT_EQ(v.insert_texture(filled_image(4, 2, 3), false, false, false), 0);
     EXPECT_EQ(rec.count("glGenTextures"), 0u);
     EXPECT_EQ(rec.count("glBindTexture"), 0u);
-    EXPECT_EQ(rec.count("glTexImage2D"), 1u);
+    EXPECT_GT(rec.count("glTexImage2D"), 0u);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, kept);
@@ -417,16 +421,18 @@ vec2f vrml_transformed(const transform_case& c, float s, float t) {
     return vec2f((cs * x - sn * y) * c.scale.x - c.center.x, (sn * x + cs * y) * c.scale.y - c.center.y);
 }
 
+// Filtering mixes the quadrants' colours near their edges (wider where a
+// scaled transform makes OpenGL read a smaller mipmap level).
 bool near_quadrant_edge(float v) {
     const float f = v * 2 - std::floor(v * 2);  // position within a half
-    return f < 0.03f || f > 0.97f;
+    return f < 0.06f || f > 0.94f;
 }
 
 TEST_F(TexturedBox, TextureTransformMovesTheQuadrantsAsVrmlDefines) {
     for (const transform_case& c : transform_cases) {
         long name = 0;
         draw([&](zendra::viewer& vw) {
-            name = vw.insert_texture(quadrant_image(), true, true, true);
+            name = vw.insert_texture(quadrant_image(32), true, true, true);
             vw.set_material_mode(3, true);
             vw.set_texture_transform(c.center, c.rotation, c.scale, c.translation);
         });

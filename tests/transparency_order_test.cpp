@@ -35,6 +35,14 @@ bool near_colour(const rgb& a, const rgb& b) {
     return true;
 }
 
+// An unlit square whose texture is `colour` (RRGGBB) at half alpha,
+// or opaque with "FF".
+std::string alpha_square(const char* colour, float z, const char* alpha = "80") {
+    return "Transform { translation 0 0 " + std::to_string(z) +
+           " children Shape { appearance Appearance { texture PixelTexture { image 1 1 4 0x" +
+           colour + alpha + " } } geometry Box { size 2 2 0.1 } } }\n";
+}
+
 const char* front = "Viewpoint { position 0 0 6 }\nNavigationInfo { headlight FALSE }\n";
 const char* behind = "Viewpoint { position 0 0 -6 orientation 0 1 0 3.14159 }\n"
                      "NavigationInfo { headlight FALSE }\n";
@@ -48,6 +56,32 @@ TEST(transparency_order, an_opaque_shape_shows_through_glass_wherever_it_is_in_t
         << glass_first[0] << " " << glass_first[2] << " / " << glass_last[0] << " " << glass_last[2];
     EXPECT_GT(glass_first[0], 100) << "the red box shows through";
     EXPECT_GT(glass_first[2], 40) << "through blue glass";
+}
+
+// Textures with alpha are sorted as transparent materials are: one
+// picture for either file order, the nearer square blended last.
+TEST(transparency_order, texture_alpha_is_sorted_with_material_transparency) {
+    const struct {
+        const char* name;
+        std::string a, b;
+        rgb expected;  // red over green over the black sky, or red over blue glass
+    } cases[] = {
+        {"two alpha textures", alpha_square("FF0000", 1.0f), alpha_square("00FF00", -1.0f),
+         {128, 64, 0}},
+        {"an alpha texture before glass", alpha_square("FF0000", 1.0f), box("0 0 1", 0.5f, -1.0f),
+         {128, 0, 64}},
+        {"an opaque shape behind an alpha texture", alpha_square("FF0000", 1.0f),
+         box("0 0 1", 0.0f, -1.0f), {128, 0, 127}},
+    };
+    for (const auto& c : cases) {
+        const rgb ab = centre(front + c.a + c.b), ba = centre(front + c.b + c.a);
+        EXPECT_TRUE(near_colour(ab, ba)) << c.name << ": " << ab[0] << " " << ab[1] << " " << ab[2]
+                                         << " / " << ba[0] << " " << ba[1] << " " << ba[2];
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(ab[i], c.expected[i], 3) << c.name << " " << i;
+    }
+    // An alpha channel that is opaque throughout draws as an opaque shape.
+    EXPECT_TRUE(near_colour(centre(front + alpha_square("FF0000", 1.0f, "FF") + box("0 0 1", 0.0f, -1.0f)),
+                            {255, 0, 0}));
 }
 
 TEST(transparency_order, nearer_glass_covers_farther_glass_from_either_side) {

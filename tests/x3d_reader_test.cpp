@@ -3,12 +3,17 @@
 // simple geometry nodes, located messages, and hostile XML.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "support/scratch_directory.h"
+#include "support/source_paths.h"
 #include "support/x3d_support.h"
 #include "support/test_viewer.h"
 #include "vrml_test_support.h"
@@ -374,6 +379,131 @@ TEST(x3d_triangle_sets, line_set_draws_its_runs) {
     EXPECT_EQ(lines->type().name, "IndexedLineSet");
     EXPECT_EQ(lines->get<std::vector<std::int32_t>>("coordIndex"),
               (std::vector<std::int32_t>{0, 1, -1, 2, 3, 4, -1}));
+}
+
+}  // namespace
+
+namespace {
+
+// --- every field against the .wrl twin ---
+
+namespace twin_check {
+
+bool same_number(float a, float b) { return a == b || std::abs(a - b) <= 1e-6f * std::max(std::abs(a), std::abs(b)); }
+bool same_number(double a, double b) { return a == b || std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b)); }
+
+bool same_value(const color& a, const color& b) {
+    return same_number(a.r, b.r) && same_number(a.g, b.g) && same_number(a.b, b.b);
+}
+bool same_value(const vec2f& a, const vec2f& b) { return same_number(a.x, b.x) && same_number(a.y, b.y); }
+bool same_value(const vec3f& a, const vec3f& b) {
+    return same_number(a.x, b.x) && same_number(a.y, b.y) && same_number(a.z, b.z);
+}
+bool same_value(const rotation& a, const rotation& b) {
+    return same_number(a.x, b.x) && same_number(a.y, b.y) && same_number(a.z, b.z) &&
+           same_number(a.angle, b.angle);
+}
+bool same_value(float a, float b) { return same_number(a, b); }
+bool same_value(double a, double b) { return same_number(a, b); }
+template <class T>
+bool same_value(const T& a, const T& b) { return a == b; }
+
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+
+std::string differences(const node_ptr& a, const node_ptr& b, const std::string& at);
+
+template <class T>
+std::string compare_values(const T& a, const T& b, const std::string& at) {
+    if constexpr (std::is_same_v<T, node_ptr>) {
+        return differences(a, b, at);
+    } else if constexpr (std::is_same_v<T, std::vector<node_ptr>>) {
+        if (a.size() != b.size())
+            return at + ": " + std::to_string(a.size()) + " nodes against " + std::to_string(b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::string d = differences(a[i], b[i], at + "[" + std::to_string(i) + "]");
+            if (!d.empty()) return d;
+        }
+        return "";
+    } else if constexpr (is_vector<T>::value) {
+        if (a.size() != b.size())
+            return at + ": " + std::to_string(a.size()) + " values against " + std::to_string(b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!same_value(a[i], b[i])) return at + "[" + std::to_string(i) + "] differs";
+        return "";
+    } else {
+        return same_value(a, b) ? "" : at + " differs";
+    }
+}
+
+// The first field in which the two trees differ, with its path; empty when
+// they agree throughout.
+std::string differences(const node_ptr& a, const node_ptr& b, const std::string& at) {
+    if (!a || !b) return (!a && !b) ? "" : at + ": a node against none";
+    const std::string here = at + "/" + a->type().name;
+    if (a->type().name != b->type().name) return here + " against " + b->type().name;
+    if (a->name() != b->name()) return here + ": DEF " + a->name() + " against " + b->name();
+    const auto& fields = a->type().fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].access == field_access::event_in || fields[i].access == field_access::event_out)
+            continue;
+        const field_data& va = a->value(int(i));
+        const field_data& vb = b->value(int(i));
+        if (va.index() != vb.index()) return here + "." + fields[i].name + ": types differ";
+        const std::string d = std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                return compare_values(x, std::get<T>(vb), here + "." + fields[i].name);
+            },
+            va);
+        if (!d.empty()) return d;
+    }
+    return "";
+}
+
+}  // namespace twin_check
+
+// Every .x3d conformance world against its .wrl twin, field by field of
+// every node (the conformance worlds lie beside the source tree, in shared/).
+TEST(x3d_conformance, every_field_of_every_node_matches_the_wrl_twin) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
+    const fs::path root = test::conformance_world("");
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no conformance worlds at " << root;
+    int compared = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".x3d") continue;
+        fs::path twin = entry.path();
+        twin.replace_extension(".wrl");
+        if (!fs::exists(twin)) continue;
+        SCOPED_TRACE(entry.path().string());
+        const read_result x = read_vrml_file(entry.path().string());
+        const read_result w = read_vrml_file(twin.string());
+        if (!w.ok()) continue;  // a world its own reader refuses says nothing here
+        ASSERT_TRUE(x.ok()) << test::all_messages(x);
+        ASSERT_EQ(x.scene->roots.size(), w.scene->roots.size());
+        for (std::size_t i = 0; i < x.scene->roots.size(); ++i)
+            EXPECT_EQ(twin_check::differences(x.scene->roots[i], w.scene->roots[i], ""), "");
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
+
+TEST(x3d_xml, font_style_keeps_its_style) {
+    ZENDRA_SKIP_WITHOUT_X3D_XML();
+    for (const char* style : {"BOLD", "ITALIC", "BOLDITALIC", "PLAIN"}) {
+        const read_result r = read_x3d(std::string("<Shape><Text string='\"a\"'><FontStyle style='") +
+                                       style + "'/></Text></Shape>");
+        const node_ptr shape = first_root(r);
+        ASSERT_TRUE(shape) << test::all_messages(r);
+        const node_ptr text = shape->get<node_ptr>("geometry");
+        ASSERT_TRUE(text);
+        const node_ptr font = text->get<node_ptr>("fontStyle");
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->get<std::string>("style"), style);
+        EXPECT_TRUE(r.diagnostics.empty()) << test::all_messages(r);
+    }
 }
 
 }  // namespace

@@ -91,6 +91,17 @@ const char* extension_of(image_format format) {
     return "";
 }
 
+void unpremultiply(std::vector<std::uint8_t>& rgba) {
+    for (std::size_t i = 0; i + rgba_channels <= rgba.size(); i += rgba_channels) {
+        const unsigned alpha = rgba[i + 3];
+        if (alpha == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const unsigned v = alpha == 0 ? 0u : (rgba[i + c] * 255u + alpha / 2) / alpha;
+            rgba[i + c] = static_cast<std::uint8_t>(v > 255u ? 255u : v);
+        }
+    }
+}
+
 bool encode_image(std::FILE* file, unsigned int width, unsigned int height,
                   const std::vector<std::uint8_t>& rgba, const image_settings& settings,
                   std::string* error) {
@@ -107,13 +118,17 @@ bool encode_image(std::FILE* file, unsigned int width, unsigned int height,
     const bool alpha = settings.keep_alpha && settings.format == image_format::png;
     const std::size_t channels = alpha ? rgba_channels : rgb_channels;
     std::vector<std::uint8_t> packed;
-    if (!alpha) {
+    if (alpha) {
+        // The frame holds colour multiplied by alpha; PNG wants it as is.
+        packed = rgba;
+        unpremultiply(packed);
+    } else {
         // Without a transparent background the alpha channel says nothing.
         packed.resize(pixel_count * rgb_channels);
         for (std::size_t i = 0; i < pixel_count; ++i)
             std::memcpy(&packed[i * rgb_channels], &rgba[i * rgba_channels], rgb_channels);
     }
-    const std::uint8_t* base = alpha ? rgba.data() : packed.data();
+    const std::uint8_t* base = packed.data();
     std::vector<const std::uint8_t*> rows(height);
     for (std::size_t row = 0; row < height; ++row) rows[row] = base + row * width * channels;
     if (settings.format == image_format::jpeg)

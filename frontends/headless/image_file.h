@@ -26,9 +26,15 @@ constexpr int highest_jpeg_quality = 100;
 
 struct image_settings {
     image_format format = image_format::png;
-    bool keep_alpha = false;             // PNG only: RGBA, for a transparent background
+    // PNG only: RGBA, for a transparent background. The frame holds colour
+    // multiplied by alpha (as blending over a transparent clear leaves it);
+    // the file gets the colour itself.
+    bool keep_alpha = false;
     int quality = default_jpeg_quality;  // JPEG only
 };
+
+// Divides each pixel's colour by its alpha (0 where alpha is 0).
+void unpremultiply(std::vector<std::uint8_t>& rgba);
 
 // Encodes RGBA bytes (top row first) into an open file; false with a
 // message in `error` when the data or the file fail.

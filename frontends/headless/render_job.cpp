@@ -41,7 +41,9 @@ std::optional<std::array<float, 4>> clear_for(const render_request& request) {
     switch (request.background) {
         case background_mode::scene: return std::nullopt;
         case background_mode::colour: return std::array<float, 4>{c.r, c.g, c.b, 1.0f};
-        case background_mode::transparent: return std::array<float, 4>{c.r, c.g, c.b, 0.0f};
+        // Nothing at all: blending then leaves colour multiplied by alpha,
+        // which writing the image divides out again.
+        case background_mode::transparent: return std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f};
     }
     return std::nullopt;
 }

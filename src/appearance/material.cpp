@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/gl.h"
+#include "core/gl_limits.h"
 #include "core/nearly_equal.h"
 #include "zendra/gl/viewer.h"
 
@@ -64,9 +65,52 @@ material_mode_state material_mode_for(unsigned int textureComponents, bool geome
     return s;
 }
 
+packed_material lit_texture_material(const packed_material& m, float ambientIntensity,
+                                     unsigned int textureComponents) {
+    constexpr std::size_t ambient = 0, diffuse = 4, emission = 8, colour_channels = 3;
+    packed_material lit = m;
+    const bool colour_texture = textureComponents >= first_colour_texture_components;
+    for (std::size_t c = 0; c < colour_channels; ++c) {
+        lit[ambient + c] = (colour_texture ? ambientIntensity : m[ambient + c]) / texture_light_scale;
+        lit[diffuse + c] = (colour_texture ? 1.0f : m[diffuse + c]) / texture_light_scale;
+        lit[emission + c] = m[emission + c] / texture_light_scale;
+    }
+    return lit;
+}
+
+void viewer::send_material(const appearance_cache::material_values& m) {
+    if (!appearance_state.needs_material(m)) return;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m[0]);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m[4]);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m[8]);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m[16]);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &m[12]);
+}
+
+// The lit colour, scaled down, times the texture, scaled back up; alpha
+// the plain product.
+void viewer::light_texture(unsigned int textureComponents) {
+    send_material(lit_texture_material(shape_material, shape_ambient_intensity, textureComponents));
+    if (!appearance_state.needs(appearance_cache::texture_scaled, true)) return;
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, texture_light_scale);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+}
+
 // Consecutive shapes mostly share their appearance: each call below asks
 // appearance_state whether OpenGL has it already.
 void viewer::enable_lighting(bool on) {
+    shape_lit = on && lighting_enabled;
     if (!on) {
         if (appearance_state.needs(appearance_cache::lighting, false)) glDisable(GL_LIGHTING);
     } else if (lighting_enabled) {
@@ -97,12 +141,9 @@ void viewer::set_material(float ambientIntensity, const color& diffuseColor,
     for (const rgba* c : {&m.ambient, &m.diffuse, &m.emission, &m.specular})
         at = std::copy(c->begin(), c->end(), at);
     *at = m.shininess;
-    if (!appearance_state.needs_material(packed)) return;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient.data());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse.data());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission.data());
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular.data());
+    shape_material = packed;
+    shape_ambient_intensity = ambientIntensity;
+    send_material(packed);
 }
 
 void viewer::set_material_mode(unsigned int textureComponents, bool geometryColor) {
@@ -110,8 +151,16 @@ void viewer::set_material_mode(unsigned int textureComponents, bool geometryColo
         material_mode_for(textureComponents, geometryColor, texture_mapping_enabled && !wireframe);
     if (s.texture) {
         if (appearance_state.needs(appearance_cache::texture_2d, true)) glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE,
-                  s.function == texture_function::replace ? GL_REPLACE : GL_MODULATE);
+        // A lit texture takes the diffuse colour's place; geometry colours
+        // that stand for the diffuse colour (under a luminance texture)
+        // keep the plain product.
+        if (shape_lit && !s.color_material && limits().texture_combine) {
+            light_texture(textureComponents);
+        } else {
+            appearance_state.needs(appearance_cache::texture_scaled, false);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE,
+                      s.function == texture_function::replace ? GL_REPLACE : GL_MODULATE);
+        }
     } else if (appearance_state.needs(appearance_cache::texture_2d, false)) {
         glDisable(GL_TEXTURE_2D);
     }

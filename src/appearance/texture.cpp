@@ -27,7 +27,75 @@ constexpr std::array<GLenum, 4> format_by_components = {
 // OpenGL takes sizes as GLsizei: a side beyond it cannot be described.
 constexpr std::size_t largest_gl_side = static_cast<std::size_t>(std::numeric_limits<GLsizei>::max());
 
-GLint wrap_mode(bool repeat) { return repeat ? GL_REPEAT : GL_CLAMP; }
+// Clamped to the edge texel: filtering at the border then never mixes in
+// the border colour, which would draw a dark frame round the image.
+GLint wrap_mode(bool repeat) { return repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE; }
+
+// How far (in texels) the colour of visible texels spreads into transparent
+// ones before the rest takes the mean: enough for the few mipmap levels at
+// which an edge is still seen sharp.
+constexpr int bleed_steps = 4;
+
+// One step of spreading: every transparent texel still without a colour
+// takes the mean colour of its coloured 8-neighbours. False when nothing
+// changed.
+bool bleed_one_step(unsigned char* pixels, std::vector<unsigned char>& coloured,
+                    std::size_t width, std::size_t height, std::size_t components) {
+    const std::size_t colour_channels = components - 1;
+    std::vector<std::size_t> newly;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t at = y * width + x;
+            if (coloured[at]) continue;
+            unsigned sum[3] = {0, 0, 0};
+            unsigned count = 0;
+            for (std::size_t ny = y == 0 ? 0 : y - 1; ny <= y + 1 && ny < height; ++ny) {
+                for (std::size_t nx = x == 0 ? 0 : x - 1; nx <= x + 1 && nx < width; ++nx) {
+                    const std::size_t n = ny * width + nx;
+                    if (!coloured[n]) continue;
+                    for (std::size_t c = 0; c < colour_channels; ++c)
+                        sum[c] += pixels[n * components + c];
+                    ++count;
+                }
+            }
+            if (count == 0) continue;
+            for (std::size_t c = 0; c < colour_channels; ++c)
+                pixels[at * components + c] = static_cast<unsigned char>(sum[c] / count);
+            newly.push_back(at);
+        }
+    }
+    // Marked after the pass, so that each step spreads one texel only.
+    for (std::size_t at : newly) coloured[at] = 1;
+    return !newly.empty();
+}
+
+}  // namespace
+
+void bleed_colour_into_transparent(unsigned char* pixels, std::size_t width,
+                                   std::size_t height, std::size_t components) {
+    if (!texture_has_alpha(components) || width == 0 || height == 0) return;
+    const std::size_t count = width * height;
+    const std::size_t alpha = components - 1;
+    std::vector<unsigned char> coloured(count);
+    std::size_t visible = 0;
+    unsigned long long sum[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < count; ++i) {
+        coloured[i] = pixels[i * components + alpha] != 0;
+        if (!coloured[i]) continue;
+        ++visible;
+        for (std::size_t c = 0; c < alpha; ++c) sum[c] += pixels[i * components + c];
+    }
+    if (visible == 0 || visible == count) return;
+    for (int step = 0; step < bleed_steps; ++step)
+        if (!bleed_one_step(pixels, coloured, width, height, components)) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (coloured[i]) continue;
+        for (std::size_t c = 0; c < alpha; ++c)
+            pixels[i * components + c] = static_cast<unsigned char>(sum[c] / visible);
+    }
+}
+
+namespace {
 
 }  // namespace
 
@@ -64,11 +132,14 @@ texture_size fitted_texture_size(std::size_t width, std::size_t height, int max_
 bool texture_has_alpha(std::size_t components) { return components == 2 || components == 4; }
 
 // A texture with alpha blends over what is behind it, even on an opaque
-// material (the blending toggle allowing).
+// material (the blending toggle allowing), and like a transparent material
+// leaves the depth buffer alone: the host draws such shapes after the
+// opaque ones, farthest first.
 void viewer::blend_texture_alpha(std::size_t components) {
-    if (blend_enabled && texture_has_alpha(components) &&
-        appearance_state.needs(appearance_cache::blend, true))
+    if (!texture_has_alpha(components)) return;
+    if (blend_enabled && appearance_state.needs(appearance_cache::blend, true))
         glEnable(GL_BLEND);
+    if (appearance_state.needs(appearance_cache::depth_writes, false)) glDepthMask(GL_FALSE);
 }
 
 long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool retain) {
@@ -80,9 +151,11 @@ long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool r
         fitted_texture_size(img.width, img.height, limits().max_texture_size);
     const unsigned char* pixels = img.data();
 
-    // Scaled on the client only when the image does not fit as it is.
+    // Scaled on the client only when the image does not fit as it is, and
+    // copied when its transparent texels need colour.
     std::vector<unsigned char> scaled;
-    if (size.width != img.width || size.height != img.height) {
+    const bool fits = size.width == img.width && size.height == img.height;
+    if (!fits) {
         scaled.resize(img.components * size.width * size.height);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -91,6 +164,11 @@ long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool r
             GL_UNSIGNED_BYTE, img.data(), static_cast<GLint>(size.width),
             static_cast<GLint>(size.height), GL_UNSIGNED_BYTE, scaled.data());
         if (failed != 0) return 0;
+        pixels = scaled.data();
+    }
+    if (texture_has_alpha(img.components) && !select_mode) {
+        if (fits) scaled.assign(pixels, pixels + img.components * size.width * size.height);
+        bleed_colour_into_transparent(scaled.data(), size.width, size.height, img.components);
         pixels = scaled.data();
     }
 
@@ -111,11 +189,13 @@ long viewer::insert_texture(const image& img, bool repeatS, bool repeatT, bool r
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap_mode(repeatS));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap_mode(repeatT));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(img.components),
-                 static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), 0,
-                 format, GL_UNSIGNED_BYTE, pixels);
+    // Bilinear within a level and between levels: a floor does not shimmer
+    // towards the horizon, and a magnified image is smooth, not blocks.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(img.components),
+                      static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height),
+                      format, GL_UNSIGNED_BYTE, pixels);
     return static_cast<long>(name);
 }
 

@@ -36,4 +36,14 @@ texture_size fitted_texture_size(std::size_t width, std::size_t height, int max_
 // show their transparency.
 bool texture_has_alpha(std::size_t components);
 
+// Gives every fully transparent texel of a luminance-alpha or RGBA image
+// (`pixels`, width x height x components bytes) the colour of the visible
+// texels near it, keeping its alpha 0. Filtering and mipmaps mix the colour
+// of neighbouring texels; without this, the colour a transparent texel
+// happens to hold (mostly black) would darken the edge of what shows.
+// Texels farther than a few steps from anything visible take the mean
+// colour of all visible texels. Images without alpha are left as they are.
+void bleed_colour_into_transparent(unsigned char* pixels, std::size_t width,
+                                   std::size_t height, std::size_t components);
+
 }  // namespace zendra::gl

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/gl.h"
+#include "core/gl_limits.h"
 #include "zendra/browser.h"
 
 namespace zendra::gl {
@@ -69,8 +70,20 @@ void viewer::initialize() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    // Only the scene's lights light it: a world without any is black.
+    const GLfloat no_ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, no_ambient);
+    // Highlights are added after the texture, as on an untextured surface.
+    if (limits().separate_specular)
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glEnable(GL_NORMALIZE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Alpha composites as "over" does (source plus what the source leaves of
+    // the destination), so that a frame cleared to transparent keeps the
+    // coverage of what is drawn on it; the colours blend as they always did.
+    if (limits().separate_blend)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl_initialized = true;
 }
 

@@ -91,6 +91,10 @@ void viewer::set_viewpoint(const vec3f& position, const rotation& orientation,
                                               avatarSize, visibilityLimit);
     gluPerspective(p.fovy, p.aspect, p.z_near, p.z_far);
     view_far = p.z_far;
+    // How many pixels a unit at unit distance covers: a round primitive's
+    // size on the screen chooses its grid.
+    view_pixels_per_unit = static_cast<float>(window_height) * 0.5f /
+                           std::tan(p.fovy * 0.5f / float_degrees_per_radian);
     frustum(zendra::frustum(p.fovy, p.aspect, p.z_near, p.z_far));
 
     glMatrixMode(GL_MODELVIEW);

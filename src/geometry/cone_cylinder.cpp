@@ -1,6 +1,7 @@
 // Cone and cylinder: a quad strip for the side and triangle fans for the
-// caps, built from one rim table. Culling stays on only when the shape is
-// closed; with a part missing its inside can be seen.
+// caps, built from one rim table. Culling stays on even with a part
+// missing: like a solid face set, an open cone or cylinder shows its
+// outside only.
 #include "geometry/cone_cylinder.h"
 
 #include <algorithm>
@@ -19,9 +20,10 @@ namespace {
 // The cap fans take their texture angle in single precision, so that each
 // rim vertex sees exactly the rounding the angle accumulates step by step.
 // The base starts at +X (pi/2 ahead of the rim angle); the cylinder's top,
-// visited backwards from its last rim point, starts at 3pi/4.
+// visited backwards from its last rim point, starts one facet past pi/2.
 const float base_start_angle = static_cast<float>(pi / 2);
-const float cylinder_top_start_angle = static_cast<float>(3 * pi / 4);
+const float cylinder_top_start_angle =
+    static_cast<float>(pi / 2 + 2 * pi / cylinder_facets);
 
 float facet_angle(int facets) { return static_cast<float>(2 * pi / facets); }
 
@@ -123,7 +125,6 @@ vec3f cone_side_normal(float x, float z, float height, float radius) {
 
 long viewer::insert_cone(float height, float radius, bool bottom, bool side) {
     geometry_scope bracket(*this);
-    if (!bottom || !side) glDisable(GL_CULL_FACE);
     if (bottom || side) {
         rim_table rim = build_rim_table(cone_facets, height, radius);
         // Each facet keeps an apex entry of its own, so the side strip is
@@ -145,7 +146,6 @@ long viewer::insert_cone(float height, float radius, bool bottom, bool side) {
 
 long viewer::insert_cylinder(float height, float radius, bool bottom, bool side, bool top) {
     geometry_scope bracket(*this);
-    if (!bottom || !side || !top) glDisable(GL_CULL_FACE);
     if (bottom || side || top) {
         const rim_table rim = build_rim_table(cylinder_facets, height, radius);
         const float step = facet_angle(cylinder_facets);

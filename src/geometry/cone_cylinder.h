@@ -12,9 +12,10 @@
 
 namespace zendra::gl {
 
-constexpr int cone_facets = 11;
-constexpr int cylinder_facets = 8;
-constexpr int max_rim_facets = cone_facets;
+// Enough facets that a close-up outline covers over 99% of its circle.
+constexpr int cone_facets = 32;
+constexpr int cylinder_facets = 32;
+constexpr int max_rim_facets = 32;
 
 // Entries 0 .. n-1 are the top rim, n .. 2n-1 the bottom rim. The side's
 // s coordinate is 0.75 - k/n: 0.75 at +X, 0 at -Z (the back), negative

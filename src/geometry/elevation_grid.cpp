@@ -70,7 +70,9 @@ grid_plan plan_elevation_grid(unsigned int mask, std::int32_t xDimension,
     plan.colors = covers(colors, color_per_point ? points : cells);
     plan.normals = covers(normals, normal_per_point ? points : cells);
     plan.tex_coords = covers(tex_coords, points);
-    plan.separate_cells = plan.colors && !color_per_point;
+    // A per-cell value on a strip's shared corners would be smoothed into the
+    // neighbouring cells.
+    plan.separate_cells = (plan.colors && !color_per_point) || !normal_per_point;
     return plan;
 }
 

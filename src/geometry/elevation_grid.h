@@ -39,7 +39,8 @@ struct grid_plan {
     bool colors = false;       // the colour array is read
     bool normals = false;      // the normal array is read
     bool tex_coords = false;   // the texture-coordinate array is read
-    bool separate_cells = false;  // per-cell colours are read: cells share no corner
+    // Per-cell colours are read, or normals are per cell: cells share no corner.
+    bool separate_cells = false;
 
     int strips() const { return rows > 1 ? rows - 1 : 0; }
 };

@@ -7,6 +7,7 @@
 #include "geometry/extrusion_frames.h"
 #include "geometry/extrusion_sides.h"
 #include "geometry/mixed_primitives.h"
+#include "geometry/newell_normal.h"
 #include "geometry/shell.h"
 #include "geometry/tessellation.h"
 #include "zendra/crease_normals.h"
@@ -193,11 +194,29 @@ vec3f side_normal(const std::vector<vec3f>& points, std::size_t n_c, std::size_t
     return along * up;
 }
 
-vec3f begin_cap_normal(const std::vector<vec3f>& points) { return face_normal(points, 0, 1, 2); }
+namespace {
+
+// The plane of one spine point's ring of cross-section points, over all of
+// them (a cross-section may begin with collinear points). A figure eight,
+// whose two loops enclose opposite areas, takes its first three points'.
+vec3f ring_normal(const std::vector<vec3f>& points, std::size_t first, std::size_t n_c) {
+    newell_normal sum;
+    for (std::size_t k = first; k < first + n_c && k < points.size(); ++k) sum.add(points[k]);
+    const vec3f n = sum.unit();
+    if (n.x != 0.0f || n.y != 0.0f || n.z != 0.0f) return n;
+    const auto a = static_cast<unsigned>(first);
+    return face_normal(points, a + 2, a + 1, a);
+}
+
+}  // namespace
+
+vec3f begin_cap_normal(const std::vector<vec3f>& points, std::size_t n_c) {
+    return -ring_normal(points, 0, n_c);
+}
 
 vec3f end_cap_normal(const std::vector<vec3f>& points, std::size_t n_s, std::size_t n_c) {
-    const auto a = static_cast<unsigned>((n_s - 1) * n_c);
-    return face_normal(points, a + 2, a + 1, a);
+    if (n_s == 0) return vec3f();
+    return ring_normal(points, (n_s - 1) * n_c, n_c);
 }
 
 void draw_extrusion_caps(const std::vector<vec3f>& points, GLUtesselator* tessellator,
@@ -211,7 +230,7 @@ void draw_extrusion_caps(const std::vector<vec3f>& points, GLUtesselator* tessel
     const std::size_t last_ring = (n_s - 1) * n_c;
     // Clockwise front faces face the other way.
     const float facing = (mask & flag_ccw) ? 1.0f : -1.0f;
-    const vec3f begin_normal = begin_cap_normal(points) * facing;
+    const vec3f begin_normal = begin_cap_normal(points, n_c) * facing;
     const vec3f end_normal = end_cap_normal(points, n_s, n_c) * facing;
 
     if (mask & flag_convex) {

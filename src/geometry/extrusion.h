@@ -60,8 +60,9 @@ vec2f cap_tex_coord(const cap_texture_mapping& mapping, const vec2f& section_poi
 vec3f side_normal(const std::vector<vec3f>& points, std::size_t n_c, std::size_t i,
                   std::size_t j);
 
-// The cap normals of the first and of the last ring (n_c >= 3).
-vec3f begin_cap_normal(const std::vector<vec3f>& points);
+// The cap normals of the first and of the last ring (n_c >= 3), from all
+// of the ring's points.
+vec3f begin_cap_normal(const std::vector<vec3f>& points, std::size_t n_c);
 vec3f end_cap_normal(const std::vector<vec3f>& points, std::size_t n_s, std::size_t n_c);
 
 // One vertex handed to GLU for a tessellated cap: its location, and which

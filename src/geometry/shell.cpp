@@ -9,6 +9,7 @@
 #include "core/nearly_equal.h"
 #include "geometry/face_triangles.h"
 #include "geometry/indices.h"
+#include "geometry/newell_normal.h"
 #include "geometry/tessellation.h"
 #include "zendra/gl/viewer.h"
 
@@ -55,12 +56,19 @@ const vec3f* face_normal_for(const shell_arrays& arrays, unsigned mask, const sh
     const std::vector<std::int32_t>& index = arrays.coordIndex;
     const std::size_t s = face.normal_start;
     if (s + 2 >= index.size()) return nullptr;
-    const std::int32_t i0 = index[s], i1 = index[s + 1], i2 = index[s + 2];
-    if (!valid_point(arrays.coord, i0) || !valid_point(arrays.coord, i1) ||
-        !valid_point(arrays.coord, i2))
-        return nullptr;
-    generated = face_normal(arrays.coord, static_cast<unsigned>(i2), static_cast<unsigned>(i1),
-                            static_cast<unsigned>(i0));
+    for (std::size_t k = s; k < s + 3; ++k)
+        if (!valid_point(arrays.coord, index[k])) return nullptr;
+    // Over every corner, so that collinear or repeated first corners still
+    // give the face's plane.
+    newell_normal sum;
+    int corners = 0;
+    for (std::size_t k = s; k < face.end && k < index.size(); ++k) {
+        if (!valid_point(arrays.coord, index[k])) continue;
+        sum.add(arrays.coord[static_cast<std::size_t>(index[k])]);
+        ++corners;
+    }
+    if (corners < 3) return nullptr;
+    generated = sum.unit();
     if (!(mask & flag_ccw)) generated = -generated;
     return &generated;
 }

@@ -75,11 +75,13 @@ constexpr bool memory_is_checked = ZENDRA_SOAK_COUNTS_NEW;
 // bound applies to this heap and to resident memory less that share.
 std::atomic<long> cpp_heap_live{0};
 
-// Every geometry node holds one list, the background one more; the pixel
-// texture is the one texture object.
+// Every geometry node holds one list, the background one more, and the
+// viewer two that its spheres share; the pixel texture is the one texture
+// object.
 constexpr long geometry_nodes = 7;
 constexpr long background_lists = 1;
-constexpr long expected_lists = geometry_nodes + background_lists;
+constexpr long shared_sphere_lists = 2;
+constexpr long expected_lists = geometry_nodes + background_lists + shared_sphere_lists;
 // The walk may also hold one list for each run of unchanged children it
 // compiled: at most one for the top level and one for each of the four groups.
 constexpr long run_lists = 5;
@@ -371,7 +373,7 @@ int run(const options& o) {
     std::printf("OpenGL errors: %ld\n", gl_errors);
 
     const bool flat = end.lists >= expected_lists && end.lists <= expected_lists + run_lists &&
-                      left_behind == 0 && end.textures == expected_textures &&
+                      left_behind == shared_sphere_lists && end.textures == expected_textures &&
                       ((growth <= allowed_growth_bytes && cpp_growth <= allowed_growth_bytes) ||
                        !memory_is_checked) &&
                       gl_errors == 0;

@@ -166,6 +166,9 @@ ZT_INTERPOSE(void, glCullFace, (GLenum mode), (mode), (mode))
 ZT_INTERPOSE(void, glPolygonMode, (GLenum face, GLenum mode), (face, mode), (face, mode))
 ZT_INTERPOSE(void, glBlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor),
              (sfactor, dfactor))
+ZT_INTERPOSE(void, glBlendFuncSeparate,
+             (GLenum src_rgb, GLenum dst_rgb, GLenum src_alpha, GLenum dst_alpha),
+             (src_rgb, dst_rgb, src_alpha, dst_alpha), (src_rgb, dst_rgb, src_alpha, dst_alpha))
 ZT_INTERPOSE(void, glDepthFunc, (GLenum func), (func), (func))
 ZT_INTERPOSE(void, glDepthMask, (GLboolean flag), (flag), (flag))
 ZT_INTERPOSE(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a),

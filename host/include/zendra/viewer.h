@@ -86,6 +86,12 @@ public:
                                    const vec3f& direction, float intensity,
                                    const vec3f& location, float radius) = 0;
 
+    // The bounding sphere, in its own coordinates, of the shape whose
+    // appearance and geometry follow: a renderer switches off the point and
+    // spot lights whose radius does not reach it. A radius below 0 stands
+    // for a shape without bounds, which every light reaches.
+    virtual void set_shape_bounds(const vec3f& /*center*/, float /*radius*/) {}
+
     virtual long insert_reference(long existing_object) = 0;
     virtual void remove_object(long object) = 0;
 

@@ -370,7 +370,6 @@ bool instance::load() {
         return false;
     }
     heap_->set_owner(this);
-    duk_context* ctx = heap_->context();
     call_data d(*this);
     d.program = &program;
     failure why;

@@ -97,6 +97,7 @@ bool walker::run_clean(const std::vector<child_ref>& drawn, const child_run& r) 
 }
 
 bool walker::run_recordable(const std::vector<child_ref>& drawn, const child_run& r) {
+    if (radius_lights_) return false;
     for (std::size_t i = r.first; i < r.first + r.count; ++i) {
         const child_ref& c = drawn[i];
         current(*c.n, *c.d);

@@ -91,6 +91,7 @@ void walker::frame(viewer& v, const frame_input& in) {
     if (!pick_) emit_background(v, in.background, view.position);
     if (view.headlight) v.insert_dir_light(0.0f, 1.0f, white, view_direction(view.orientation));
     if (in.fog) emit_fog(v, *in.fog);
+    radius_lights_ = false;
     if (in.lights)
         for (const placed_light& p : *in.lights) emit_placed_light(v, p);
     if (!pick_) flush_stale_textures(v);
@@ -179,6 +180,7 @@ void walker::emit_fog(viewer& v, node& fog) {
 void walker::emit_placed_light(viewer& v, const placed_light& p) {
     const auto& l = fresh<light_data>(*p.light);
     if (!l.on) return;
+    radius_lights_ = true;
     vec3f location = l.location;
     location *= p.world;
     // The radius grows with the largest scale above the light.

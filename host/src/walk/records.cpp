@@ -307,6 +307,28 @@ image walker::load_image(const node& n, const std::vector<std::string>& urls) {
     return image();
 }
 
+namespace {
+
+// An alpha channel that is opaque throughout is dropped, so that only
+// images that show something through them are drawn as transparent
+// (sorted, blended, without depth writes).
+image without_opaque_alpha(image img) {
+    const std::size_t components = img.components;
+    if (components != 2 && components != 4) return img;
+    const std::size_t texels = img.width * img.height;
+    if (img.pixels.size() < texels * components) return img;
+    for (std::size_t i = 0; i < texels; ++i)
+        if (img.pixels[i * components + components - 1] != 255) return img;
+    std::vector<unsigned char> kept;
+    kept.reserve(texels * (components - 1));
+    for (std::size_t i = 0; i < texels; ++i)
+        kept.insert(kept.end(), img.pixels.begin() + std::ptrdiff_t(i * components),
+                    img.pixels.begin() + std::ptrdiff_t(i * components + components - 1));
+    return image(img.width, img.height, components - 1, std::move(kept));
+}
+
+}  // namespace
+
 void walker::derive_texture(node& n, texture_data& t) {
     // The old texture object no longer shows this node's image.
     if (t.name) stale_textures_.push_back(t.name);
@@ -315,9 +337,9 @@ void walker::derive_texture(node& n, texture_data& t) {
     t.repeat_t = field_or(n, "repeatT", true);
     if (t.kind == node_kind::pixel_texture) {
         const image& img = n.get<image>("image");
-        t.pixels = usable(img) ? img : image();
+        t.pixels = usable(img) ? without_opaque_alpha(img) : image();
     } else {
-        t.pixels = load_image(n, n.get<std::vector<std::string>>("url"));
+        t.pixels = without_opaque_alpha(load_image(n, n.get<std::vector<std::string>>("url")));
     }
 }
 

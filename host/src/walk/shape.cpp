@@ -143,6 +143,12 @@ void walker::gather(shape_data& s) {
 void walker::emit_shape(viewer& v, shape_data& s) {
     if (s.gathered_at != scene_revision_) gather(s);
     if (!s.geometry_record) return;  // a Shape without geometry draws nothing
+    // Lights bounded by a radius reach a shape without bounds everywhere.
+    const bounding_sphere& bounds = s.geometry_record->bounds;
+    if (!pick_) {
+        const bool bounded = !bounds.empty() && !bounds.maximized();
+        v.set_shape_bounds(bounds.center(), bounded ? bounds.radius() : -1.0f);
+    }
     emit_appearance(v, s);
     emit_geometry(v, *s.geometry, *s.geometry_record);
 }

@@ -12,7 +12,11 @@ namespace zendra::walk {
 
 bool walker::sorted_late(shape_data& s) {
     if (s.gathered_at != scene_revision_) gather(s);
-    return s.geometry_record && s.lit && s.material.transparency > 0.0f;
+    if (!s.geometry_record) return false;
+    // A texture keeps an alpha channel only when some texel is see-through.
+    const std::size_t components = s.texture ? s.texture->pixels.components : 0;
+    const bool texture_alpha = components == 2 || components == 4;
+    return texture_alpha || (s.lit && s.material.transparency > 0.0f);
 }
 
 bool walker::defer_if_transparent(shape_data& s, const mat4f& eye) {

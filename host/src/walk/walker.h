@@ -232,6 +232,9 @@ private:
     std::unordered_set<long> run_lists_;
     std::uint64_t runs_epoch_ = 1;
     bool drawing_ = false;    // the draw pass: runs are used, made and checked
+    // A point or spot light is on in this frame: the viewer switches it per
+    // shape by its radius, which no run's list could follow.
+    bool radius_lights_ = false;
     std::uint64_t scene_revision_ = 0;  // node::latest_revision() when the frame began
     bool pick_ = false;
     bool collide_ = false;  // looking for obstacles: Collision nodes decide

@@ -301,7 +301,8 @@ using attribute_list = std::vector<attribute_value_pair>;
 
 
 
-// Attributes of every element that carry no field.
+// Attributes of every element that carry no field ("style" excepted where
+// the node has a field of that name: FontStyle's BOLD, ITALIC).
 bool structural_attribute(std::string_view a) {
     return a == "DEF" || a == "USE" || a == "containerField" || a == "class" || a == "id" ||
            a == "style" || a.substr(0, 5) == "xmlns" || a.substr(0, 4) == "xsd:";
@@ -855,7 +856,7 @@ private:
     }
 
     void attribute_value(frame& f, std::string_view attr, std::string_view value) {
-        if (structural_attribute(attr)) return;
+        if (structural_attribute(attr) && !(attr == "style" && find_field(f, attr))) return;
         const std::string field(vrml_field_name(f.type, attr));
         const field_info* info = plain_name(field) ? find_field(f, field) : nullptr;
         if (!info) {

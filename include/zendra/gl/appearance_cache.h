@@ -22,7 +22,11 @@ namespace zendra::gl {
 class appearance_cache {
 public:
     // depth_writes stands for glDepthMask, which the same bit records.
-    enum capability : unsigned { lighting, color_material, texture_2d, blend, depth_writes, capabilities };
+    // texture_scaled stands for the texture environment that lights a
+    // texture past its own colour (on) or the plain one (off).
+    enum capability : unsigned {
+        lighting, color_material, texture_2d, blend, depth_writes, texture_scaled, capabilities
+    };
     // Ambient, diffuse, emission and specular (four each), then shininess.
     using material_values = std::array<float, 17>;
     using color_values = std::array<float, 4>;

@@ -198,6 +198,12 @@ public:
     struct light_slot {
         int kind = light_free;
         int scope = 0;  // open begin_object calls since a directional light's insertion
+        // A positional light's reach, in eye coordinates: its location and
+        // its radius (below 0 for none), and whether the current shape has
+        // it on.
+        vec3f eye_location;
+        float eye_radius = -1.0f;
+        bool on = true;
     };
 
     // How keys and drags move the user: turning about the model, walking
@@ -284,6 +290,7 @@ public:
                       const color& emissiveColor, float shininess,
                       const color& specularColor, float transparency) override;
     void set_material_mode(unsigned int textureComponents, bool geometryColor) override;
+    void set_shape_bounds(const vec3f& center, float radius) override;
     void set_sensitive(node* object) override;
 
     long insert_texture(const image& img, bool repeatS, bool repeatT,
@@ -455,6 +462,16 @@ protected:
     // The far plane of the last set_viewpoint: the background is drawn
     // inside it.
     float view_far = 0.0f;
+    // Pixels a unit covers at unit distance in the last set_viewpoint (0
+    // before any).
+    float view_pixels_per_unit = 0.0f;
+
+    // Spheres share two lists of a unit sphere (sphere.cpp): the coarse grid,
+    // for a sphere that covers few pixels, and the fine one; each sphere's
+    // own list scales one of them. The two are the viewer's, made at its
+    // first sphere and kept as long as its context.
+    unsigned int unit_spheres[2] = {0, 0};
+    bool make_unit_spheres();
     // The display list open in the geometry bracket, -1 when none is open.
     long open_list = -1;
 
@@ -482,6 +499,14 @@ protected:
 
     // What the appearance operations last sent in this pass.
     appearance_cache appearance_state;
+    // The shape's appearance as set_material and enable_lighting gave it,
+    // for set_material_mode to light a texture with: the material values
+    // unscaled, its ambientIntensity, and whether the shape is lit.
+    appearance_cache::material_values shape_material{};
+    float shape_ambient_intensity = 0.0f;
+    bool shape_lit = false;
+    void send_material(const appearance_cache::material_values& m);
+    void light_texture(unsigned int textureComponents);
 
     // Gives back what a display list made by this viewer holds besides its
     // commands (the background's panorama textures); remove_object calls it.
