@@ -142,6 +142,20 @@ std::string huge_face() {
            "  coord Coordinate { point [ " + points + "] }\n  coordIndex [ " + index + "-1 ] } }\n";
 }
 
+// An Extrusion whose caps are that star: the same sweep, drawn as
+// polygons instead.
+std::string huge_caps() {
+    std::string section;
+    for (int i = 0; i <= 200000; ++i) {
+        const double angle = -2.0 * 3.14159265358979 * i / 200000;
+        const double radius = i % 2 == 0 ? 1.0 : 0.5;
+        section += std::to_string(radius * std::cos(angle)) + " " +
+                   std::to_string(radius * std::sin(angle)) + ", ";
+    }
+    return std::string(header) + "Shape { geometry Extrusion { convex FALSE\n"
+           "  crossSection [ " + section + "] } }\n";
+}
+
 const std::vector<bad_input>& cases() {
     static const std::vector<bad_input> table = {
         // Not VRML at all, or cut short.
@@ -208,6 +222,9 @@ const std::vector<bad_input>& cases() {
         {"huge_non_convex_face", "huge_face.wrl", outcome::image, "", huge_face,
          "huge_face.wrl:3:27: warning: IndexedFaceSet 'Star': a non-convex face of 200000 corners is "
          "more than 5000 to tessellate; drawn as the fan of its corners"},
+        {"huge_non_convex_caps", "huge_caps.wrl", outcome::image, "", huge_caps,
+         "huge_caps.wrl:3:18: warning: Extrusion: non-convex caps of 200001 corners are more than "
+         "5000 to tessellate; drawn as convex polygons"},
         // Input that drawing leaves out is reported, once a node.
         {"short_heights", "short_heights.wrl", outcome::image, "",
          [] {

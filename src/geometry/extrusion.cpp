@@ -233,7 +233,10 @@ void draw_extrusion_caps(const std::vector<vec3f>& points, GLUtesselator* tessel
     const vec3f begin_normal = begin_cap_normal(points, n_c) * facing;
     const vec3f end_normal = end_cap_normal(points, n_s, n_c) * facing;
 
-    if (mask & flag_convex) {
+    // A cap of too many corners for the tessellator's sweep, whose time
+    // grows with their square, is drawn as the polygon it is declared
+    // convex as: linear.
+    if ((mask & flag_convex) || n_c > max_tessellated_face_corners) {
         if (begin_cap) draw_convex_cap(points, crossSection, mapping, 0, begin_normal, true);
         if (end_cap) draw_convex_cap(points, crossSection, mapping, last_ring, end_normal, false);
         return;

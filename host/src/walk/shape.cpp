@@ -295,6 +295,18 @@ void walker::note_dropped_input(const node& n, const geometry_data& g) {
 }
 
 void walker::note_fanned_faces(const node& n, const geometry_data& g) {
+    if (g.kind == node_kind::extrusion) {
+        const std::size_t corners = field_or(n, "crossSection", default_cross_section).size();
+        if (field_or(n, "convex", true) || corners <= max_tessellated_face_corners ||
+            !(field_or(n, "beginCap", true) || field_or(n, "endCap", true)))
+            return;
+        report_once("fanned:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
+                    messages::about_node(n, "non-convex caps of " + std::to_string(corners) +
+                                            " corners are more than " +
+                                            std::to_string(max_tessellated_face_corners) +
+                                            " to tessellate; drawn as convex polygons"));
+        return;
+    }
     if (g.kind != node_kind::indexed_face_set || n.get<bool>("convex")) return;
     const std::size_t count = points(g).size();
     std::size_t corners = 0, largest = 0;
