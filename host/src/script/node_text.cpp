@@ -13,16 +13,6 @@ namespace zendra::script {
 
 namespace {
 
-const char* access_keyword(field_access a) {
-    switch (a) {
-    case field_access::field: return "field";
-    case field_access::exposed_field: return "exposedField";
-    case field_access::event_in: return "eventIn";
-    case field_access::event_out: return "eventOut";
-    }
-    return "field";
-}
-
 bool same(float a, float b) { return a == b; }
 bool same(const rotation& a, const rotation& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.angle == b.angle;
@@ -76,7 +66,7 @@ public:
             const field_data& v = n->value(static_cast<int>(i));
             const bool has_value = f.access == field_access::field || f.access == field_access::exposed_field;
             if (declared && !is_builtin_script_field(t, f)) {
-                out_ += std::string(" ") + access_keyword(f.access) + " " + vrml::field_type_name(f.type) + " " +
+                out_ += std::string(" ") + vrml::access_keyword(f.access) + " " + vrml::field_type_name(f.type) + " " +
                         f.name;
                 if (has_value) {
                     out_ += ' ';

@@ -144,6 +144,16 @@ struct element_reader {
 
 }  // namespace
 
+const char* access_keyword(field_access a) {
+    switch (a) {
+    case field_access::field: return "field";
+    case field_access::exposed_field: return "exposedField";
+    case field_access::event_in: return "eventIn";
+    case field_access::event_out: return "eventOut";
+    }
+    return "field";
+}
+
 const char* field_type_name(field_type type) {
     const auto i = static_cast<std::size_t>(type);
     return i < std::size(type_names) ? type_names[i] : "?";

@@ -29,5 +29,8 @@ bool read_field_value(lexer& lex, field_type type, field_data& out, value_proble
 const char* field_type_name(field_type type);
 // The type named `name` ("MFString"); false for any other word.
 bool field_type_from_name(std::string_view name, field_type& out);
+// "field", "exposedField", "eventIn" or "eventOut", as a VRML97 interface
+// declaration writes it.
+const char* access_keyword(field_access a);
 
 }  // namespace zendra::vrml

@@ -106,16 +106,6 @@ bool can_connect(field_access outside, field_access inside) {
            (sends(outside) && sends(inside));
 }
 
-const char* access_name(field_access a) {
-    switch (a) {
-    case field_access::field: return "field";
-    case field_access::exposed_field: return "exposedField";
-    case field_access::event_in: return "eventIn";
-    case field_access::event_out: return "eventOut";
-    }
-    return "field";
-}
-
 bool access_from_keyword(std::string_view w, field_access& out) {
     if (w == "field") out = field_access::field;
     else if (w == "exposedField") out = field_access::exposed_field;
@@ -349,7 +339,7 @@ private:
         field_data value;
         if (!read_value(decl, value, depth)) return;
         if (!carries_value(decl.access)) {
-            warn(name, "'" + decl.name + "' is an " + access_name(decl.access) + " of " + type.name +
+            warn(name, "'" + decl.name + "' is an " + access_keyword(decl.access) + " of " + type.name +
                            " and takes no value");
             return;
         }
@@ -389,8 +379,8 @@ private:
             return;
         }
         if (!can_connect(f.access, decl.access)) {
-            warn(target, std::string("IS maps ") + access_name(decl.access) + " '" + decl.name + "' to " +
-                             access_name(f.access) + " '" + name + "', which can carry nothing between them");
+            warn(target, std::string("IS maps ") + access_keyword(decl.access) + " '" + decl.name + "' to " +
+                             access_keyword(f.access) + " '" + name + "', which can carry nothing between them");
             return;
         }
         body.is.push_back({index, name});
