@@ -142,6 +142,19 @@ std::string huge_face() {
            "  coord Coordinate { point [ " + points + "] }\n  coordIndex [ " + index + "-1 ] } }\n";
 }
 
+// A face of 1 001 corners whose outline crosses itself about half a
+// million times (the star polygon {1001/500}): the sweep would take minutes.
+std::string tangled_face() {
+    std::string points, index;
+    for (int i = 0; i < 1001; ++i) {
+        const double angle = 2.0 * 3.14159265358979 * ((i * 500) % 1001) / 1001;
+        points += std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " 0, ";
+        index += std::to_string(i) + " ";
+    }
+    return std::string(header) + "Shape { geometry DEF Knot IndexedFaceSet { convex FALSE\n"
+           "  coord Coordinate { point [ " + points + "] }\n  coordIndex [ " + index + "-1 ] } }\n";
+}
+
 // An Extrusion whose caps are that star: the same sweep, drawn as
 // polygons instead.
 std::string huge_caps() {
@@ -222,6 +235,9 @@ const std::vector<bad_input>& cases() {
         {"huge_non_convex_face", "huge_face.wrl", outcome::image, "", huge_face,
          "huge_face.wrl:3:27: warning: IndexedFaceSet 'Star': a non-convex face of 200000 corners is "
          "more than 5000 to tessellate; drawn as the fan of its corners"},
+        {"tangled_face", "tangled_face.wrl", outcome::image, "", tangled_face,
+         "tangled_face.wrl:3:27: warning: IndexedFaceSet 'Knot': a non-convex face of 1001 corners "
+         "crosses itself more than 2000 times to tessellate; drawn as the fan of its corners"},
         {"huge_non_convex_caps", "huge_caps.wrl", outcome::image, "", huge_caps,
          "huge_caps.wrl:3:18: warning: Extrusion: non-convex caps of 200001 corners are more than "
          "5000 to tessellate; drawn as convex polygons"},

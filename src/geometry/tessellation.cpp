@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "zendra/face_crossings.h"
 #include "zendra/geometry_mask.h"
 
 namespace zendra::gl {
@@ -140,6 +141,23 @@ void clear_tessellator_callbacks(GLUtesselator* tessellator) {
     for (GLenum kind : tessellator_callback_kinds) gluTessCallback(tessellator, kind, nullptr);
 }
 
+namespace {
+
+// A face small enough has too few edges to cross each other often.
+constexpr std::size_t fewest_corners_to_check = 64;
+
+bool tangled(const std::vector<shell_vertex>& records) {
+    if (records.size() < fewest_corners_to_check) return false;
+    std::vector<vec3f> corners;
+    corners.reserve(records.size());
+    for (const shell_vertex& v : records)
+        corners.emplace_back(static_cast<float>(v.position[0]), static_cast<float>(v.position[1]),
+                             static_cast<float>(v.position[2]));
+    return crosses_itself_too_often(corners);
+}
+
+}  // namespace
+
 void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
                             const shell_texgen& texgen, GLUtesselator* tessellator,
                             shell_emitter& emit) {
@@ -177,8 +195,9 @@ void draw_tessellated_faces(unsigned mask, const shell_arrays& arrays,
         data.face = face.number;
         data.face_color = face_color(arrays, mask, face.number);
         data.face_normal = face_normal_for(arrays, mask, face, data.generated_normal);
-        if (records.size() > max_tessellated_face_corners) {
-            // Too many corners to sweep in bounded time: the fan is linear.
+        if (records.size() > max_tessellated_face_corners || tangled(records)) {
+            // Too many corners or crossings to sweep in bounded time: the
+            // fan is linear.
             probe.vertices.clear();
             probe.vertices.reserve(records.size());
             for (const shell_vertex& v : records) probe.vertices.push_back(&v);

@@ -11,6 +11,7 @@
 #include "walk/smooth_geometry.h"
 #include "walk/text_data.h"
 #include "walk/walker.h"
+#include "zendra/face_crossings.h"
 #include "zendra/geometry_mask.h"
 
 namespace zendra::walk {
@@ -308,23 +309,33 @@ void walker::note_fanned_faces(const node& n, const geometry_data& g) {
         return;
     }
     if (g.kind != node_kind::indexed_face_set || n.get<bool>("convex")) return;
-    const std::size_t count = points(g).size();
-    std::size_t corners = 0, largest = 0;
+    const std::vector<vec3f>& coords = points(g);
+    std::size_t largest = 0, tangled = 0;
+    std::vector<vec3f> face;
+    // As the renderer sees each face: its corners that name a point.
+    auto look_at_face = [&] {
+        largest = std::max(largest, face.size());
+        if (face.size() >= 64 && face.size() <= max_tessellated_face_corners &&
+            !tangled && crosses_itself_too_often(face))
+            tangled = face.size();
+        face.clear();
+    };
     for (const std::int32_t i : n.get<std::vector<std::int32_t>>("coordIndex")) {
-        if (i < 0) {
-            largest = std::max(largest, corners);
-            corners = 0;
-        } else if (static_cast<std::size_t>(i) < count) {
-            ++corners;
-        }
+        if (i < 0) look_at_face();
+        else if (static_cast<std::size_t>(i) < coords.size()) face.push_back(coords[std::size_t(i)]);
     }
-    largest = std::max(largest, corners);
-    if (largest <= max_tessellated_face_corners) return;
-    report_once("fanned:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n)),
-                messages::about_node(n, "a non-convex face of " + std::to_string(largest) +
-                                        " corners is more than " +
-                                        std::to_string(max_tessellated_face_corners) +
-                                        " to tessellate; drawn as the fan of its corners"));
+    look_at_face();
+    const std::string key = "fanned:" + std::to_string(reinterpret_cast<std::uintptr_t>(&n));
+    if (largest > max_tessellated_face_corners)
+        report_once(key, messages::about_node(n, "a non-convex face of " + std::to_string(largest) +
+                                                     " corners is more than " +
+                                                     std::to_string(max_tessellated_face_corners) +
+                                                     " to tessellate; drawn as the fan of its corners"));
+    else if (tangled)
+        report_once(key, messages::about_node(n, "a non-convex face of " + std::to_string(tangled) +
+                                                     " corners crosses itself more than " +
+                                                     std::to_string(max_face_crossings) +
+                                                     " times to tessellate; drawn as the fan of its corners"));
 }
 
 long walker::compile_or_skip(viewer& v, const node& n, geometry_data& g) {
